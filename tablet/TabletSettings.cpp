@@ -1,9 +1,9 @@
 #include "tablet/TabletSettings.h"
 
 #include "l10n/TextTable.h"
+#include "mobile/kit/NoticePage.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/Ws.h"
-#include "mobile/shell/NoticePage.h"
 #include "tablet/TabletFormSheet.h"
 
 #include <QPainter>

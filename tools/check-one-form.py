@@ -17,7 +17,9 @@ Each rule names the one form, the folders it watches and the shapes of a copy:
 - phone-list: a phone list follows a model row by row (mobile/kit/ModelRows, ModelSections, and
   the cards of mobile/hosts/PhoneList's CardSections), which keeps a row held under the finger:
   no page holds a whole rebuild while a row is open (`SwipeHold`), no card grid made whole
-  (`cardGrid`).
+  (`cardGrid`);
+- desk-list: a desktop list in a `kit::RowList` follows a model row by row (app/kit/ModelColumn):
+  no RowList handed a list of row widgets made at once.
 
 Usage: check-one-form.py ROOT  (the source folder; prints each fault; exit status 1 when any)
        check-one-form.py --expect-faults ROOT  (the check's own test: ROOT holds planted files laid
@@ -121,6 +123,13 @@ RULES = [
             re.compile(r'\bSwipeHold\b'),
             re.compile(r'\bcardGrid\s*\('),
         ],
+    },
+    {
+        'name': 'desk-list',
+        'why': 'a desktop list whose row widgets are made at once; it follows a model (kit::ModelColumn)',
+        'folders': ['app'],
+        'home': [],
+        'shapes': [re.compile(r'\bRowList\s*\(\s*(?:std::move\s*\()?\w+\s*[,)]')],
     },
 ]
 

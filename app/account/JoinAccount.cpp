@@ -27,6 +27,28 @@ QCoro::Task<void> askForAccountWhenNeeded(app::OpenVault &vault)
     if (main) co_await mobile::accountpage::showPhoneAccountNeeded(main, vault, api);
 }
 
+// The account page's and the profile tab's flows.
+class PhoneAccountFlows final : public mobile::accountpage::AccountFlows {
+public:
+    // "Create account" and "Sign in" of the page, the profile tab and the account-needed page:
+    // the in-app flow over the main window.
+    void open(QWidget *context, app::OpenVault &vault, bool create) override
+    {
+        using mobile::accountpage::AccountFlow;
+        mobile::accountpage::openPhoneAccountFlow(context, vault, create ? AccountFlow::create : AccountFlow::signIn);
+    }
+    // One sign-out flow for the page and the rail's profile menu, ending in the root's sign-out.
+    QCoro::Task<bool> signOut(QWidget *context, app::OpenVault &vault) override
+    {
+        return mobile::accountpage::phoneSignOut(context, shell::seams().signOut, AccountApi::core(), vault.language());
+    }
+    // The page of a start-over elsewhere is the one the rail's account entry opens.
+    void showStartedOver(QWidget *context, app::OpenVault &vault) override
+    {
+        if (shell::RailOpener *opener = shell::railStartedOver().get()) opener->open(context, vault);
+    }
+};
+
 } // namespace
 
 namespace {
@@ -44,24 +66,10 @@ public:
 
 void joinAccount(app::HostContext)
 {
-    auto &hooks = mobile::accountpage::accountPageHooks();
-    // The page of a start-over elsewhere is the one the rail's account entry opens.
-    hooks.showStartedOver = [](QWidget *context, app::OpenVault &vault) {
-        if (shell::RailOpener *open = shell::railStartedOver().get()) open->open(context, vault);
-    };
-    // One sign-out flow for the page and the rail's profile menu, ending in the root's sign-out.
-    hooks.signOut = [](QWidget *context, app::OpenVault &vault) {
-        return mobile::accountpage::phoneSignOut(context, shell::seams().signOut, AccountApi::core(), vault.language());
-    };
+    mobile::accountpage::accountFlows().provide<PhoneAccountFlows>();
     shell::railSignOut().provide(shell::railOpener([](QWidget *context, app::OpenVault &vault) {
         mobile::accountpage::phoneSignOut(context, shell::seams().signOut, AccountApi::core(), vault.language());
     }));
-    // "Create account" and "Sign in" of the page, the profile tab and the account-needed page:
-    // the in-app flow over the main window.
-    hooks.openAccountFlow = [](QWidget *context, app::OpenVault &vault, bool create) {
-        using mobile::accountpage::AccountFlow;
-        mobile::accountpage::openPhoneAccountFlow(context, vault, create ? AccountFlow::create : AccountFlow::signIn);
-    };
     // Each vault the app shows is asked once whether it needs an account to go on.
     shell::seams().vaultShown = [earlier = shell::seams().vaultShown](app::OpenVault &vault) {
         if (earlier) earlier(vault);

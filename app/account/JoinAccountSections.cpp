@@ -13,10 +13,13 @@
 
 namespace account {
 
-void joinAccountSections(app::HostContext)
-{
-    auto &hooks = mobile::accountpage::accountPageHooks();
-    hooks.devicesSection = [](app::OpenVault &vault, const QString &language) -> QWidget * {
+namespace {
+
+// The signed-in view's devices and recent activity.
+class PhoneAccountSections final : public mobile::accountpage::AccountSections {
+public:
+    QWidget *devices(app::OpenVault &vault, const QString &language) override
+    {
         auto holder = std::make_shared<QPointer<QWidget>>();
         // "Link a device" opens the page the settings open for it, on the page's navigator.
         auto *section = new mobile::PhoneAccountDevices(language, [holder, vault = &vault] {
@@ -26,18 +29,23 @@ void joinAccountSections(app::HostContext)
         });
         *holder = section;
         return section;
-    };
-    hooks.activitySection = [](app::OpenVault &vault, const QString &language,
-                               std::function<void()> changePassword) -> QWidget * {
+    }
+    QWidget *activity(app::OpenVault &vault, const QString &language, std::function<void()> changePassword) override
+    {
         auto holder = std::make_shared<QPointer<QWidget>>();
-        auto *section = new mobile::RecentActivitySection(
-            language, std::move(changePassword), [holder, vault = &vault] {
-                const auto &secure = mobile::accountpage::accountSectionHooks().secureAccount;
-                if (*holder && secure) secure(*holder, *vault);
-            });
+        // "Wasn't you?" runs "Secure my account".
+        auto *section = new mobile::RecentActivitySection(language, std::move(changePassword),
+                                                          [holder, shown = &vault] {
+                                                              auto *secure = mobile::accountpage::secureAccount().get();
+                                                              if (*holder && secure) secure->open(*holder, *shown);
+                                                          });
         *holder = section;
         return section;
-    };
-}
+    }
+};
+
+} // namespace
+
+void joinAccountSections(app::HostContext) { mobile::accountpage::accountSections().provide<PhoneAccountSections>(); }
 
 } // namespace account

@@ -79,6 +79,29 @@ QCoro::Task<void> offerAfterOpen(QPointer<QWidget> shell, QString language)
     co_await open;
 }
 
+// The account page's vaults and the vaults left on this device.
+class PhoneAccountVaults final : public mobile::accountpage::AccountVaults {
+public:
+    // The account's vaults; its team line without a team vault opens the team page, as the vault
+    // sheet's does.
+    QWidget *page(app::OpenVault &vault, const QString &language) override
+    {
+        return new mobile::accountpage::AccountVaultsPage(vault, language, [&vault](QWidget *context) {
+            if (auto *team = mobile::hosts::teamPage().get()) team->open(context, vault);
+        });
+    }
+    QCoro::Task<int> leftCount() override
+    {
+        auto list = DeviceVaults::listLeftVaults();
+        const std::vector<wire::AsideVaultInfo> copies = co_await list;
+        co_return int(copies.size());
+    }
+    QCoro::Task<void> openTidy(QWidget *context, app::OpenVault &vault) override
+    {
+        return mobile::openPhoneTidy(context, vault.language());
+    }
+};
+
 } // namespace
 
 QObject *installOpenVaultMerge(vault::AppData &data) { return new OpenVaultMerge(data); }
@@ -88,22 +111,7 @@ void joinDeviceVaults(app::HostContext)
     DeviceVaultOps &ops = DeviceVaults::ops();
     ops.list = [] { return listOfDevice(); };
     ops.remove = [](QString asideName) { return deleteOfDevice(std::move(asideName)); };
-    auto &page = mobile::accountpage::accountPageHooks();
-    page.leftVaultCount = []() -> QCoro::Task<int> {
-        auto list = DeviceVaults::listLeftVaults();
-        const std::vector<wire::AsideVaultInfo> copies = co_await list;
-        co_return int(copies.size());
-    };
-    page.openTidy = [](QWidget *context, app::OpenVault &vault) {
-        return mobile::openPhoneTidy(context, vault.language());
-    };
-    // The account's vaults; its team line without a team vault opens the team page, as the vault
-    // sheet's does.
-    page.vaultsPage = [](app::OpenVault &vault, const QString &language) -> QWidget * {
-        return new mobile::accountpage::AccountVaultsPage(vault, language, [&vault](QWidget *context) {
-            if (auto *team = mobile::hosts::teamPage().get()) team->open(context, vault);
-        });
-    };
+    mobile::accountpage::accountVaults().provide<PhoneAccountVaults>();
     shell::addOpenVaultPart([](app::HostContext, app::AppController &controller, QWidget *shown) -> QObject * {
         QObject *merge = installOpenVaultMerge(controller.data());
         // Once the shell shows: the offer comes after what the shell lays over it first.

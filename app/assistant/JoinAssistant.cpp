@@ -31,6 +31,15 @@ public:
     }
 };
 
+// The palette's question for the assistant.
+class AskFromPalette final : public shell::PaletteAsk {
+public:
+    void ask(QWidget *context, const std::optional<QString> &question) override
+    {
+        showAsk(context, question.value_or(QString()));
+    }
+};
+
 } // namespace
 
 void joinAssistant()
@@ -41,9 +50,7 @@ void joinAssistant()
         if (earlier) earlier(controller, shell);
         AskHome::of(controller.lifetime()).loadAhead(controller.language());
     };
-    shell::paletteHooks().askAssistant = [](QWidget *context, const std::optional<QString> &question) {
-        showAsk(context, question.value_or(QString()));
-    };
+    shell::paletteAsk().provide<AskFromPalette>();
     shell::addCommand(
         {.id = shell::CommandId::ask,
          .textKey = "ask",

@@ -66,6 +66,13 @@ void pagePushed(const QWidget *page)
     if (!word.isEmpty()) product::CrashReports::shared().step(word, QStringLiteral("open"));
 }
 
+// The phone's pages and tabs as the crash reports' steps.
+class CrashTrail final : public mobile::StepTrail {
+public:
+    void pagePushed(const QWidget *page) override { ::diagnostics::pagePushed(page); }
+    void tabChosen(const QString &tab) override { product::CrashReports::shared().step(QStringLiteral("tab"), tab); }
+};
+
 // The host's crash handler, the core's panic folder and the choices of the settings page.
 namespace {
 
@@ -93,10 +100,7 @@ void joinCrashReports(app::HostContext host)
 
     shell::privacySwitches().provide<PrivacySwitches>();
 
-    mobile::PhoneNavigator::pushObserver() = pagePushed;
-    mobile::PhoneShell::tabObserver() = [](const QString &tab) {
-        product::CrashReports::shared().step(QStringLiteral("tab"), tab);
-    };
+    mobile::stepTrail().provide<CrashTrail>();
     if (qGuiApp)
         QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &product::CrashReports::shared(),
                          [](Qt::ApplicationState state) {

@@ -1,7 +1,7 @@
 #include "app/enrolment/JoinEnrolment.h"
 
 #include "app/enrolment/OwnerCheckHost.h"
-#include "app/enrolment/SecretClipboard.h"
+#include "app/enrolment/service/SecretClipboard.h"
 #include "app/keys/RevealGate.h"
 #include "app/kit/Toast.h"
 #include "app/sessions/OpenVault.h"
@@ -108,11 +108,21 @@ QWidget *linkDevicePage(app::OpenVault &vault)
     return page;
 }
 
+namespace {
+
+// The account's switches ask the owner over the widget that changes them.
+class OwnerChecksOver final : public mobile::accountpage::OwnerChecks {
+public:
+    OwnerAsk over(QWidget *over) override { return ownerAskOver(over); }
+};
+
+} // namespace
+
 void joinEnrolment(app::HostContext host)
 {
     SecretClipboard::setMessenger(host.messenger);
     OwnerCheckHost::setMessenger(host.messenger);
-    mobile::accountpage::accountSectionHooks().ownerAsk = [](QWidget *over) { return ownerAskOver(over); };
+    mobile::accountpage::ownerChecks().provide<OwnerChecksOver>();
     // The owner's check guards other areas' steps too: showing or copying a stored private key
     // while an app lock is set, and allowing a use of the SSH agent. Where no polkit agent
     // answers, both take the vault password rather than never succeeding.

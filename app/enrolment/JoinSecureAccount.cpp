@@ -15,15 +15,13 @@
 
 namespace enrolment {
 
-void joinSecureAccount(app::HostContext)
-{
-    app::addVaultPartMaker([](app::AppController &controller) {
-        app::vaultPart<mobile::keys::VaultKeysPage>(
-            controller.lifetime(), [&controller] { return new mobile::keys::VaultKeysPage(controller); });
-    });
-    auto &hooks = mobile::accountpage::accountSectionHooks();
-    hooks.securePending = [] { return SecureAccountApi::core()->pending(); };
-    hooks.secureAccount = [](QWidget *context, app::OpenVault &vault) {
+namespace {
+
+// "Secure my account" of the account page and the activity section.
+class SecureAccountPages final : public mobile::accountpage::SecureAccount {
+public:
+    void open(QWidget *context, app::OpenVault &vault) override
+    {
         SecureAccountServices services;
         services.owner = ownerAskOver(context);
         services.account = account::AccountApi::core();
@@ -41,13 +39,31 @@ void joinSecureAccount(app::HostContext)
             createNewKit(over, vault, vault.language(), std::move(kit));
         };
         openSecureAccount(context, vault, vault.language(), std::move(services));
-    };
-    // The account page's "Recovery kit" row.
-    hooks.recoveryKitPage = [](app::OpenVault &vault, const QString &language) -> QWidget * {
-        auto *page = new PhoneRecoveryKitPage(vault, language);
-        page->setOwnerAsk(ownerAskOver(page));
-        return page;
-    };
+    }
+    int pending() override { return SecureAccountApi::core()->pending(); }
+};
+
+// The account page's "Recovery kit" row.
+class NewKitPages final : public mobile::accountpage::RecoveryKits {
+public:
+    QWidget *page(app::OpenVault &vault, const QString &language) override
+    {
+        auto *made = new PhoneRecoveryKitPage(vault, language);
+        made->setOwnerAsk(ownerAskOver(made));
+        return made;
+    }
+};
+
+} // namespace
+
+void joinSecureAccount(app::HostContext)
+{
+    app::addVaultPartMaker([](app::AppController &controller) {
+        app::vaultPart<mobile::keys::VaultKeysPage>(
+            controller.lifetime(), [&controller] { return new mobile::keys::VaultKeysPage(controller); });
+    });
+    mobile::accountpage::secureAccount().provide<SecureAccountPages>();
+    mobile::accountpage::recoveryKits().provide<NewKitPages>();
 }
 
 } // namespace enrolment

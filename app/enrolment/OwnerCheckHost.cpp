@@ -1,5 +1,6 @@
 #include "app/enrolment/OwnerCheckHost.h"
 
+#include "app/channels/BinaryMessenger.h"
 #include "app/channels/MethodChannel.h"
 #include "core_api/modules/Team.h"
 

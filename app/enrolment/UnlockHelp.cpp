@@ -1,7 +1,7 @@
 #include "app/enrolment/UnlockHelp.h"
 
-#include "app/enrolment/FirstOpenTexts.h"
-#include "app/enrolment/StartOverController.h"
+#include "app/enrolment/service/FirstOpenTexts.h"
+#include "app/enrolment/service/StartOverController.h"
 #include "core_api/ShownText.h"
 #include "data/enrolment/EnrolErrors.h"
 #include "l10n/TextTable.h"

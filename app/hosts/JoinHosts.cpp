@@ -9,11 +9,13 @@
 
 namespace hosts {
 
-void joinHosts()
-{
-    shell::addSectionPage(app::VaultSection::hosts,
-                          [](shell::ShellServices services) -> QWidget * { return new HostsPage(services); });
-    shell::commandHooks().serversPage = [](const QString &action) {
+namespace {
+
+// The menus' commands that act on the hosts page of the window in front.
+class ServersPageCommands final : public shell::ServersPageActions {
+public:
+    void run(const QString &action) override
+    {
         shell::WindowManager *windows = shell::WindowManager::current();
         if (!windows) return;
         PageLink::of(windows->sessionTabs()).onServersPage([action](const HostsPageActions &page) {
@@ -23,7 +25,16 @@ void joinHosts()
             else if (action == QLatin1String("putty")) page.importPutty();
             else if (action.startsWith(QLatin1String("cloud:"))) page.connectCloud(action.mid(6));
         });
-    };
+    }
+};
+
+} // namespace
+
+void joinHosts()
+{
+    shell::addSectionPage(app::VaultSection::hosts,
+                          [](shell::ShellServices services) -> QWidget * { return new HostsPage(services); });
+    shell::serversPageActions().provide<ServersPageCommands>();
     joinTilesToPage();
 }
 

@@ -4,11 +4,17 @@
 #include "app/kit/Theme.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <cmath>
 
 namespace kit {
+
+int textWidth(const QFont &font, const QString &text)
+{
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + 1;
+}
 
 ElidedText::ElidedText(const QString &text, QFont font, ColourRole colour, QWidget *parent)
     : QWidget(parent), _text(text), _font(std::move(font)), _colour(std::move(colour))

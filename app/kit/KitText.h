@@ -10,6 +10,10 @@
 
 namespace kit {
 
+// The width a line of text takes in a font, rounded up with a pixel to spare, so that drawing it
+// in that width never cuts it.
+int textWidth(const QFont &font, const QString &text);
+
 // One line of text in a token colour, cut with an ellipsis when it does not fit.
 class ElidedText : public QWidget {
     Q_OBJECT

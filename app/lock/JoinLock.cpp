@@ -19,6 +19,24 @@ QCoro::Task<void> pickOnDesktop(QPointer<QWidget> context, std::function<void(st
     if (picked) picked(password);
 }
 
+// The profile tab's security line: how the app lock unlocks.
+class LockLine final : public mobile::accountpage::ProfileValue {
+public:
+    std::optional<QString> value(app::OpenVault &, const QString &language) override
+    {
+        return app::lockSecurityValue(app::AppLock::current(), language);
+    }
+};
+
+// The phone forms' password generator.
+class PhonePasswordPicker final : public mobile::forms::PasswordPicker {
+public:
+    void pick(QWidget *context, std::function<void(std::optional<QString>)> picked) override
+    {
+        app::openPasswordGenerator(context, std::move(picked));
+    }
+};
+
 // The desktop forms' password generator.
 class DeskPasswordGenerator final : public forms::PasswordGenerator {
 public:
@@ -32,14 +50,9 @@ public:
 
 void joinLock()
 {
-    mobile::accountpage::profileTabHooks().securityValue = [](app::OpenVault &, const QString &language) {
-        return app::lockSecurityValue(app::AppLock::current(), language);
-    };
+    mobile::accountpage::securityValue().provide<LockLine>();
     forms::passwordGenerator().provide<DeskPasswordGenerator>();
-    mobile::forms::FormPages::instance().generatePassword = [](QWidget *context,
-                                                               std::function<void(std::optional<QString>)> picked) {
-        app::openPasswordGenerator(context, std::move(picked));
-    };
+    mobile::forms::passwordPicker().provide<PhonePasswordPicker>();
 }
 
 } // namespace applock

@@ -1,6 +1,6 @@
 #include "app/lock/PasswordGenerator.h"
 
-#include "app/enrolment/SecretClipboard.h"
+#include "app/enrolment/service/SecretClipboard.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/KitTexts.h"

@@ -1,6 +1,6 @@
 #include "app/lock/UnlockHelpPages.h"
 
-#include "app/enrolment/StartOverController.h"
+#include "app/enrolment/service/StartOverController.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"

@@ -128,6 +128,22 @@ public:
 
 } // namespace
 
+namespace {
+
+// The security settings' section of the keys of people the user sends copies to.
+class SecuritySendKeys final : public shell::SendKeysSection {
+public:
+    QWidget *make(shell::SecurityServices services, const QString &language) override
+    {
+        app::OpenVault &vault = services.get<app::OpenVault>();
+        teams::TeamService *team = app::findVaultPart<teams::TeamService>(vault);
+        if (!team) return nullptr;
+        return new ::sending::SendKeysSection(sendsOf(vault), *team, language);
+    }
+};
+
+} // namespace
+
 void joinSending()
 {
     shell::addOpenVaultPart([](app::HostContext, app::AppController &controller, QWidget *shown) -> QObject * {
@@ -145,12 +161,7 @@ void joinSending()
     }));
     mobile::hosts::copiesToPeople().provide<PhoneCopies>();
     mobile::vaults::sendsPage().provide<PhoneSendsPage>();
-    shell::sendKeysSection() = [](shell::SecurityServices services, const QString &language) -> QWidget * {
-        app::OpenVault &vault = services.get<app::OpenVault>();
-        teams::TeamService *team = app::findVaultPart<teams::TeamService>(vault);
-        if (!team) return nullptr;
-        return new SendKeysSection(sendsOf(vault), *team, language);
-    };
+    shell::sendKeysSection().provide<SecuritySendKeys>();
 }
 
 } // namespace sending

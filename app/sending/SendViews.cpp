@@ -7,6 +7,7 @@
 #include "app/kit/KitText.h"
 #include "app/kit/KitTexts.h"
 #include "app/kit/ModalHost.h"
+#include "app/kit/ModelColumn.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
@@ -326,6 +327,24 @@ QCoro::Task<void> showSendToPerson(QWidget *context, SendService &service, vault
 
 // --- the sends dialog ---------------------------------------------------------------------------
 
+namespace {
+
+// What a row of the sends list shows: a group's heading, the gap after a group, or one copy with
+// whether it is the one asked for and whether its address's key is checked.
+struct SendLine {
+    enum Kind { heading, gap, in, out, blocked };
+    Kind kind = heading;
+    QString text;
+    wire::IncomingSendItem incoming;
+    wire::OutgoingSendItem outgoing;
+    wire::BlockedSenderItem blockedSender;
+    bool focused = false;
+    bool verified = false;
+    bool operator==(const SendLine &) const = default;
+};
+
+} // namespace
+
 SendsList::SendsList(SendService &service, vault::AppData &data, QString language, QWidget *parent)
     : QWidget(parent), _service(&service), _data(data), _language(std::move(language))
 {
@@ -333,91 +352,138 @@ SendsList::SendsList(SendService &service, vault::AppData &data, QString languag
     setFixedSize(560, 460);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    connect(&service, &SendService::changed, this, &SendsList::rebuild);
-    rebuild();
+    const ST st = ST::forCode(_language);
+    _empty = new QWidget;
+    auto *column = new QVBoxLayout(_empty);
+    column->addStretch(1);
+    auto *icon = new kit::KitLabel(QStringLiteral("📥"), kit::T::font(28), &kit::T::textMuted);
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
+    auto *empty = strongLine(st.t(QStringLiteral("empty")), 13, QStringLiteral("sends-empty"));
+    empty->setAlignment(Qt::AlignCenter);
+    column->addWidget(empty);
+    auto *hint = sendLine(st.t(QStringLiteral("emptyHint")), &kit::T::textMuted, 12.5);
+    hint->setAlignment(Qt::AlignCenter);
+    column->addWidget(hint);
+    column->addStretch(1);
+    layout->addWidget(_empty);
+
+    _list = new QWidget;
+    auto *outer = new QVBoxLayout(_list);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *inner = new QWidget;
+    auto *rows = new QVBoxLayout(inner);
+    rows->setContentsMargins(0, 0, 8, 0);
+    rows->setSpacing(0);
+    _column = new kit::ModelColumn(_rows, [this](const kit::RowsModel &model, int at) { return makeRow(model, at); });
+    _column->layout()->setSpacing(4);
+    rows->addWidget(_column);
+    rows->addStretch(1);
+    scroll->setWidget(inner);
+    // The list stands on the card, as the other dialogs' lists do. Only after setWidget, which
+    // turns the list's own fill on: it painted the window's colour, undimmed, across the card.
+    scroll->viewport()->setAutoFillBackground(false);
+    inner->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+    layout->addWidget(_list);
+    connect(&service, &SendService::changed, this, &SendsList::refresh);
+    refresh();
 }
 
-void SendsList::rebuild()
+void SendsList::refresh()
 {
     if (!_service) return;
     const ST st = ST::forCode(_language);
-    QWidget *old = _body;
-    const int scrolled = old
-        ? old->findChild<QScrollArea *>() ? old->findChild<QScrollArea *>()->verticalScrollBar()->value() : 0
-        : 0;
-    _focused = nullptr;
-    if (_service->incoming().empty() && _service->outgoing().empty() && _service->blocked().empty()) {
-        _body = new QWidget;
-        auto *column = new QVBoxLayout(_body);
-        column->addStretch(1);
-        auto *icon = new kit::KitLabel(QStringLiteral("📥"), kit::T::font(28), &kit::T::textMuted);
-        icon->setAlignment(Qt::AlignCenter);
-        column->addWidget(icon);
-        auto *empty = strongLine(st.t(QStringLiteral("empty")), 13, QStringLiteral("sends-empty"));
-        empty->setAlignment(Qt::AlignCenter);
-        column->addWidget(empty);
-        auto *hint = sendLine(st.t(QStringLiteral("emptyHint")), &kit::T::textMuted, 12.5);
-        hint->setAlignment(Qt::AlignCenter);
-        column->addWidget(hint);
-        column->addStretch(1);
-    } else {
-        _body = new QWidget;
-        auto *outer = new QVBoxLayout(_body);
-        outer->setContentsMargins(0, 0, 0, 0);
-        auto *scroll = new QScrollArea;
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        auto *inner = new QWidget;
-        _column = new QVBoxLayout(inner);
-        _column->setContentsMargins(0, 0, 8, 0);
-        _column->setSpacing(4);
-        auto place = [this](QWidget *row, const std::string &id) {
-            if (_service->focus() == fromWire(id)) {
-                auto *frame = new FocusFrame(row);
-                _focused = frame;
-                _column->addWidget(frame);
-            } else {
-                _column->addWidget(row);
-            }
+    std::vector<kit::RowsModel::Row> rows;
+    QString focusedId;
+    const auto group = [&](const char *key, bool last) {
+        rows.push_back({QStringLiteral("heading-") + QLatin1String(key),
+                        QVariant::fromValue(SendLine{SendLine::heading, st.t(QLatin1String(key))})});
+        return [&rows, key, last] {
+            if (!last)
+                rows.push_back(
+                    {QStringLiteral("gap-") + QLatin1String(key), QVariant::fromValue(SendLine{SendLine::gap})});
         };
-        if (!_service->incoming().empty()) {
-            _column->addWidget(heading(st.t(QStringLiteral("received"))));
-            for (const auto &item : _service->incoming()) place(incomingRow(item), item.id);
-            _column->addSpacing(10);
+    };
+    if (!_service->incoming().empty()) {
+        const auto end = group("received", false);
+        for (const auto &item : _service->incoming()) {
+            SendLine line{SendLine::in};
+            line.incoming = item;
+            line.focused = _service->focus() == fromWire(item.id);
+            line.verified = _service->verified(fromWire(item.email));
+            const QString id = QStringLiteral("in-") + fromWire(item.id);
+            if (line.focused) focusedId = id;
+            rows.push_back({id, QVariant::fromValue(line)});
         }
-        if (!_service->outgoing().empty()) {
-            _column->addWidget(heading(st.t(QStringLiteral("sent"))));
-            for (const auto &item : _service->outgoing()) place(outgoingRow(item), item.id);
-            _column->addSpacing(10);
+        end();
+    }
+    if (!_service->outgoing().empty()) {
+        const auto end = group("sent", false);
+        for (const auto &item : _service->outgoing()) {
+            SendLine line{SendLine::out};
+            line.outgoing = item;
+            line.focused = _service->focus() == fromWire(item.id);
+            line.verified = _service->verified(fromWire(item.email));
+            const QString id = QStringLiteral("out-") + fromWire(item.id);
+            if (line.focused) focusedId = id;
+            rows.push_back({id, QVariant::fromValue(line)});
         }
-        if (!_service->blocked().empty()) {
-            _column->addWidget(heading(st.t(QStringLiteral("blocked"))));
-            for (const auto &item : _service->blocked()) _column->addWidget(blockedRow(item));
-        }
-        _column->addStretch(1);
-        scroll->setWidget(inner);
-        // The list stands on the card, as the other dialogs' lists do. Only after setWidget, which
-        // turns the list's own fill on: it painted the window's colour, undimmed, across the card.
-        scroll->viewport()->setAutoFillBackground(false);
-        inner->setAutoFillBackground(false);
-        outer->addWidget(scroll);
-        scroll->verticalScrollBar()->setValue(scrolled);
-        if (_focused && !_scrolled) {
-            _scrolled = true;
-            // After the first frame: the row stands 30 % down the visible list.
-            QTimer::singleShot(0, scroll, [scroll, row = QPointer<QWidget>(_focused)] {
-                if (!row) return;
-                const int top = row->mapTo(scroll->widget(), QPoint(0, 0)).y();
-                scroll->verticalScrollBar()->setValue(top - int(scroll->viewport()->height() * 0.3));
-            });
+        end();
+    }
+    if (!_service->blocked().empty()) {
+        group("blocked", true);
+        for (const auto &item : _service->blocked()) {
+            SendLine line{SendLine::blocked};
+            line.blockedSender = item;
+            rows.push_back({QStringLiteral("blocked-") + fromWire(item.id), QVariant::fromValue(line)});
         }
     }
-    layout()->addWidget(_body);
-    _body->show();
-    if (old) {
-        old->hide();
-        old->deleteLater();
+    _rows.setRows(std::move(rows));
+    const bool empty = _rows.rowCount() == 0;
+    _empty->setVisible(empty);
+    _list->setVisible(!empty);
+    _focused = focusedId.isEmpty() ? nullptr : _column->rowWidget(focusedId);
+    if (_focused && !_scrolled) {
+        _scrolled = true;
+        // After the first frame: the row stands 30 % down the visible list. The row is looked up
+        // then, as a change meanwhile may have made it again.
+        auto *scroll = _list->findChild<QScrollArea *>();
+        QTimer::singleShot(0, scroll, [this, scroll, focusedId] {
+            QWidget *row = _column->rowWidget(focusedId);
+            if (!row) return;
+            const int top = row->mapTo(scroll->widget(), QPoint(0, 0)).y();
+            scroll->verticalScrollBar()->setValue(top - int(scroll->viewport()->height() * 0.3));
+        });
     }
+}
+
+QWidget *SendsList::makeRow(const kit::RowsModel &rows, int at)
+{
+    const SendLine line = rows.value<SendLine>(at);
+    QWidget *row = nullptr;
+    switch (line.kind) {
+    case SendLine::heading:
+        return heading(line.text);
+    case SendLine::gap: {
+        // With the column's spacing on both sides, as the space after a group was.
+        auto *gap = new QWidget;
+        gap->setFixedHeight(10 - 4);
+        return gap;
+    }
+    case SendLine::in:
+        row = incomingRow(line.incoming);
+        break;
+    case SendLine::out:
+        row = outgoingRow(line.outgoing);
+        break;
+    case SendLine::blocked:
+        return blockedRow(line.blockedSender);
+    }
+    return line.focused ? new FocusFrame(row) : row;
 }
 
 QWidget *SendsList::incomingRow(const wire::IncomingSendItem &item)

@@ -5,6 +5,7 @@
 // received copy to a vault, and the waiting bar of the hosts page. They collect the user's
 // choices, call the send service and show its lists and errors; the key prompts are SendVerify's.
 
+#include "app/kit/RowsModel.h"
 #include "core_api/wire/records/SendRecords.h"
 #include "data/sending/SendPackage.h"
 #include "data/vault/VaultTransfer.h"
@@ -27,6 +28,7 @@ class Choice;
 class DialogCard;
 class Field;
 class KitLabel;
+class ModelColumn;
 class ToggleRow;
 } // namespace kit
 namespace vault {
@@ -88,7 +90,9 @@ class SendsList final : public QWidget {
 
 public:
     SendsList(SendService &service, vault::AppData &data, QString language, QWidget *parent = nullptr);
-    void rebuild();
+    // Reads the service's lists again: a copy that changed gets its row made again, and the other
+    // rows keep theirs, with the focus and the scroll position.
+    void refresh();
     // The accept flow of a received row, and its decline flow (the menu's choice given).
     QCoro::Task<void> acceptIncoming(wire::IncomingSendItem item);
     QCoro::Task<void> declineIncoming(wire::IncomingSendItem item, std::optional<QString> choice = std::nullopt);
@@ -97,13 +101,16 @@ private:
     QWidget *incomingRow(const wire::IncomingSendItem &item);
     QWidget *outgoingRow(const wire::OutgoingSendItem &item);
     QWidget *blockedRow(const wire::BlockedSenderItem &item);
+    QWidget *makeRow(const kit::RowsModel &rows, int at);
     QCoro::Task<void> act(std::function<QCoro::Task<void>()> action, std::optional<QString> success = {});
 
     QPointer<SendService> _service;
     vault::AppData &_data;
     QString _language;
-    QWidget *_body = nullptr;
-    QVBoxLayout *_column = nullptr;
+    kit::RowsModel _rows;
+    QWidget *_empty = nullptr;
+    QWidget *_list = nullptr;
+    kit::ModelColumn *_column = nullptr;
     QPointer<QWidget> _focused;
     bool _scrolled = false;
 };

@@ -1,8 +1,8 @@
 #include "app/sensitive/JoinHideSensitive.h"
 
-#include "app/sensitive/HideSensitive.h"
 #include "app/sensitive/SensitiveFlows.h"
 #include "app/sensitive/SensitiveSettings.h"
+#include "app/sensitive/service/HideSensitive.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/Guarded.h"
 #include "app/sessions/PaneViews.h"
@@ -65,6 +65,18 @@ public:
     }
 };
 
+// The phone terminal settings' sections of hiding sensitive data.
+class PhoneHideSections final : public mobile::SensitiveSettings {
+public:
+    std::vector<QWidget *> sections(QObject &lifetime, const QString &language, std::function<void()> rebuild) override
+    {
+        // Made with the vault's shell, below.
+        auto *hide = app::findVaultPart<HideSensitive>(lifetime);
+        if (!hide) return {};
+        return hideSettingsSections(*hide, language, std::move(rebuild));
+    }
+};
+
 } // namespace
 
 void joinHideSensitive()
@@ -77,13 +89,7 @@ void joinHideSensitive()
     app::addSessionMade([](app::SessionMadeIn in, terminal::TerminalSession &session,
                            const std::shared_ptr<vault::Host> &host) { hideFor(in).registerSession(session, host); });
     workspace::coveredValues().provide<PaneCoveredValues>();
-    mobile::TerminalSettingsPage::hideSections() = [](QObject &lifetime, const QString &language,
-                                                      std::function<void()> rebuild) -> std::vector<QWidget *> {
-        // Made with the vault's shell, below.
-        auto *hide = app::findVaultPart<HideSensitive>(lifetime);
-        if (!hide) return {};
-        return hideSettingsSections(*hide, language, std::move(rebuild));
-    };
+    mobile::sensitiveSettings().provide<PhoneHideSections>();
     app::hideAlwaysForServer().provide<AlwaysForServer>();
 }
 

@@ -5,9 +5,9 @@
 #include "app/kit/ModalHost.h"
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
-#include "app/sensitive/HT.h"
-#include "app/sensitive/HideSensitive.h"
 #include "app/sensitive/TeachDialog.h"
+#include "app/sensitive/service/HT.h"
+#include "app/sensitive/service/HideSensitive.h"
 #include "terminal/session/TerminalSession.h"
 
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "app/sensitive/SensitiveSettings.h"
 
-#include "app/sensitive/HT.h"
-#include "app/sensitive/HideSensitive.h"
 #include "app/sensitive/LearnedRulesPage.h"
+#include "app/sensitive/service/HT.h"
+#include "app/sensitive/service/HideSensitive.h"
 #include "data/vault/SensitiveRuleItem.h"
 #include "mobile/kit/HapticSwitch.h"
 #include "mobile/kit/PhoneNavigator.h"

@@ -7,7 +7,7 @@
 #include "app/kit/KitTexts.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/T.h"
-#include "app/sensitive/HT.h"
+#include "app/sensitive/service/HT.h"
 
 #include <QMouseEvent>
 #include <QPainter>

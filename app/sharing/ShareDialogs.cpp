@@ -1,7 +1,7 @@
 #include "app/sharing/ShareDialogs.h"
 
 #include "app/diagnostics/service/LocalNotify.h"
-#include "app/enrolment/SecretClipboard.h"
+#include "app/enrolment/service/SecretClipboard.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"

@@ -22,8 +22,8 @@
 #include "app/vaults/MergeNotice.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/SyncService.h"
+#include "mobile/kit/NoticePage.h"
 #include "mobile/kit/Ws.h"
-#include "mobile/shell/NoticePage.h"
 #include "terminal/session/TerminalSession.h"
 #include "terminal/view/TerminalView.h"
 

@@ -65,11 +65,15 @@ QString hostEntry(const vault::Host &host, const QString &language)
 
 } // namespace
 
-PaletteHooks &paletteHooks()
-{
-    static PaletteHooks hooks;
-    return hooks;
-}
+namespace {
+kit::ExtensionPoint<PaletteAsk> paletteAskPoint("shell::paletteAsk");
+kit::ExtensionPoint<PaletteMultiRun> paletteMultiRunPoint("shell::paletteMultiRun");
+kit::ExtensionPoint<PaletteWorkgroups> paletteWorkgroupsPoint("shell::paletteWorkgroups");
+} // namespace
+
+kit::ExtensionPoint<PaletteAsk> &paletteAsk() { return paletteAskPoint; }
+kit::ExtensionPoint<PaletteMultiRun> &paletteMultiRun() { return paletteMultiRunPoint; }
+kit::ExtensionPoint<PaletteWorkgroups> &paletteWorkgroups() { return paletteWorkgroupsPoint; }
 
 namespace {
 
@@ -112,7 +116,6 @@ std::vector<PaletteEntry> paletteEntries(CommandServices services, QWidget *cont
     app::SessionTabs &tabs = services.get<app::SessionTabs>();
     const QString language = tabs.language();
     const ShellTexts t(language);
-    const PaletteHooks &hooks = paletteHooks();
     vault::AppData &data = services.get<app::OpenVault>().data();
     const QPointer<QObject> alive(&tabs.lifetime());
     app::SessionTabs *c = &tabs;
@@ -172,28 +175,28 @@ std::vector<PaletteEntry> paletteEntries(CommandServices services, QWidget *cont
                                    openers->showShellIntegration(where, *held);
                            }});
         }
-        if (assist && hooks.askAssistant)
+        if (assist && paletteAsk().filled())
             out.push_back({t.t(QStringLiteral("askCommand")),
                            t.t(QStringLiteral("inYourWords")),
                            {},
                            kit::QvGlyph::assistant,
                            [where] {
-                               if (paletteHooks().askAssistant) paletteHooks().askAssistant(where, std::nullopt);
+                               if (PaletteAsk *ask = paletteAsk().get()) ask->ask(where, std::nullopt);
                            }});
     }
     commandHere(CommandId::newLocal);
     commandHere(CommandId::joinShared);
     commandHere(CommandId::broadcast);
-    if (hooks.multiRun)
+    if (paletteMultiRun().filled())
         out.push_back(
             {t.t(QStringLiteral("multiRun")), t.t(QStringLiteral("connectedOrNot")), {}, material::playlist, [where] {
-                 if (paletteHooks().multiRun) paletteHooks().multiRun(where);
+                 if (PaletteMultiRun *multiRun = paletteMultiRun().get()) multiRun->open(where);
              }});
-    if (hooks.openWorkgroup)
+    if (paletteWorkgroups().filled())
         for (const auto &workgroup : data.workgroups)
             out.push_back(
                 {workgroup->label, t.t(QStringLiteral("workgroups")), {}, kit::QvGlyph::group, [where, workgroup] {
-                     if (paletteHooks().openWorkgroup) paletteHooks().openWorkgroup(where, workgroup);
+                     if (PaletteWorkgroups *workgroups = paletteWorkgroups().get()) workgroups->open(where, workgroup);
                  }});
     for (const auto &host : hosts) {
         if (host->address.isEmpty()) continue;
@@ -244,7 +247,7 @@ std::vector<PaletteEntry> paletteMatches(app::SessionTabs &tabs, QWidget *contex
         if (std::all_of(words.begin(), words.end(), [&](const QString &word) { return text.contains(word); }))
             out.push_back(entry);
     }
-    if (frontTab(tabs) && appdata::DevicePrefs::shared().commandAssist && paletteHooks().askAssistant) {
+    if (frontTab(tabs) && appdata::DevicePrefs::shared().commandAssist && paletteAsk().filled()) {
         const ShellTexts t(tabs.language());
         QPointer<QWidget> where(context);
         out.push_back({t.t(QStringLiteral("ask")) + typed,
@@ -252,7 +255,7 @@ std::vector<PaletteEntry> paletteMatches(app::SessionTabs &tabs, QWidget *contex
                        {},
                        kit::QvGlyph::assistant,
                        [where, typed] {
-                           if (paletteHooks().askAssistant) paletteHooks().askAssistant(where, typed);
+                           if (PaletteAsk *ask = paletteAsk().get()) ask->ask(where, typed);
                        }});
     }
     return out;

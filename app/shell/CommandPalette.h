@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/kit/AnyIcon.h"
+#include "app/kit/ExtensionPoint.h"
 #include "app/kit/ModalHost.h"
 #include "app/shell/Commands.h"
 
@@ -40,14 +41,28 @@ struct PaletteEntry {
 };
 
 // The openers of other areas that the palette's own entries lead to (the commands of the table
-// run as the table says). An entry whose opener is not given is not listed.
-struct PaletteHooks {
-    // The assistant's question, with the question typed so far.
-    std::function<void(QWidget *context, const std::optional<QString> &question)> askAssistant;
-    std::function<void(QWidget *context)> multiRun;
-    std::function<void(QWidget *context, std::shared_ptr<vault::Workgroup> workgroup)> openWorkgroup;
+// run as the table says). An entry whose point is unfilled is not listed.
+// The assistant's question, with the question typed so far.
+class PaletteAsk {
+public:
+    virtual ~PaletteAsk() = default;
+    virtual void ask(QWidget *context, const std::optional<QString> &question) = 0;
 };
-PaletteHooks &paletteHooks();
+kit::ExtensionPoint<PaletteAsk> &paletteAsk();
+// Running a command on several servers.
+class PaletteMultiRun {
+public:
+    virtual ~PaletteMultiRun() = default;
+    virtual void open(QWidget *context) = 0;
+};
+kit::ExtensionPoint<PaletteMultiRun> &paletteMultiRun();
+// Opening a workgroup.
+class PaletteWorkgroups {
+public:
+    virtual ~PaletteWorkgroups() = default;
+    virtual void open(QWidget *context, std::shared_ptr<vault::Workgroup> workgroup) = 0;
+};
+kit::ExtensionPoint<PaletteWorkgroups> &paletteWorkgroups();
 
 // Everything the palette lists for the live state: hosts, the front session's commands, the
 // app's places, then the commands of the table that may run now, in a fixed order. A command

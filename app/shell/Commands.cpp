@@ -115,7 +115,7 @@ QCoro::Task<void> importKnownHosts(QPointer<QWidget> where, app::Guarded<app::Op
 void toServersPage(CommandScope &s, const QString &action)
 {
     s.tabs().showVault();
-    if (commandHooks().serversPage) commandHooks().serversPage(action);
+    if (ServersPageActions *page = serversPageActions().get()) page->run(action);
 }
 
 QKeySequence ctrl(Qt::Key key) { return QKeySequence(Qt::CTRL | key); }
@@ -130,8 +130,8 @@ bool hasTab(const CommandState &s) { return s.tab != nullptr; }
 // sends nothing of its own, and the terminal apps' conventions for tabs.
 std::vector<CommandEntry> shellCommands()
 {
-    const auto hook = [](auto member) {
-        return [member](const CommandState &) { return bool(commandHooks().*member); };
+    const auto filled = [](const kit::ExtensionPointBase &point) {
+        return [&point](const CommandState &) { return point.filled(); };
     };
     const auto layout = [](vault::LayoutPreset preset, int most) {
         return CommandEntry{.enabled = [most](const CommandState &s) { return hasTab(s) && s.panes <= most; },
@@ -195,7 +195,7 @@ std::vector<CommandEntry> shellCommands()
          .icon = kit::QvGlyph::server,
          .chords = {ctrlAltShift(Qt::Key_N)},
          .places = both,
-         .enabled = hook(&CommandHooks::serversPage),
+         .enabled = filled(serversPageActions()),
          .run = [](CommandScope &s) { toServersPage(s, QStringLiteral("new")); }});
     add(Id::newLocal,
         {.textKey = "newLocal",
@@ -235,7 +235,7 @@ std::vector<CommandEntry> shellCommands()
             {.textKey = key,
              .icon = kit::QvGlyph::importitem,
              .places = both,
-             .enabled = hook(&CommandHooks::serversPage),
+             .enabled = filled(serversPageActions()),
              .run = [action = QString::fromLatin1(action)](CommandScope &s) { toServersPage(s, action); }});
     add(Id::importKnownHosts,
         {.textKey = "importKnownHosts", .icon = kit::QvGlyph::fingerprint, .places = both, .run = [](CommandScope &s) {
@@ -293,7 +293,7 @@ std::vector<CommandEntry> shellCommands()
          .chords = {ctrlShift(Qt::Key_F)},
          .places = both,
          // Without a tab it searches the hosts page.
-         .enabled = [](const CommandState &s) { return hasTab(s) || bool(commandHooks().serversPage); },
+         .enabled = [](const CommandState &s) { return hasTab(s) || serversPageActions().filled(); },
          .run =
              [](CommandScope &s) {
                  if (app::TerminalTab *tab = s.state.tab) {
@@ -311,12 +311,15 @@ std::vector<CommandEntry> shellCommands()
         {.textKey = "hideSidebar",
          .chords = {ctrlShift(Qt::Key_B)},
          .places = both,
-         .enabled = hook(&CommandHooks::toggleRail),
+         .enabled = filled(railToggle()),
          .label =
              [](const CommandState &s) {
                  return MenuBarTexts(s.language).t(s.railHidden ? "showSidebar" : "hideSidebar");
              },
-         .run = [](CommandScope &) { commandHooks().toggleRail(); }});
+         .run =
+             [](CommandScope &) {
+                 if (RailToggle *rail = railToggle().get()) rail->toggle();
+             }});
     add(Id::onePane,
         {.textKey = "onePane",
          .places = both,
@@ -429,20 +432,23 @@ std::vector<CommandEntry> shellCommands()
         {.textKey = "filesBeside",
          .icon = kit::QvGlyph::files,
          .places = both,
-         .enabled = [](const CommandState &s) { return hasTab(s) && s.ssh && bool(commandHooks().filesBeside); },
+         .enabled = [](const CommandState &s) { return hasTab(s) && s.ssh && filesBesideTab().filled(); },
          .label = [](const CommandState &s) { return l10n::PT(s.language).filesOfServer(); },
-         .run = [](CommandScope &s) { commandHooks().filesBeside(s.state.tab); }});
+         .run =
+             [](CommandScope &s) {
+                 if (FilesBesideTab *files = filesBesideTab().get()) files->open(s.state.tab);
+             }});
     // The picker over the front tab's focused pane, else the history section.
     add(Id::history,
         {.textKey = "history",
          .icon = kit::QvGlyph::history,
          .chords = {ctrlShift(Qt::Key_Y)},
          .places = both,
-         .enabled = [](const CommandState &s) { return !s.tab || bool(commandHooks().historyPicker); },
+         .enabled = [](const CommandState &s) { return !s.tab || historyPicker().filled(); },
          .run =
              [](CommandScope &s) {
-                 if (s.state.tab) commandHooks().historyPicker(s.where, s.state.tab);
-                 else s.tabs().showVault(app::VaultSection::logs);
+                 if (!s.state.tab) s.tabs().showVault(app::VaultSection::logs);
+                 else if (HistoryPicker *picker = historyPicker().get()) picker->pick(s.where, s.state.tab);
              }});
     add(Id::hideSensitive,
         {.textKey = "hide",
@@ -589,6 +595,20 @@ constexpr Qt::KeyboardModifiers chordMask = Qt::ControlModifier | Qt::ShiftModif
 
 } // namespace
 
+namespace {
+kit::ExtensionPoint<RailToggle> railTogglePoint("shell::railToggle");
+kit::ExtensionPoint<ServersPageActions> serversPageActionsPoint("shell::serversPageActions");
+kit::ExtensionPoint<FilesBesideTab> filesBesideTabPoint("shell::filesBesideTab", kit::FilledIn::everyShell,
+                                                        "the files panel beside a terminal has no opener that "
+                                                        "takes a tab yet");
+kit::ExtensionPoint<HistoryPicker> historyPickerPoint("shell::historyPicker");
+} // namespace
+
+kit::ExtensionPoint<RailToggle> &railToggle() { return railTogglePoint; }
+kit::ExtensionPoint<ServersPageActions> &serversPageActions() { return serversPageActionsPoint; }
+kit::ExtensionPoint<FilesBesideTab> &filesBesideTab() { return filesBesideTabPoint; }
+kit::ExtensionPoint<HistoryPicker> &historyPicker() { return historyPickerPoint; }
+
 CommandHooks &commandHooks()
 {
     static CommandHooks hooks;
@@ -654,7 +674,7 @@ CommandState commandState(CommandServices services, app::TerminalTab *tab)
     s.tiled = layouts.tiled();
     s.tileWriting = layouts.tileWriting();
     s.closedTabs = !c.closedTabs().empty();
-    s.railHidden = commandHooks().railHidden && commandHooks().railHidden();
+    s.railHidden = railToggle().get() && railToggle().get()->hidden();
     return s;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/kit/AnyIcon.h"
+#include "app/kit/ExtensionPoint.h"
 #include "app/shell/ShellSeams.h"
 
 #include <QKeySequence>
@@ -233,15 +234,41 @@ bool commandJoined(CommandId id);
 // What other areas of the app lend the shell's own commands; a command whose hook is unset is
 // disabled. An area's own commands join the table from its join (`addCommand`).
 struct CommandHooks {
-    std::function<bool()> railHidden;
-    std::function<void()> toggleRail;
-    // The hosts page's actions: "new", "sshConfig", "csv", "putty", "search", "cloud:<provider key>".
-    std::function<void(const QString &action)> serversPage;
-    std::function<void(app::TerminalTab *tab)> filesBeside;
-    std::function<void(QWidget *context, app::TerminalTab *tab)> historyPicker;
     // The maker's documentation page.
     QString helpUrl;
 };
 CommandHooks &commandHooks();
+
+// What the commands of the table take from other areas; a command whose point is unfilled is
+// disabled.
+// The rail of the window in front: whether it is hidden, and hiding or showing it.
+class RailToggle {
+public:
+    virtual ~RailToggle() = default;
+    virtual bool hidden() const = 0;
+    virtual void toggle() = 0;
+};
+kit::ExtensionPoint<RailToggle> &railToggle();
+// The hosts page's actions: "new", "sshConfig", "csv", "putty", "search", "cloud:<provider key>".
+class ServersPageActions {
+public:
+    virtual ~ServersPageActions() = default;
+    virtual void run(const QString &action) = 0;
+};
+kit::ExtensionPoint<ServersPageActions> &serversPageActions();
+// The files panel beside a tab.
+class FilesBesideTab {
+public:
+    virtual ~FilesBesideTab() = default;
+    virtual void open(app::TerminalTab *tab) = 0;
+};
+kit::ExtensionPoint<FilesBesideTab> &filesBesideTab();
+// The command history's picker over a tab's focused pane.
+class HistoryPicker {
+public:
+    virtual ~HistoryPicker() = default;
+    virtual void pick(QWidget *context, app::TerminalTab *tab) = 0;
+};
+kit::ExtensionPoint<HistoryPicker> &historyPicker();
 
 } // namespace shell

@@ -13,7 +13,7 @@
 #include "app/shell/UpdatePages.h"
 #include "app/shell/WindowManager.h"
 #include "data/DevicePrefs.h"
-#include "mobile/shell/FormFactor.h"
+#include "mobile/kit/FormFactor.h"
 
 #include <QMainWindow>
 
@@ -98,6 +98,20 @@ public:
     QWidget *make(ShellServices services, QWidget *shell) override { return new MenuBar(services, shell); }
 };
 
+// The rail of the window in front.
+class FrontRail final : public RailToggle {
+public:
+    bool hidden() const override
+    {
+        WindowManager *windows = WindowManager::current();
+        return windows && windows->sessionTabs().railHidden();
+    }
+    void toggle() override
+    {
+        if (WindowManager *windows = WindowManager::current()) windows->sessionTabs().toggleRail();
+    }
+};
+
 // The section in front's page, from the pages the areas added.
 class SectionPages final : public SectionView {
 public:
@@ -122,14 +136,7 @@ void joinShell(app::HostContext host)
     });
     menuBarView().provide<ShellMenuBar>();
     sectionView().provide<SectionPages>();
-    CommandHooks &commands = commandHooks();
-    commands.railHidden = [] {
-        WindowManager *windows = WindowManager::current();
-        return windows && windows->sessionTabs().railHidden();
-    };
-    commands.toggleRail = [] {
-        if (WindowManager *windows = WindowManager::current()) windows->sessionTabs().toggleRail();
-    };
+    railToggle().provide<FrontRail>();
     // The inspectors take no keys while the app is locked.
     kit::Inspector::lockTest() = [] {
         WindowManager *windows = WindowManager::current();

@@ -1,6 +1,6 @@
 #include "app/shell/LaunchSplash.h"
 
-#include "app/keys/AppIconImage.h"
+#include "app/kit/AppIconImage.h"
 #include "app/kit/Motion.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/QvIcons.h"
@@ -281,7 +281,7 @@ void paintCondense(QPainter &p, const QRectF &icon, double progress, const std::
     const std::vector<bool> &inside = cellsInside(icon, shape);
     const double s = easeIn(clamp01((progress - 0.5) / 0.5)) * (1 - reveal);
     // The icon tile's soft shadow, fading in as the cells settle.
-    if (s > 0) keys::AppIconImage::paintShadow(p, icon, dark, s);
+    if (s > 0) kit::AppIconImage::paintShadow(p, icon, dark, s);
     const QColor text = dark ? QColor(0xFFE3E8EC) : QColor(0xFF2A2622);
     struct Tile {
         QRectF box;

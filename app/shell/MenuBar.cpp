@@ -187,12 +187,13 @@ void MenuBar::rebuild()
                                                                       {"Scaleway", "scaleway"}};
     for (const auto &[name, key] : providers) {
         QAction *provider = cloud->addAction(QString::fromLatin1(name));
-        provider->setEnabled(bool(hooks().serversPage));
+        provider->setEnabled(serversPageActions().filled());
         const QString action = QStringLiteral("cloud:") + QLatin1String(key);
         connect(provider, &QAction::triggered, this, [this, action] {
-            if (_alive && !_services.get<app::LockState>().locked() && hooks().serversPage) {
+            ServersPageActions *page = serversPageActions().get();
+            if (_alive && !_services.get<app::LockState>().locked() && page) {
                 _services.get<app::SessionTabs>().showVault();
-                hooks().serversPage(action);
+                page->run(action);
             }
         });
     }

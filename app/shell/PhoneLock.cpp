@@ -1,8 +1,11 @@
 #include "app/shell/PhoneLock.h"
 
-#include "app/enrolment/FirstOpenController.h"
-#include "app/enrolment/FirstOpenTexts.h"
 #include "app/enrolment/UnlockHelp.h"
+#include "app/enrolment/service/FirstOpenController.h"
+#include "app/enrolment/service/FirstOpenTexts.h"
+#include "app/enrolment/views/PhoneFirstOpenView.h"
+#include "app/enrolment/views/PhoneKitView.h"
+#include "app/enrolment/views/PhoneNewDeviceView.h"
 #include "app/kit/AfterPaint.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
@@ -21,9 +24,6 @@
 #include "data/enrolment/KitTexts.h"
 #include "data/vault/LoadMarks.h"
 #include "data/vault/SyncService.h"
-#include "mobile/enrolment/PhoneFirstOpenView.h"
-#include "mobile/enrolment/PhoneKitView.h"
-#include "mobile/enrolment/PhoneNewDeviceView.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/PhoneDialogs.h"
 

@@ -1,5 +1,6 @@
 #include "app/shell/Root.h"
 
+#include "app/enrolment/views/PhoneKitView.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/T.h"
 #include "app/lock/service/AppLock.h"
@@ -30,9 +31,8 @@
 #include "data/vault/VaultStore.h"
 #include "l10n/Language.h"
 #include "l10n/TextTable.h"
-#include "mobile/enrolment/PhoneKitView.h"
+#include "mobile/kit/FormFactor.h"
 #include "mobile/kit/WindowCover.h"
-#include "mobile/shell/FormFactor.h"
 
 #include <QDebug>
 #include <QGuiApplication>

@@ -3,8 +3,8 @@
 #include "app/shell/RootTexts.h"
 #include "core_api/ShownText.h"
 
-#include "app/enrolment/FirstOpenController.h"
-#include "mobile/enrolment/PhoneFirstOpenView.h"
+#include "app/enrolment/service/FirstOpenController.h"
+#include "app/enrolment/views/PhoneFirstOpenView.h"
 
 #include "app/kit/AfterPaint.h"
 #include "app/kit/ButtonFrame.h"

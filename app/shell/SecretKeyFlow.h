@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/enrolment/FirstOpenController.h"
 #include "app/enrolment/UnlockHelp.h"
+#include "app/enrolment/service/FirstOpenController.h"
 #include "app/shell/VaultLocation.h"
 #include "data/account/AccountSwitch.h"
 #include "data/enrolment/KitInfo.h"

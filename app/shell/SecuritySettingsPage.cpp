@@ -3,6 +3,7 @@
 #include "app/lock/AppLockSection.h"
 #include "app/sessions/VaultPart.h"
 
+#include "app/account/views/PhoneLeakCheck.h"
 #include "app/kit/QvGlyph.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/ServerWatch.h"
@@ -11,7 +12,6 @@
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "l10n/gen/Texts.h"
-#include "mobile/account/PhoneLeakCheck.h"
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/Section.h"
 
@@ -161,11 +161,11 @@ void SecurityChecksSection::rebuild()
     }
 }
 
-std::function<QWidget *(SecurityServices, const QString &)> &sendKeysSection()
-{
-    static std::function<QWidget *(SecurityServices, const QString &)> make;
-    return make;
-}
+namespace {
+kit::ExtensionPoint<SendKeysSection> sendKeysSectionPoint("shell::sendKeysSection");
+} // namespace
+
+kit::ExtensionPoint<SendKeysSection> &sendKeysSection() { return sendKeysSectionPoint; }
 
 SecuritySettingsPage::SecuritySettingsPage(SecurityServices services, app::AppLock *lock, const QString &language,
                                            QWidget *parent)
@@ -178,8 +178,8 @@ SecuritySettingsPage::SecuritySettingsPage(SecurityServices services, app::AppLo
     if (lock) sections.push_back(new app::AppLockSection(*lock));
     sections.push_back(new SecurityChecksSection(services, language));
     sections.push_back(new mobile::PhoneLeakCheck(services.get<app::OpenVault>().data(), language));
-    if (const auto &make = sendKeysSection())
-        if (QWidget *keys = make(services, language)) sections.push_back(keys);
+    if (SendKeysSection *sendKeys = sendKeysSection().get())
+        if (QWidget *keys = sendKeys->make(services, language)) sections.push_back(keys);
     layout->addWidget(new SettingsGroupPage(l10n::SettingsTexts(language).security(), sections, language, this));
 }
 

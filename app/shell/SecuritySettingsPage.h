@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/ExtensionPoint.h"
 #include "app/sessions/Uses.h"
 
 #include <QObject>
@@ -77,8 +78,14 @@ private:
     QWidget *_body = nullptr;
 };
 
-// The section of the keys of people the user sends copies to (the sending area's); none: absent.
-std::function<QWidget *(SecurityServices, const QString &language)> &sendKeysSection();
+// The section of the keys of people the user sends copies to (the sending area's), left out while
+// unfilled or while it makes none.
+class SendKeysSection {
+public:
+    virtual ~SendKeysSection() = default;
+    virtual QWidget *make(SecurityServices services, const QString &language) = 0;
+};
+kit::ExtensionPoint<SendKeysSection> &sendKeysSection();
 
 // The Security group: the app lock (while the app has one), the server checks and the
 // leaked-password check (sending keys join it as their area comes).

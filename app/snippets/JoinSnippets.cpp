@@ -58,13 +58,22 @@ public:
 
 } // namespace
 
+namespace {
+
+class MultiRunFromPalette final : public shell::PaletteMultiRun {
+public:
+    void open(QWidget *context) override { openMultiRun(context, {}, nullptr); }
+};
+
+} // namespace
+
 void joinSnippets()
 {
     shell::addSectionPage(app::VaultSection::snippets,
                           [](shell::ShellServices services) -> QWidget * { return new SnippetsPage(services); });
     // Running on several servers: from the palette with nothing chosen, from the hosts page with
     // its hosts, from the commands page with the command and its saved servers.
-    shell::paletteHooks().multiRun = [](QWidget *context) { openMultiRun(context, {}, nullptr); };
+    shell::paletteMultiRun().provide<MultiRunFromPalette>();
     hosts::commandOnHosts().provide<PageCommand>();
     mobile::hosts::commandOnHosts().provide<PhoneCommandOnHosts>();
     snippetOnHosts().provide<SnippetMultiRun>();

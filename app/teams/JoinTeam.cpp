@@ -232,6 +232,24 @@ public:
 
 } // namespace
 
+namespace {
+
+// The profile tab's team line.
+class TeamLine final : public mobile::accountpage::ProfileValue {
+public:
+    std::optional<QString> value(app::OpenVault &vault, const QString &language) override
+    {
+        TeamService *team = app::findVaultPart<TeamService>(vault);
+        if (!team || !vault.sync().linked()) return std::nullopt;
+        const auto &overview = team->overview();
+        if (!overview || !overview->team) return std::nullopt;
+        if (!overview->hasAccess && !overview->team->isOwner) return TeamTexts(language).t("statusWaiting");
+        return account::untrustedText(QString::fromStdString(overview->team->name));
+    }
+};
+
+} // namespace
+
 void joinTeam()
 {
     shell::addSectionPage(app::VaultSection::team, [](shell::ShellServices services) -> QWidget * {
@@ -249,15 +267,7 @@ void joinTeam()
     mobile::vaults::teamSection().provide<PhoneTeamSection>();
     mobile::hosts::teamPage().provide<PhoneTeamPage>();
     // The profile tab's team line: the team's name, or that access is awaited.
-    mobile::accountpage::profileTabHooks().teamValue = [](app::OpenVault &vault,
-                                                          const QString &language) -> std::optional<QString> {
-        TeamService *team = app::findVaultPart<TeamService>(vault);
-        if (!team || !vault.sync().linked()) return std::nullopt;
-        const auto &overview = team->overview();
-        if (!overview || !overview->team) return std::nullopt;
-        if (!overview->hasAccess && !overview->team->isOwner) return TeamTexts(language).t("statusWaiting");
-        return account::untrustedText(QString::fromStdString(overview->team->name));
-    };
+    mobile::accountpage::teamValue().provide<TeamLine>();
 }
 
 } // namespace teams

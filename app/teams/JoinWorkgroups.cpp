@@ -125,6 +125,16 @@ public:
     }
 };
 
+// The palette's opening of a saved workgroup.
+class WorkgroupsFromPalette final : public shell::PaletteWorkgroups {
+public:
+    void open(QWidget *context, std::shared_ptr<vault::Workgroup> workgroup) override
+    {
+        if (WorkgroupService *service = WorkgroupService::current())
+            openWorkgroupAsking(context, *service, std::move(workgroup));
+    }
+};
+
 // The new-tab page's opening of a saved workgroup.
 class NewTabOpening final : public workspace::NewTabWorkgroups {
 public:
@@ -220,10 +230,7 @@ void joinWorkgroups()
         WorkgroupService *service = WorkgroupService::of(services.get<app::OpenVault>());
         return service ? new WorkgroupsPage(*service) : nullptr;
     });
-    shell::paletteHooks().openWorkgroup = [](QWidget *context, std::shared_ptr<vault::Workgroup> workgroup) {
-        if (WorkgroupService *service = WorkgroupService::current())
-            openWorkgroupAsking(context, *service, std::move(workgroup));
-    };
+    shell::paletteWorkgroups().provide<WorkgroupsFromPalette>();
     workspace::newTabWorkgroups().provide<NewTabOpening>();
     hosts::hostsTogether().provide<PageHostsTogether>();
     mobile::hosts::hostsAsWorkgroup().provide<PhoneHostsAsWorkgroup>();

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/sessions/Guarded.h"
-#include "app/workspace/ClosedBannerState.h"
 #include "app/workspace/TabView.h"
+#include "app/workspace/views/ClosedBannerState.h"
 
 #include <QWidget>
 

@@ -3,7 +3,7 @@
 #include "app/sessions/Openers.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/Uses.h"
-#include "app/workspace/ClosedBannerState.h"
+#include "app/workspace/views/ClosedBannerState.h"
 
 namespace workspace {
 

@@ -296,25 +296,6 @@ app::PaneTree replaceAt(const app::PaneTree &tree, const std::vector<int> &path,
     return app::PaneTree::branch(tree.vertical(), tree.sizes(), std::move(children));
 }
 
-bool tabAlive(const app::SessionTabs &tabs, const app::TerminalTab *tab)
-{
-    for (const auto &t : tabs.allTabs())
-        if (t.get() == tab) return true;
-    return false;
-}
-
-bool paneAlive(const app::SessionTabs &tabs, const app::TerminalTab *tab, const app::TerminalPane *pane)
-{
-    return tabAlive(tabs, tab) && tab->holds(pane) && !pane->disposed();
-}
-
-app::TerminalTab *tabHolding(const app::SessionTabs &tabs, const app::TerminalPane *pane)
-{
-    for (const auto &t : tabs.allTabs())
-        if (t->holds(pane)) return t.get();
-    return nullptr;
-}
-
 void touchLayout(app::TerminalTab &tab)
 {
     if (auto *workgroups = paneWorkgroups().get()) workgroups->layoutTouched(tab);

@@ -2,6 +2,7 @@
 
 #include "app/kit/ExtensionPoint.h"
 #include "app/sessions/Guarded.h"
+#include "app/sessions/LiveTabs.h"
 #include "app/sessions/Tabs.h"
 #include "app/sessions/Uses.h"
 #include "app/shell/ShellSeams.h"
@@ -60,12 +61,9 @@ int flexWeight(double size);
 app::PaneTree replaceAt(const app::PaneTree &tree, const std::vector<int> &path, const app::PaneTree &branch);
 const app::PaneTree *nodeAt(const app::PaneTree &tree, const std::vector<int> &path);
 
-// Whether the tab is still one of the open vault's (views outlive closed tabs by a turn of the
-// event loop and must not touch them then), and whether it still holds the pane.
-bool tabAlive(const app::SessionTabs &tabs, const app::TerminalTab *tab);
-bool paneAlive(const app::SessionTabs &tabs, const app::TerminalTab *tab, const app::TerminalPane *pane);
-// The tab that holds the pane, none when the pane is gone.
-app::TerminalTab *tabHolding(const app::SessionTabs &tabs, const app::TerminalPane *pane);
+using app::paneAlive;
+using app::tabAlive;
+using app::tabHolding;
 
 // Marks the tab's layout as changed for its workgroup.
 void touchLayout(app::TerminalTab &tab);

@@ -56,15 +56,6 @@ private:
 
 } // namespace
 
-SearchCore &SearchCore::current()
-{
-    static SearchCore core{[](uint64_t session, const QString &query, bool forward) {
-                               return app::SessionQueries::search(session, query, forward);
-                           },
-                           [](uint64_t session) { app::SessionQueries::clearSearch(session); }};
-    return core;
-}
-
 SearchBar::SearchBar(app::SessionTabs &tabs, app::TerminalTab &tab, QWidget *parent)
     : QWidget(parent), _tabs(tabs), _tab(&tab)
 {

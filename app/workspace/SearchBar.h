@@ -2,6 +2,7 @@
 
 #include "app/sessions/Guarded.h"
 #include "app/sessions/Tabs.h"
+#include "app/workspace/views/SearchCore.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -21,13 +22,6 @@ class TerminalSession;
 }
 
 namespace workspace {
-
-// The core's search of a session's screen and scroll-back; tests may put others in place.
-struct SearchCore {
-    std::function<bool(uint64_t session, const QString &query, bool forward)> search;
-    std::function<void(uint64_t session)> clear;
-    static SearchCore &current();
-};
 
 // The find bar across the top of a tab's terminal area while the tab's search flag is on. It
 // steps through matches in the session of the tab's focused pane (read at each step, so it

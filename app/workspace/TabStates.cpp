@@ -88,11 +88,6 @@ void paintPill(QPainter &painter, const QRectF &rect, bool selected, bool hovere
 
 QFont labelFont(bool selected) { return kit::T::font(TabBarSizes::font, selected ? 600 : 500); }
 
-int textWidth(const QFont &font, const QString &text)
-{
-    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + 1;
-}
-
 QColor labelColour(bool selected) { return selected ? kit::T::text() : kit::T::textMuted(); }
 
 SessionStateDot::SessionStateDot(StateTone tone, QWidget *parent) : QWidget(parent), _tone(tone)

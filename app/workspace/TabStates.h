@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/kit/AnyIcon.h"
+#include "app/kit/KitText.h"
 
 #include <QColor>
 #include <QFont>
@@ -66,9 +67,7 @@ QString shownTabName(const app::SessionTabs &tabs, const app::TerminalTab &tab);
 void paintPill(QPainter &painter, const QRectF &rect, bool selected, bool hovered, bool filled);
 // Labels of the bar: 12 px, semibold when selected, medium otherwise.
 QFont labelFont(bool selected);
-// The width a line of text takes in a font, rounded up with a pixel to spare, so that drawing it
-// in that width never cuts it.
-int textWidth(const QFont &font, const QString &text);
+using kit::textWidth;
 QColor labelColour(bool selected);
 
 // A filled circle 7 across in a state colour.

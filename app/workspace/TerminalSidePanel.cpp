@@ -3,9 +3,9 @@
 #include "app/kit/T.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/workspace/AppearancePage.h"
-#include "app/workspace/PanelTexts.h"
-#include "app/workspace/PanelViews.h"
-#include "app/workspace/SavedCommandsPage.h"
+#include "app/workspace/views/PanelTexts.h"
+#include "app/workspace/views/PanelViews.h"
+#include "app/workspace/views/SavedCommandsPage.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -4,8 +4,6 @@
 add_library(qv_app_workspace_tabs STATIC
   ${CMAKE_CURRENT_LIST_DIR}/DesktopMenu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DesktopMenu.h
-  ${CMAKE_CURRENT_LIST_DIR}/ProgressReport.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ProgressReport.h
   ${CMAKE_CURRENT_LIST_DIR}/SessionTab.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SessionTab.h
   ${CMAKE_CURRENT_LIST_DIR}/TabBar.cpp
@@ -23,7 +21,7 @@ add_library(qv_app_workspace_tabs STATIC
   ${CMAKE_CURRENT_LIST_DIR}/WindowStrip.h
 )
 target_include_directories(qv_app_workspace_tabs PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(qv_app_workspace_tabs PUBLIC qv_app_sensitive_views qv_app_shell_windows qv_app_sessions qv_app_session_services
+target_link_libraries(qv_app_workspace_tabs PUBLIC qv_app_workspace_views qv_app_sensitive_views qv_app_shell_windows qv_app_sessions qv_app_session_services
   qv_app_connections_tools qv_app_kit qv_l10n
   Qt6::Widgets QCoro6::Core)
 set_target_properties(qv_app_workspace_tabs PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE 8)

@@ -32,6 +32,48 @@ namespace {
 constexpr int kDevices = 50;
 constexpr int kEntries = 500;
 
+// The page's sections over the bench's devices and activity, answered at once.
+class BenchSections final : public mobile::accountpage::AccountSections {
+public:
+    BenchSections(const std::vector<wire::AccountDevice> &devices, const wire::AccountActivity &activity,
+                  mobile::RecentActivitySection *&shown)
+        : _devices(devices), _activity(activity), _shown(shown)
+    { }
+    QWidget *devices(app::OpenVault &, const QString &language) override
+    {
+        account::AccountDevices::Ops ops;
+        ops.load = [this]() -> QCoro::Task<std::vector<wire::AccountDevice>> {
+            auto listed = _devices;
+            co_return listed;
+        };
+        ops.remove = [](QString) -> QCoro::Task<void> { co_return; };
+        return new mobile::PhoneAccountDevices(
+            language, [] {}, ops);
+    }
+    QWidget *activity(app::OpenVault &, const QString &language, std::function<void()> changePassword) override
+    {
+        account::RecentActivity::Ops ops;
+        ops.load = [this]() -> QCoro::Task<wire::AccountActivity> {
+            auto entries = _activity;
+            co_return entries;
+        };
+        ops.devices = [this]() -> QCoro::Task<std::vector<wire::AccountDevice>> {
+            auto listed = _devices;
+            co_return listed;
+        };
+        ops.remove = [](QString) -> QCoro::Task<void> { co_return; };
+        ops.signOutOthers = [](QString) -> QCoro::Task<uint32_t> { co_return 0u; };
+        _shown = new mobile::RecentActivitySection(
+            language, std::move(changePassword), [] {}, ops);
+        return _shown;
+    }
+
+private:
+    const std::vector<wire::AccountDevice> &_devices;
+    const wire::AccountActivity &_activity;
+    mobile::RecentActivitySection *&_shown;
+};
+
 std::vector<wire::AccountDevice> someDevices()
 {
     std::vector<wire::AccountDevice> devices;
@@ -111,26 +153,8 @@ int main(int argc, char **argv)
 
     const std::vector<wire::AccountDevice> devices = someDevices();
     const wire::AccountActivity activity = someActivity();
-    auto &hooks = mobile::accountpage::accountPageHooks();
-    hooks.devicesSection = [&devices](app::OpenVault &, const QString &language) -> QWidget * {
-        account::AccountDevices::Ops ops;
-        ops.load = [&devices]() -> QCoro::Task<std::vector<wire::AccountDevice>> { co_return devices; };
-        ops.remove = [](QString) -> QCoro::Task<void> { co_return; };
-        return new mobile::PhoneAccountDevices(
-            language, [] {}, ops);
-    };
     mobile::RecentActivitySection *shownActivity = nullptr;
-    hooks.activitySection = [&](app::OpenVault &, const QString &language,
-                                std::function<void()> changePassword) -> QWidget * {
-        account::RecentActivity::Ops ops;
-        ops.load = [&activity]() -> QCoro::Task<wire::AccountActivity> { co_return activity; };
-        ops.devices = [&devices]() -> QCoro::Task<std::vector<wire::AccountDevice>> { co_return devices; };
-        ops.remove = [](QString) -> QCoro::Task<void> { co_return; };
-        ops.signOutOthers = [](QString) -> QCoro::Task<uint32_t> { co_return 0u; };
-        shownActivity = new mobile::RecentActivitySection(
-            language, std::move(changePassword), [] {}, ops);
-        return shownActivity;
-    };
+    mobile::accountpage::accountSections().provide<BenchSections>(devices, activity, shownActivity);
 
     std::printf("account page: %d devices, activity %d entries, %d rounds a scene\n", kDevices, kEntries, rounds);
     std::printf("%-34s %9s %9s %9s  %s\n", "scene", "median", "p95", "worst", "goal 16.7 ms");

@@ -4,7 +4,7 @@
 // host's password (the core is told for that host's session). The main thread's processor time
 // per edit, through the real libzelvik.so.
 //   QT_QPA_PLATFORM=offscreen taskset -c 7,8 ./build/bench/sensitive/app_sensitive_reapply_bench
-#include "app/sensitive/HideSensitive.h"
+#include "app/sensitive/service/HideSensitive.h"
 #include "app/sessions/SshHops.h"
 #include "core_api/Zelvik.h"
 #include "data/DevicePrefs.h"

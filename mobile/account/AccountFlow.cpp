@@ -1,7 +1,8 @@
 #include "mobile/account/AccountFlow.h"
 
-#include "app/enrolment/FirstOpenController.h"
-#include "app/enrolment/FirstOpenTexts.h"
+#include "app/enrolment/service/FirstOpenController.h"
+#include "app/enrolment/service/FirstOpenTexts.h"
+#include "app/enrolment/views/PhoneFirstOpenView.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
@@ -15,7 +16,6 @@
 #include "data/vault/SyncService.h"
 #include "l10n/TextTable.h"
 #include "mobile/account/AccountPage.h"
-#include "mobile/enrolment/PhoneFirstOpenView.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/WindowCover.h"
 

@@ -178,12 +178,12 @@ QCoro::Task<void> AccountPage::loadPrevious()
 
 QCoro::Task<void> AccountPage::countLeft()
 {
-    const auto &count = accountPageHooks().leftVaultCount;
-    if (!count) co_return;
+    AccountVaults *vaults = accountVaults().get();
+    if (!vaults) co_return;
     const std::shared_ptr<bool> alive = _alive;
     int left = 0;
     try {
-        left = co_await count();
+        left = co_await vaults->leftCount();
     } catch (const std::exception &) {
         left = 0;
     }
@@ -256,8 +256,7 @@ std::vector<QWidget *> AccountPage::noAccountView()
     const AccountTexts t(_language);
     QPointer<AccountPage> self(this);
     const auto open = [self](bool create) {
-        const auto &flow = accountPageHooks().openAccountFlow;
-        if (self && flow) flow(self, self->_vault, create);
+        if (auto *flows = accountFlows().get(); self && flows) flows->open(self, self->_vault, create);
     };
     Section::Options options;
     options.footer = t.vaultEntries(::account::AccountSwitch::vaultItems(_vault.data()));
@@ -285,7 +284,8 @@ std::vector<QWidget *> AccountPage::signedInView()
     const SyncState state = sync.state();
     const bool startedOver = state == SyncState::startedOver;
     const auto &status = sync.accountStatus();
-    const auto &hooks = accountPageHooks();
+    const bool withFlows = accountFlows().filled(), withVaults = accountVaults().filled();
+    AccountSections *shownSections = accountSections().get();
     QPointer<AccountPage> self(this);
     std::vector<QWidget *> sections;
 
@@ -301,9 +301,9 @@ std::vector<QWidget *> AccountPage::signedInView()
     statusLook.valueView = new SyncStatusValue(state, t.syncShort(state));
     statusLook.chevron = startedOver;
     statusLook.key = QStringLiteral("sync-status");
-    if (startedOver && hooks.showStartedOver)
+    if (startedOver && withFlows)
         statusLook.onTap = [self] {
-            if (self) accountPageHooks().showStartedOver(self, self->_vault);
+            if (auto *flows = accountFlows().get(); self && flows) flows->showStartedOver(self, self->_vault);
         };
     syncRows.push_back(accountRow(t.t("status"), statusLook));
     ValueRow::Options nowLook;
@@ -335,16 +335,14 @@ std::vector<QWidget *> AccountPage::signedInView()
                                            if (self) self->changePassword();
                                        },
                                    .key = QStringLiteral("account-change-password")}));
-        if (accountSectionHooks().secureAccount) {
-            const auto &pending = accountSectionHooks().securePending;
-            const int left = pending ? pending() : 0;
+        if (SecureAccount *secure = secureAccount().get()) {
+            const int left = secure->pending();
             ValueRow::Options look;
             const ::enrolment::SecureAccountTexts secureTexts(_language);
             look.subtitle = secureTexts.pendingNote(left);
             look.key = QStringLiteral("account-secure");
             look.onTap = [self] {
-                if (self && accountSectionHooks().secureAccount)
-                    accountSectionHooks().secureAccount(self, self->_vault);
+                if (auto *running = secureAccount().get(); self && running) running->open(self, self->_vault);
             };
             rows.push_back(accountRow(secureTexts.t("title"), look));
         }
@@ -364,12 +362,12 @@ std::vector<QWidget *> AccountPage::signedInView()
         auto *section = new Section(rows, look);
         section->setObjectName(QStringLiteral("account-sign-in-recovery"));
         sections.push_back(section);
-        if (accountSectionHooks().recoveryKitPage) {
+        if (recoveryKits().filled()) {
             ValueRow::Options kitLook;
             kitLook.key = QStringLiteral("account-recovery-kit");
             kitLook.onTap = [self] {
-                if (self && accountSectionHooks().recoveryKitPage)
-                    self->push(accountSectionHooks().recoveryKitPage(self->_vault, self->_language));
+                if (auto *kits = recoveryKits().get(); self && kits)
+                    if (QWidget *kitPage = kits->page(self->_vault, self->_language)) self->push(kitPage);
             };
             const ::enrolment::NewKitTexts kitTexts(_language);
             auto *kit = new Section({accountRow(kitTexts.t("title"), kitLook)}, Section::Options{});
@@ -378,7 +376,7 @@ std::vector<QWidget *> AccountPage::signedInView()
         }
         // The devices section loads and follows its list itself: it is kept across rebuilds, so
         // a sync notice neither asks the server for the devices again nor makes their rows anew.
-        if (!_devices && hooks.devicesSection) _devices = hooks.devicesSection(_vault, _language);
+        if (!_devices && shownSections) _devices = shownSections->devices(_vault, _language);
         if (_devices) sections.push_back(_devices);
         // The account-wide switch for signing in with another device, kept as the devices are.
         if (!_deviceSignIn) _deviceSignIn = new PhoneDeviceSignInSection(_language);
@@ -386,25 +384,27 @@ std::vector<QWidget *> AccountPage::signedInView()
     }
 
     std::vector<QWidget *> vaultRows;
-    if (hooks.vaultsPage) {
+    if (withVaults) {
         const auto count = qsizetype(_vault.data().vaults().size());
         ValueRow::Options look;
         if (count > 0) look.value = QString::number(count);
         look.key = QStringLiteral("account-vaults");
         look.onTap = [self] {
-            if (self && accountPageHooks().vaultsPage)
-                self->push(accountPageHooks().vaultsPage(self->_vault, self->_language));
+            if (auto *vaults = accountVaults().get(); self && vaults)
+                if (QWidget *vaultsPage = vaults->page(self->_vault, self->_language)) self->push(vaultsPage);
         };
         vaultRows.push_back(accountRow(t.t("vaultsOfAccount"), look));
     }
-    if (_leftCount > 0 && hooks.openTidy) {
+    if (_leftCount > 0 && withVaults) {
         ValueRow::Options look;
         look.value = QString::number(_leftCount);
         look.key = QStringLiteral("account-tidy");
         look.onTap = [self]() -> void {
             if (!self) return;
             [](QPointer<AccountPage> page) -> QCoro::Task<void> {
-                co_await accountPageHooks().openTidy(page, page->_vault);
+                AccountVaults *vaults = accountVaults().get();
+                if (!vaults) co_return;
+                co_await vaults->openTidy(page, page->_vault);
                 if (page) co_await page->countLeft();
             }(self);
         };
@@ -418,7 +418,7 @@ std::vector<QWidget *> AccountPage::signedInView()
         sections.push_back(section);
     }
 
-    if (!startedOver && hooks.activitySection)
+    if (!startedOver && shownSections)
         sections.push_back(new Section({accountRow(t.t("recentActivity"),
                                                    {.onTap =
                                                         [self] {
@@ -448,7 +448,7 @@ QWidget *AccountPage::signOutSection()
     ActionRow::Options look;
     look.key = QStringLiteral("account-sign-out");
     std::function<void()> go;
-    if (!_busy && accountPageHooks().signOut)
+    if (!_busy && accountFlows().filled())
         go = [self] {
             if (self) self->signOut();
         };
@@ -461,12 +461,14 @@ QWidget *AccountPage::activityPage()
 {
     const AccountTexts t(_language);
     QPointer<AccountPage> self(this);
-    QWidget *section = accountPageHooks().activitySection(_vault, _language, [self] {
-        if (self) self->changePassword();
-    });
+    std::vector<QWidget *> content;
+    if (AccountSections *shownSections = accountSections().get())
+        content.push_back(shownSections->activity(_vault, _language, [self] {
+            if (self) self->changePassword();
+        }));
     LargePage::Options options;
     options.back = t.t("title");
-    auto *page = new LargePage(t.t("recentActivity"), {section}, options);
+    auto *page = new LargePage(t.t("recentActivity"), std::move(content), options);
     page->setObjectName(QStringLiteral("account-activity-page"));
     return page;
 }
@@ -615,13 +617,13 @@ QCoro::Task<void> AccountPage::deleteAccount()
 
 QCoro::Task<void> AccountPage::signOut()
 {
-    const auto &flow = accountPageHooks().signOut;
-    if (_busy || !flow) co_return;
+    AccountFlows *flows = accountFlows().get();
+    if (_busy || !flows) co_return;
     const std::shared_ptr<bool> alive = _alive;
     _busy = true;
     rebuild();
     try {
-        co_await flow(this, _vault);
+        co_await flows->signOut(this, _vault);
     } catch (const std::exception &) { }
     if (!*alive) co_return;
     _busy = false;

@@ -1,6 +1,6 @@
 #include "mobile/account/PhoneDeviceSignInSection.h"
 
-#include "app/enrolment/FirstOpenTexts.h"
+#include "app/enrolment/service/FirstOpenTexts.h"
 #include "data/enrolment/DeviceSignIn.h"
 #include "mobile/account/AccountSectionHooks.h"
 #include "mobile/kit/HapticSwitch.h"
@@ -99,7 +99,7 @@ PhoneDeviceSignInSection::PhoneDeviceSignInSection(QString language,
 {
     setObjectName(QStringLiteral("device-sign-in-section"));
     if (!_setting) _setting = std::make_shared<enrolment::DeviceSignInSetting>();
-    if (!_owner && accountSectionHooks().ownerAsk) _owner = accountSectionHooks().ownerAsk(this);
+    if (auto *checks = ownerChecks().get(); !_owner && checks) _owner = checks->over(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     connect(_setting.get(), &enrolment::DeviceSignInSetting::changed, this, [this] { rebuild(); });

@@ -1,6 +1,6 @@
 #include "mobile/account/PhoneTwoFactorSheet.h"
 
-#include "app/enrolment/SecretClipboard.h"
+#include "app/enrolment/service/SecretClipboard.h"
 #include "data/account/AccountErrors.h"
 #include "data/account/AccountTexts.h"
 #include "data/enrolment/CodeWait.h"

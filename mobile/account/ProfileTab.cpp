@@ -220,11 +220,15 @@ QString profileLeading(const QString &text, int characters)
 
 } // namespace
 
-ProfileTabHooks &profileTabHooks()
-{
-    static ProfileTabHooks hooks;
-    return hooks;
-}
+namespace {
+kit::ExtensionPoint<ProfilePages> profilePagesPoint("mobile::accountpage::profilePages");
+kit::ExtensionPoint<ProfileValue> securityValuePoint("mobile::accountpage::securityValue");
+kit::ExtensionPoint<ProfileValue> teamValuePoint("mobile::accountpage::teamValue");
+} // namespace
+
+kit::ExtensionPoint<ProfilePages> &profilePages() { return profilePagesPoint; }
+kit::ExtensionPoint<ProfileValue> &securityValue() { return securityValuePoint; }
+kit::ExtensionPoint<ProfileValue> &teamValue() { return teamValuePoint; }
 
 QString fitOneLine(const QString &text, QFont font, int size, int smallest, int width, int *chosen)
 {
@@ -311,7 +315,7 @@ void ProfileTab::open(const ProfileRow &row)
         setShown(row);
         return;
     }
-    if (const auto &opener = profileTabHooks().open) opener(this, _vault, row);
+    if (auto *pages = profilePages().get()) pages->open(this, _vault, row);
 }
 
 void ProfileTab::setShown(std::optional<ProfileRow> row)
@@ -350,8 +354,7 @@ QWidget *ProfileTab::card()
         outer->addLayout(line);
         QPointer<ProfileTab> self(this);
         const auto flow = [self](bool create) {
-            const auto &opener = accountPageHooks().openAccountFlow;
-            if (self && opener) opener(self, self->_vault, create);
+            if (auto *flows = accountFlows().get(); self && flows) flows->open(self, self->_vault, create);
         };
         PhoneButton::Options look;
         look.key = QStringLiteral("profile-create-account");
@@ -416,13 +419,13 @@ void ProfileTab::rebuild()
     std::vector<QWidget *> sections{card()};
     if (_vault.sync().linked()) sections.push_back(rowsSection({rowOf({ProfileRow::Kind::addDevice})}));
     std::optional<QString> team;
-    if (const auto &read = profileTabHooks().teamValue) team = read(_vault, _language);
+    if (auto *read = teamValue().get()) team = read->value(_vault, _language);
     sections.push_back(rowsSection({rowOf({ProfileRow::Kind::team}, team)}));
     std::vector<QWidget *> groups;
     for (const appdata::SettingsGroup group : NavSections::settingsGroups(NavLayout::desktop)) {
         std::optional<QString> value;
         if (group == appdata::SettingsGroup::security)
-            if (const auto &read = profileTabHooks().securityValue) value = read(_vault, _language);
+            if (auto *read = securityValue().get()) value = read->value(_vault, _language);
         groups.push_back(rowOf({ProfileRow::Kind::group, group}, value));
     }
     sections.push_back(rowsSection(groups, t.t("settings"), QStringLiteral("profile-settings")));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/ExtensionPoint.h"
 #include "data/NavSections.h"
 
 #include <QFont>
@@ -20,18 +21,25 @@ class LargePage;
 
 namespace mobile::accountpage {
 
-// What the profile tab takes from other areas, set by their joins; a slot left unset leaves its
-// part out.
-struct ProfileTabHooks {
-    // Opens the page of a row over the tab (pushed on its navigator).
-    std::function<void(QWidget *context, app::OpenVault &, const appdata::ProfileRow &)> open;
-    // The security row's value: how the app lock unlocks (the app lock's area).
-    std::function<std::optional<QString>(app::OpenVault &, const QString &language)> securityValue;
-    // The team row's value: the team's name, or that access is awaited (the teams' area).
-    std::function<std::optional<QString>(app::OpenVault &, const QString &language)> teamValue;
+// The pages of the profile tab's rows, of the phone shell's join: opens a row's page over the tab
+// (pushed on its navigator). While none is there a tap on a row opens nothing.
+class ProfilePages {
+public:
+    virtual ~ProfilePages() = default;
+    virtual void open(QWidget *context, app::OpenVault &vault, const appdata::ProfileRow &row) = 0;
 };
+kit::ExtensionPoint<ProfilePages> &profilePages();
 
-ProfileTabHooks &profileTabHooks();
+// A row's second line lent by another area: the security row's (how the app lock unlocks, of the
+// app lock's join) and the team row's (the team's name, or that access is awaited, of the teams'
+// join). While none is there the row has none.
+class ProfileValue {
+public:
+    virtual ~ProfileValue() = default;
+    virtual std::optional<QString> value(app::OpenVault &vault, const QString &language) = 0;
+};
+kit::ExtensionPoint<ProfileValue> &securityValue();
+kit::ExtensionPoint<ProfileValue> &teamValue();
 
 // The largest text of `text` that fits `width` on one line: the size lowered from `size` down to
 // `smallest`, then, for an e-mail address, the start of its local part cut before "…" and the

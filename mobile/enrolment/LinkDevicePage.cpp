@@ -1,6 +1,6 @@
 #include "mobile/enrolment/LinkDevicePage.h"
 
-#include "app/enrolment/FirstOpenTexts.h"
+#include "app/enrolment/service/FirstOpenTexts.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
 #include "app/kit/QvIcon.h"

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/enrolment/views/PhoneKitView.h"
 #include "data/enrolment/ApproveReview.h"
 #include "data/enrolment/KitInfo.h"
 #include "data/enrolment/NewKit.h"
 #include "mobile/account/AccountSheetFrame.h"
-#include "mobile/enrolment/PhoneKitView.h"
 
 #include <QWidget>
 

@@ -1,5 +1,6 @@
 #include "mobile/enrolment/PhoneSecretKeyNotice.h"
 
+#include "app/enrolment/views/PhoneNewDeviceView.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
 #include "app/kit/T.h"
@@ -8,7 +9,6 @@
 #include "data/enrolment/EnrolErrors.h"
 #include "l10n/TextTable.h"
 #include "l10n/gen/Shared.h"
-#include "mobile/enrolment/PhoneNewDeviceView.h"
 #include "mobile/kit/WindowCover.h"
 
 #include <QLabel>

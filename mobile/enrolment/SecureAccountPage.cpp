@@ -12,6 +12,7 @@
 #include "mobile/kit/FieldRow.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/LargePage.h"
+#include "mobile/kit/NoticePage.h"
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/Section.h"
@@ -19,7 +20,6 @@
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/ValueRow.h"
 #include "mobile/kit/Ws.h"
-#include "mobile/shell/NoticePage.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -284,19 +284,16 @@ void SecureAccountDonePage::rebuild()
         parts.push_back(new mobile::Section({new mobile::ActionRow(t.t("retry"), go, look)}, section));
     }
     std::vector<QWidget *> steps;
-    mobile::ValueRow::Options kit;
-    kit.subtitle = t.t("nextKitDetail");
-    kit.key = QStringLiteral("secure-next-kit");
-    kit.onTap = [self] {
-        if (!self) return;
-        if (self->_services.newKit) {
-            self->_services.newKit(self);
-        } else if (mobile::PhoneNavigator *navigator = mobile::PhoneNavigator::of(self)) {
-            navigator->push(
-                mobile::NoticePage::unavailable(SecureAccountTexts(self->_language).t("recoveryKit"), self->_language));
-        }
-    };
-    steps.push_back(new mobile::ValueRow(t.t("nextKit"), kit));
+    // A new kit is offered only where the page was given a way to make one.
+    if (_services.newKit) {
+        mobile::ValueRow::Options kit;
+        kit.subtitle = t.t("nextKitDetail");
+        kit.key = QStringLiteral("secure-next-kit");
+        kit.onTap = [self] {
+            if (self) self->_services.newKit(self);
+        };
+        steps.push_back(new mobile::ValueRow(t.t("nextKit"), kit));
+    }
     mobile::ValueRow::Options servers;
     servers.subtitle = t.serversDetail(_vault.data());
     servers.key = QStringLiteral("secure-next-servers");

@@ -110,26 +110,13 @@ ChainPage::ChainPage(vault::AppData &data, const QString &language, std::optiona
     setObjectName(QStringLiteral("chain-page"));
 }
 
-ChainPage::LoopCheck ChainPage::sharedCheck()
+ChainPage::Check ChainPage::checkFor(const vault::AppData &data, const QString &hostId, const QString &language)
 {
-    return [](const vault::AppData &data, const QString &hostId, const QStringList &chain,
-              const QString &language) -> std::optional<QString> {
+    return [&data, hostId, language](const QStringList &chain) -> std::optional<QString> {
         const auto target = data.host(hostId);
         if (const auto problem = ::forms::JumpChain::check(data, chain, target.get(), language)) return problem->text;
         return std::nullopt;
     };
-}
-
-ChainPage::LoopCheck &ChainPage::loopCheck()
-{
-    static LoopCheck check = sharedCheck();
-    return check;
-}
-
-ChainPage::Check ChainPage::checkFor(const vault::AppData &data, const QString &hostId, const QString &language)
-{
-    if (!loopCheck()) return {};
-    return [&data, hostId, language](const QStringList &chain) { return loopCheck()(data, hostId, chain, language); };
 }
 
 QStringList ChainPage::shownHops() const

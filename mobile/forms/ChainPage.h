@@ -33,15 +33,9 @@ public:
     QStringList shownHops() const;
     // Moves the shown hop at position from to position to (both among the shown hops).
     void moveShown(int from, int to);
-    // The check of a chain for loops back to the edited item (the shared check unless replaced);
-    // it answers the refusal's text, or none when the chain may be taken.
-    using LoopCheck = std::function<std::optional<QString>(const vault::AppData &data, const QString &hostId,
-                                                           const QStringList &chain, const QString &language)>;
-    static LoopCheck &loopCheck();
-    // The chain check the host forms and the connection share: a chain that comes back to the
-    // edited host or passes one server twice is refused.
-    static LoopCheck sharedCheck();
-    // The page's check for the edited item: the loop check when one is set.
+    // The page's check for the edited item, the one the host forms and the connection share: a
+    // chain that comes back to the edited host or passes one server twice is refused with the
+    // refusal's text.
     static Check checkFor(const vault::AppData &data, const QString &hostId, const QString &language);
     // The last refusal shown, empty when none.
     const QString &refusal() const { return _refusal; }

@@ -2,10 +2,15 @@
 
 namespace mobile::forms {
 
-FormPages &FormPages::instance()
-{
-    static FormPages pages;
-    return pages;
-}
+namespace {
+kit::ExtensionPoint<FormPages> formPagesPoint("mobile::forms::formPages");
+kit::ExtensionPoint<PasswordPicker> passwordPickerPoint("mobile::forms::passwordPicker");
+kit::ExtensionPoint<SavedLoginOffer> savedLoginOfferPoint("mobile::forms::savedLoginOffer", kit::FilledIn::everyShell,
+                                                          "the phone offers no saving of repeated sign-ins yet");
+} // namespace
+
+kit::ExtensionPoint<FormPages> &formPages() { return formPagesPoint; }
+kit::ExtensionPoint<PasswordPicker> &passwordPicker() { return passwordPickerPoint; }
+kit::ExtensionPoint<SavedLoginOffer> &savedLoginOffer() { return savedLoginOfferPoint; }
 
 } // namespace mobile::forms

@@ -93,19 +93,7 @@ QString environmentLabel(Environment e, const PagesTexts &t)
 
 bool portOk(const std::optional<int> &port) { return !port || (*port >= 1 && *port <= 65535); }
 
-// Shows a page's "not available" alert where a piece of another area is missing.
-void unavailable(QWidget *context, const PagesTexts &t, const QString &what)
-{
-    PhoneDialogs::showMessage(context, what, t.t("notAvailable", {{QStringLiteral("what"), what}}));
-}
-
 } // namespace
-
-namespace {
-kit::ExtensionPoint<GroupForm::Pickers> pickersPoint("mobile::forms::GroupForm::pickers");
-} // namespace
-
-kit::ExtensionPoint<GroupForm::Pickers> &GroupForm::pickers() { return pickersPoint; }
 
 GroupForm::GroupForm(Services services, GroupPtr group, std::optional<QString> vaultId, QWidget *parent)
     : SettingsPage(QString(), QString(), parent), FormAutoSaving(this), _services(services), _vault(services),
@@ -497,14 +485,14 @@ std::vector<QWidget *> GroupForm::build()
                              self->touched();
                              if (hadPassword != !t.isEmpty()) self->rebuild();
                          },
-                         {.trailing = pickers().filled()
+                         {.trailing = passwordPicker().filled()
                               ? generatePasswordButton(
                                     QStringLiteral("group-password-generate"),
                                     [self](const QString &p) {
                                         if (self) self->edit([&] { self->_password = p; });
                                     },
                                     [](QWidget *context, std::function<void(std::optional<QString>)> picked) {
-                                        if (auto *p = pickers().get()) p->generatePassword(context, std::move(picked));
+                                        if (auto *p = passwordPicker().get()) p->pick(context, std::move(picked));
                                     })
                               : nullptr,
                           .placeholder = _t.t("optional"),
@@ -723,12 +711,12 @@ std::vector<QWidget *> GroupForm::moreSections()
     const auto inheritedTheme = inherited.themeName();
     const auto pickTheme = [self, inheritedTheme] {
         if (!self) return;
-        if (auto *p = pickers().get())
-            p->pickTheme(self, self->_services, inheritedTheme, self->_ssh.themeName,
-                         [self](std::optional<QString> name) {
-                             if (self) self->edit([&] { self->_ssh.themeName = name; });
-                         });
-        else unavailable(self, self->_t, self->_t.t("allThemes"));
+        HostSettingsPages::pushThemePicker(
+            self, self->_services, inheritedTheme,
+            [self](std::optional<QString> name) {
+                if (self) self->edit([&] { self->_ssh.themeName = name; });
+            },
+            self->_ssh.themeName);
     };
     const QString themeValue = _ssh.themeName ? ThemeStrip::cardName(*_ssh.themeName)
         : inheritedTheme                      ? _t.fromGroup(ThemeStrip::cardName(*inheritedTheme))
@@ -755,12 +743,12 @@ std::vector<QWidget *> GroupForm::moreSections()
     startup.push_back(
         valueRow(_t.t("startupCommand"), startupValue, QStringLiteral("group-startup"), [self, inheritedSnippet] {
             if (!self) return;
-            if (auto *p = pickers().get())
-                p->pickStartup(self, self->_services, inheritedSnippet, self->_ssh.startupSnippetId, self->vaultId(),
-                               [self](std::optional<QString> id) {
-                                   if (self) self->edit([&] { self->_ssh.startupSnippetId = id; });
-                               });
-            else unavailable(self, self->_t, self->_t.t("startupCommand"));
+            HostSettingsPages::pushStartupPicker(
+                self, self->_vault, inheritedSnippet,
+                [self](std::optional<QString> id) {
+                    if (self) self->edit([&] { self->_ssh.startupSnippetId = id; });
+                },
+                self->_ssh.startupSnippetId, self->vaultId());
         }));
     startup.push_back(valueRow(_t.t("envTitle"), envValue, QStringLiteral("group-env"), [self, push, inheritedEnv] {
         if (!self) return;

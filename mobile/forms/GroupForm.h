@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/kit/ExtensionPoint.h"
 #include "data/vault/SshSettings.h"
 #include "mobile/forms/FormPages.h"
 #include "mobile/forms/PagesKit.h"
@@ -42,23 +41,6 @@ public:
     using GroupPtr = std::shared_ptr<vault::HostGroup>;
     // What the form is given by the servers page and hands on to the hooks.
     using Services = hosts::ServersHooks::Services;
-
-    // The pickers the form opens, of the form pages' join; while none is there the form shows the
-    // "not available" note where one would open, and no password generator.
-    class Pickers {
-    public:
-        virtual ~Pickers() = default;
-        // The theme picker: the chosen name, none to follow.
-        virtual void pickTheme(QWidget *context, FormPages::Services services, std::optional<QString> inherited,
-                               std::optional<QString> current, std::function<void(std::optional<QString>)> chosen) = 0;
-        // The startup command picker: the chosen snippet id, none to follow.
-        virtual void pickStartup(QWidget *context, FormPages::Services services,
-                                 std::shared_ptr<vault::Snippet> inherited, std::optional<QString> current,
-                                 std::optional<QString> vaultId,
-                                 std::function<void(std::optional<QString>)> chosen) = 0;
-        virtual void generatePassword(QWidget *context, std::function<void(std::optional<QString>)> picked) = 0;
-    };
-    static kit::ExtensionPoint<Pickers> &pickers();
 
     GroupForm(Services services, GroupPtr group, std::optional<QString> vaultId, QWidget *parent = nullptr);
     ~GroupForm() override;

@@ -24,25 +24,86 @@ void pushOnNavigator(QWidget *context, QWidget *page)
     else delete page;
 }
 
-// The group form's pickers: the host settings pages and the password generator of the form pages.
-class GroupPickers final : public GroupForm::Pickers {
+// The host form's pickers and pages.
+class PhoneFormPages final : public FormPages {
 public:
-    void pickTheme(QWidget *context, FormPages::Services services, std::optional<QString> inherited,
-                   std::optional<QString> current, std::function<void(std::optional<QString>)> chosen) override
+    void pickGroup(Context context, Services services, std::optional<QString> vaultId, std::optional<QString> groupId,
+                   std::function<void(std::optional<QString>)> chosen) override
     {
-        HostSettingsPages::pushThemePicker(context, services, std::move(inherited), std::move(chosen),
-                                           std::move(current));
+        forms::pickGroup(context, services, std::move(vaultId), std::move(groupId), std::move(chosen));
     }
-    void pickStartup(QWidget *context, FormPages::Services services, std::shared_ptr<vault::Snippet> inherited,
-                     std::optional<QString> current, std::optional<QString> vaultId,
-                     std::function<void(std::optional<QString>)> chosen) override
+    void pickKey(Context context, Services services, KeyPickerRequest request,
+                 std::function<void(std::optional<QString>)> keyChosen,
+                 std::function<void(QString)> loginChosen) override
     {
-        HostSettingsPages::pushStartupPicker(context, services, std::move(inherited), std::move(chosen),
-                                             std::move(current), std::move(vaultId));
+        KeyChoice choice{request.inherited, request.keyMode, request.ownLogin,
+                         request.vaultId,   request.keyId,   request.loginId};
+        forms::pickKey(context, services, choice, std::move(keyChosen), std::move(loginChosen));
     }
-    void generatePassword(QWidget *context, std::function<void(std::optional<QString>)> picked) override
+    void pickSystem(Context context, Services services, std::optional<QString> osChoice,
+                    std::optional<vault::ServerOs> detected,
+                    std::function<void(std::optional<QString>)> chosen) override
     {
-        if (auto &generator = FormPages::instance().generatePassword) generator(context, std::move(picked));
+        forms::pickSystem(context, services, std::move(osChoice), std::move(detected), std::move(chosen));
+    }
+    void pickEnvironment(Context context, Services services, std::optional<QString> groupId,
+                         std::optional<QString> environment,
+                         std::function<void(std::optional<QString>)> chosen) override
+    {
+        forms::pickEnvironment(context, services, std::move(groupId), std::move(environment), std::move(chosen));
+    }
+    void pickVault(Context context, Services services, std::optional<QString> vaultId,
+                   std::function<void(std::optional<QString>)> chosen) override
+    {
+        forms::pickVault(context, services, std::move(vaultId), std::move(chosen));
+    }
+    QString vaultLabel(Services services, std::optional<QString> vaultId) override
+    {
+        return forms::vaultLabel(services, vaultId);
+    }
+    void findNearby(Context context, Services services, std::function<void(NearbyDevice)> chosen) override
+    {
+        forms::findNearby(context, services, [chosen](FoundDevice device) {
+            if (chosen) chosen(NearbyDevice{device.name, device.host, device.port});
+        });
+    }
+    QWidget *themeStrip(Services services, std::optional<QString> themeName, std::optional<QString> inherited,
+                        QString keyPrefix, std::function<void(std::optional<QString>)> picked,
+                        std::function<void()> more) override
+    {
+        return new ThemeStrip(services, std::move(themeName), std::move(inherited), std::move(picked), std::move(more),
+                              keyPrefix);
+    }
+    void chainPage(Context context, Services services, std::optional<QStringList> chain,
+                   std::optional<QStringList> inherited, QString hostId, std::optional<QString> vaultId,
+                   std::function<void(std::optional<QStringList>)> changed) override
+    {
+        app::OpenVault &vault = services;
+        auto check = ChainPage::checkFor(vault.data(), hostId, vault.language());
+        pushOnNavigator(context,
+                        new ChainPage(vault.data(), vault.language(), std::move(chain), std::move(inherited), hostId,
+                                      std::move(vaultId), std::move(changed), std::move(check)));
+    }
+    void envPage(Context context, Services services, std::optional<vault::EnvVars> env, vault::EnvVars inherited,
+                 std::function<void(std::optional<vault::EnvVars>)> changed) override
+    {
+        pushOnNavigator(context,
+                        new EnvPage(services.get<app::OpenVault>().language(), std::move(env), std::move(inherited),
+                                    std::move(changed)));
+    }
+    void proxyPage(Context context, Services services, vault::SshSettings &settings,
+                   std::optional<vault::ProxySetting> inherited, std::function<void()> changed) override
+    {
+        pushOnNavigator(context,
+                        new ProxyPage(services.get<app::OpenVault>().language(), settings, std::move(inherited),
+                                      std::move(changed)));
+    }
+    void agentPage(Context context, Services services, vault::SshSettings &settings, std::optional<bool> forwarding,
+                   std::optional<bool> allKeys, std::optional<bool> confirm, std::function<void()> changed) override
+    {
+        pushOnNavigator(context,
+                        new AgentPage(services.get<app::OpenVault>().language(), settings,
+                                      {forwarding, allKeys, confirm}, std::move(changed)));
     }
 };
 
@@ -65,62 +126,7 @@ public:
 
 void joinFormPages()
 {
-    FormPages &pages = FormPages::instance();
-    pages.pickGroup = &pickGroup;
-    pages.pickKey = [](QWidget *context, FormPages::Services services, KeyPickerRequest request,
-                       std::function<void(std::optional<QString>)> keyChosen,
-                       std::function<void(QString)> loginChosen) {
-        KeyChoice choice{request.inherited, request.keyMode, request.ownLogin,
-                         request.vaultId,   request.keyId,   request.loginId};
-        pickKey(context, services, choice, std::move(keyChosen), std::move(loginChosen));
-    };
-    pages.pickSystem = &pickSystem;
-    pages.pickEnvironment = &pickEnvironment;
-    pages.pickVault = &pickVault;
-    pages.vaultLabel = [](FormPages::Services services, std::optional<QString> vaultId) {
-        return vaultLabel(services, vaultId);
-    };
-    pages.findNearby = [](QWidget *context, FormPages::Services services, std::function<void(NearbyDevice)> chosen) {
-        findNearby(context, services, [chosen](FoundDevice device) {
-            if (chosen) chosen(NearbyDevice{device.name, device.host, device.port});
-        });
-    };
-    pages.themeStrip = [](FormPages::Services services, std::optional<QString> themeName,
-                          std::optional<QString> inherited, QString keyPrefix,
-                          std::function<void(std::optional<QString>)> picked, std::function<void()> more) -> QWidget * {
-        return new ThemeStrip(services, std::move(themeName), std::move(inherited), std::move(picked), std::move(more),
-                              keyPrefix);
-    };
-    pages.chainPage = [](QWidget *context, FormPages::Services services, std::optional<QStringList> chain,
-                         std::optional<QStringList> inherited, QString hostId, std::optional<QString> vaultId,
-                         std::function<void(std::optional<QStringList>)> changed) {
-        app::OpenVault &vault = services;
-        auto check = ChainPage::checkFor(vault.data(), hostId, vault.language());
-        pushOnNavigator(context,
-                        new ChainPage(vault.data(), vault.language(), std::move(chain), std::move(inherited), hostId,
-                                      std::move(vaultId), std::move(changed), std::move(check)));
-    };
-    pages.envPage = [](QWidget *context, FormPages::Services services, std::optional<vault::EnvVars> env,
-                       vault::EnvVars inherited, std::function<void(std::optional<vault::EnvVars>)> changed) {
-        pushOnNavigator(context,
-                        new EnvPage(services.get<app::OpenVault>().language(), std::move(env), std::move(inherited),
-                                    std::move(changed)));
-    };
-    pages.proxyPage = [](QWidget *context, FormPages::Services services, vault::SshSettings &settings,
-                         std::optional<vault::ProxySetting> inherited, std::function<void()> changed) {
-        pushOnNavigator(context,
-                        new ProxyPage(services.get<app::OpenVault>().language(), settings, std::move(inherited),
-                                      std::move(changed)));
-    };
-    pages.agentPage = [](QWidget *context, FormPages::Services services, vault::SshSettings &settings,
-                         std::optional<bool> forwarding, std::optional<bool> allKeys, std::optional<bool> confirm,
-                         std::function<void()> changed) {
-        pushOnNavigator(context,
-                        new AgentPage(services.get<app::OpenVault>().language(), settings,
-                                      {forwarding, allKeys, confirm}, std::move(changed)));
-    };
-
-    GroupForm::pickers().provide<GroupPickers>();
+    formPages().provide<PhoneFormPages>();
     hosts::hostForms().provide<PhoneHostForms>();
 }
 

@@ -104,7 +104,6 @@ constexpr l10n::TextRow kRows[] = {
     l10n::rowOf("deleteGroupText", l10n::shared::deleteGroupText),
     l10n::rowOf("connectAll", l10n::shared::connectAll),
     l10n::rowOf("shareTeam", l10n::shared::share),
-    {"notAvailable", "{what} is not available in this build.", "{what} no está disponible en esta versión.", "{what} n’est pas disponible dans cette version.", "{what} non è disponibile in questa versione."},
 };
 // clang-format on
 

@@ -459,9 +459,9 @@ QCoro::Task<void> ServerForm::doneTask()
     const auto host = saveNow();
     if (!host || !shown()) co_return;
     Haptic::success();
-    if (auto &offer = FormPages::instance().offerSavedLogin) {
+    if (auto *offer = savedLoginOffer().get()) {
         const FormPages::Services pageServices = _services;
-        co_await offer(this, pageServices, host);
+        co_await offer->offer(this, pageServices, host);
         if (!self || !self->shown()) co_return;
     }
     closeSheet();

@@ -241,7 +241,7 @@ std::vector<QWidget *> ServerForm::sections()
     const auto unavailable = [self, language](const QString &title) {
         if (self) hosts::showUnavailable(self, title, language);
     };
-    auto &pages = FormPages::instance();
+    FormPages *const joined = formPages().get();
 
     const bool ssh = d.protocol == vault::HostProtocol::ssh;
     const bool telnet = d.protocol == vault::HostProtocol::telnet;
@@ -281,13 +281,14 @@ std::vector<QWidget *> ServerForm::sections()
         return keyed(new FieldRow(label, value, std::move(changed), std::move(options)), key);
     };
 
-    const auto pickSystem = [self, &pages, unavailable, this] {
+    const auto pickSystem = [self, unavailable, this] {
         if (!self) return;
-        if (!pages.pickSystem) return unavailable(_texts.t("system"));
-        pages.pickSystem(self, _services, _draft->osChoice, _args.host ? _args.host->os : std::nullopt,
-                         [self](std::optional<QString> choice) {
-                             if (self) self->edit([&] { self->_draft->osChoice = choice; });
-                         });
+        FormPages *pages = formPages().get();
+        if (!pages) return unavailable(_texts.t("system"));
+        pages->pickSystem(self, _services, _draft->osChoice, _args.host ? _args.host->os : std::nullopt,
+                          [self](std::optional<QString> choice) {
+                              if (self) self->edit([&] { self->_draft->osChoice = choice; });
+                          });
     };
 
     // Section 1: address, name, group, tags.
@@ -301,10 +302,11 @@ std::vector<QWidget *> ServerForm::sections()
             if (isNew()) {
                 auto *find = new IconPress(kit::AnyIcon::Source(kWifi), Ws::accent, QStringLiteral("host-find-nearby"),
                                            p4.nearbyFind());
-                QObject::connect(find, &QAbstractButton::clicked, find, [self, &pages, unavailable, p4] {
+                QObject::connect(find, &QAbstractButton::clicked, find, [self, unavailable, p4] {
                     if (!self) return;
-                    if (!pages.findNearby) return unavailable(p4.nearbyTitle());
-                    pages.findNearby(self, self->_services, [self](NearbyDevice device) {
+                    FormPages *pages = formPages().get();
+                    if (!pages) return unavailable(p4.nearbyTitle());
+                    pages->findNearby(self, self->_services, [self](NearbyDevice device) {
                         if (!self) return;
                         self->edit([&] {
                             vault::Host &host = *self->_draft;
@@ -333,14 +335,14 @@ std::vector<QWidget *> ServerForm::sections()
             const auto g = data.group(d.groupId);
             groupValue = g && !g->label.isEmpty() ? g->label : _texts.t("newGroup");
         }
-        rows.push_back(
-            valueRow(QStringLiteral("host-group"), _texts.t("group"), groupValue, [self, &pages, unavailable, this] {
-                if (!self) return;
-                if (!pages.pickGroup) return unavailable(_texts.t("group"));
-                pages.pickGroup(self, _services, _vaultId, _draft->groupId, [self](std::optional<QString> id) {
-                    if (self) self->edit([&] { self->_draft->groupId = id; });
-                });
-            }));
+        rows.push_back(valueRow(QStringLiteral("host-group"), _texts.t("group"), groupValue, [self, unavailable, this] {
+            if (!self) return;
+            FormPages *pages = formPages().get();
+            if (!pages) return unavailable(_texts.t("group"));
+            pages->pickGroup(self, _services, _vaultId, _draft->groupId, [self](std::optional<QString> id) {
+                if (self) self->edit([&] { self->_draft->groupId = id; });
+            });
+        }));
         rows.push_back(field(QStringLiteral("host-tags"), _texts.t("tags"), joinTags(d.tags),
                              typed([self](const QString &t) { self->_draft->tags = splitTags(t); }),
                              {.placeholder = _texts.t("tagsHint")}));
@@ -380,13 +382,15 @@ std::vector<QWidget *> ServerForm::sections()
                                         {{QStringLiteral("group"), setter ? setter->label : QString()}});
             }
             PhonePress *generate = nullptr;
-            if (auto &generator = FormPages::instance().generatePassword)
+            if (passwordPicker().filled())
                 generate = generatePasswordButton(
                     QStringLiteral("host-password-generate"),
                     [self](const QString &password) {
                         if (self) self->edit([&] { self->_password = password; });
                     },
-                    generator);
+                    [](QWidget *context, std::function<void(std::optional<QString>)> picked) {
+                        if (auto *picker = passwordPicker().get()) picker->pick(context, std::move(picked));
+                    });
             auto *passwordRow = field(QStringLiteral("host-password"), _texts.t("password"), _password,
                                       typed([self](const QString &t) { self->_password = t; }),
                                       {.trailing = generate, .placeholder = passwordHint, .secret = true});
@@ -405,10 +409,11 @@ std::vector<QWidget *> ServerForm::sections()
             } else if (ownValues) value = _texts.t("none");
             else value = ::forms::HostFormParts::noKeyLabel(language, data, inheritedLogin);
             rows.push_back(valueRow(QStringLiteral("host-key"), label, value,
-                                    [self, &pages, unavailable, label, inheritedLogin, ownValues, telnet, this] {
+                                    [self, unavailable, label, inheritedLogin, ownValues, telnet, this] {
                                         if (!self) return;
-                                        if (!pages.pickKey) return unavailable(label);
-                                        pages.pickKey(
+                                        FormPages *pages = formPages().get();
+                                        if (!pages) return unavailable(label);
+                                        pages->pickKey(
                                             self, _services,
                                             {inheritedLogin, !telnet, ownValues, _vaultId, _keyId, _loginId},
                                             [self](std::optional<QString> keyId) {
@@ -550,14 +555,15 @@ std::vector<QWidget *> ServerForm::sections()
             if (!moshOn)
                 rows.push_back(valueRow(QStringLiteral("host-agent"), _texts.t("agentForwarding"),
                                         HostSettingsPages::agentSummary(language, d.ssh, group),
-                                        [self, &pages, unavailable, this] {
+                                        [self, unavailable, this] {
                                             if (!self) return;
-                                            if (!pages.agentPage) return unavailable(_texts.t("agentForwarding"));
+                                            FormPages *pages = formPages().get();
+                                            if (!pages) return unavailable(_texts.t("agentForwarding"));
                                             const vault::Inherited up(_vault.data(), _draft->groupId);
-                                            pages.agentPage(self, _services, _draft->ssh, up.agentForwarding(),
-                                                            up.agentAllKeys(), up.agentConfirm(), [self] {
-                                                                if (self) self->edit([] {});
-                                                            });
+                                            pages->agentPage(self, _services, _draft->ssh, up.agentForwarding(),
+                                                             up.agentAllKeys(), up.agentConfirm(), [self] {
+                                                                 if (self) self->edit([] {});
+                                                             });
                                         }));
             QString footer = _texts.t("rootNote");
             if (agentOn) footer += QLatin1Char(' ') + _texts.t("agentNote");
@@ -571,23 +577,25 @@ std::vector<QWidget *> ServerForm::sections()
                 rows.push_back(
                     valueRow(QStringLiteral("host-jump"), _texts.t("jumpServers"),
                              HostSettingsPages::chainSummary(language, data, d.ssh.chainHostIds, group.chain()),
-                             [self, &pages, unavailable, this] {
+                             [self, unavailable, this] {
                                  if (!self) return;
-                                 if (!pages.chainPage) return unavailable(_texts.t("jumpServers"));
+                                 FormPages *pages = formPages().get();
+                                 if (!pages) return unavailable(_texts.t("jumpServers"));
                                  const vault::Inherited up(_vault.data(), _draft->groupId);
-                                 pages.chainPage(self, _services, _draft->ssh.chainHostIds, up.chain(), _draft->id,
-                                                 _vaultId, [self](std::optional<QStringList> chain) {
-                                                     if (self)
-                                                         self->edit([&] { self->_draft->ssh.chainHostIds = chain; });
-                                                 });
+                                 pages->chainPage(self, _services, _draft->ssh.chainHostIds, up.chain(), _draft->id,
+                                                  _vaultId, [self](std::optional<QStringList> chain) {
+                                                      if (self)
+                                                          self->edit([&] { self->_draft->ssh.chainHostIds = chain; });
+                                                  });
                              }));
             rows.push_back(valueRow(QStringLiteral("host-proxy"), _texts.t("proxy"),
                                     HostSettingsPages::proxyRowSummary(language, d.ssh, group),
-                                    [self, &pages, unavailable, this] {
+                                    [self, unavailable, this] {
                                         if (!self) return;
-                                        if (!pages.proxyPage) return unavailable(_texts.t("proxy"));
+                                        FormPages *pages = formPages().get();
+                                        if (!pages) return unavailable(_texts.t("proxy"));
                                         const vault::Inherited up(_vault.data(), _draft->groupId);
-                                        pages.proxyPage(self, _services, _draft->ssh, up.proxy(), [self] {
+                                        pages->proxyPage(self, _services, _draft->ssh, up.proxy(), [self] {
                                             if (self) self->edit([] {});
                                         });
                                     }));
@@ -613,8 +621,8 @@ std::vector<QWidget *> ServerForm::sections()
                                         : groupTheme ? _texts.fromGroup(*groupTheme)
                                                      : _texts.t("appTheme"),
                                     pushTheme));
-            if (auto &strip = pages.themeStrip)
-                if (QWidget *view = strip(
+            if (joined)
+                if (QWidget *view = joined->themeStrip(
                         _services, d.ssh.themeName, groupTheme, QStringLiteral("host"),
                         [self](std::optional<QString> name) {
                             if (self) self->edit([&] { self->_draft->ssh.themeName = name; });
@@ -655,15 +663,16 @@ std::vector<QWidget *> ServerForm::sections()
             if (ssh) {
                 rows.push_back(valueRow(QStringLiteral("host-env"), _texts.t("envVars"),
                                         HostSettingsPages::envSummary(language, d.ssh.env, group.env()),
-                                        [self, &pages, unavailable, this] {
+                                        [self, unavailable, this] {
                                             if (!self) return;
-                                            if (!pages.envPage) return unavailable(_texts.t("envVars"));
+                                            FormPages *pages = formPages().get();
+                                            if (!pages) return unavailable(_texts.t("envVars"));
                                             const vault::Inherited up(_vault.data(), _draft->groupId);
-                                            pages.envPage(self, _services, _draft->ssh.env, up.env(),
-                                                          [self](std::optional<vault::EnvVars> env) {
-                                                              if (self)
-                                                                  self->edit([&] { self->_draft->ssh.env = env; });
-                                                          });
+                                            pages->envPage(self, _services, _draft->ssh.env, up.env(),
+                                                           [self](std::optional<vault::EnvVars> env) {
+                                                               if (self)
+                                                                   self->edit([&] { self->_draft->ssh.env = env; });
+                                                           });
                                         }));
                 rows.push_back(
                     OptionRows::codeAgentRow(language, QStringLiteral("host"), d.ssh, group.codeAgent(), pick));
@@ -691,13 +700,14 @@ std::vector<QWidget *> ServerForm::sections()
             rows.push_back(valueRow(
                 QStringLiteral("host-environment"), _texts.t("environment"),
                 env == vault::Environment::none ? std::optional<QString>(_texts.t("none")) : std::nullopt,
-                [self, &pages, unavailable, this] {
+                [self, unavailable, this] {
                     if (!self) return;
-                    if (!pages.pickEnvironment) return unavailable(_texts.t("environment"));
-                    pages.pickEnvironment(self, _services, _draft->groupId, _draft->environment,
-                                          [self](std::optional<QString> environment) {
-                                              if (self) self->edit([&] { self->_draft->environment = environment; });
-                                          });
+                    FormPages *pages = formPages().get();
+                    if (!pages) return unavailable(_texts.t("environment"));
+                    pages->pickEnvironment(self, _services, _draft->groupId, _draft->environment,
+                                           [self](std::optional<QString> environment) {
+                                               if (self) self->edit([&] { self->_draft->environment = environment; });
+                                           });
                 },
                 env == vault::Environment::none ? nullptr : new EnvironmentPill(mobile::Environment(int(env)))));
             if (!serial)
@@ -706,12 +716,13 @@ std::vector<QWidget *> ServerForm::sections()
                     vault::OsChoice::osChoiceLabel(language, d.osChoice, _args.host ? _args.host->os : std::nullopt),
                     pickSystem));
             if (isNew() && data.hasSharedVaults()) {
-                const QString label = pages.vaultLabel ? pages.vaultLabel(_services, _vaultId) : QString();
+                const QString label = joined ? joined->vaultLabel(_services, _vaultId) : QString();
                 rows.push_back(
-                    valueRow(QStringLiteral("host-vault"), _texts.t("vault"), label, [self, &pages, unavailable, this] {
+                    valueRow(QStringLiteral("host-vault"), _texts.t("vault"), label, [self, unavailable, this] {
                         if (!self) return;
-                        if (!pages.pickVault) return unavailable(_texts.t("vault"));
-                        pages.pickVault(self, _services, _vaultId, [self](std::optional<QString> id) {
+                        FormPages *pages = formPages().get();
+                        if (!pages) return unavailable(_texts.t("vault"));
+                        pages->pickVault(self, _services, _vaultId, [self](std::optional<QString> id) {
                             if (!self) return;
                             self->edit([&] {
                                 self->_vaultId = id;

@@ -1,8 +1,8 @@
 #include "mobile/hosts/ServersHooks.h"
 
 #include "mobile/kit/FittedSheet.h"
+#include "mobile/kit/NoticePage.h"
 #include "mobile/kit/PhoneNavigator.h"
-#include "mobile/shell/NoticePage.h"
 
 namespace mobile::hosts {
 

@@ -3,7 +3,9 @@
 #include "app/keys/DeviceKeys.h"
 #include "app/keys/KeyExport.h"
 #include "app/keys/KeyForms.h"
+#include "app/keys/KeychainPage.h"
 #include "app/keys/RevealGate.h"
+#include "app/kit/Dialogs.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/T.h"
 #include "app/sessions/LockState.h"
@@ -36,6 +38,7 @@
 
 #include <QClipboard>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -85,6 +88,17 @@ QString keyNote(const vault::SshKey &key, const KeyTexts &t)
         return t.t("deviceKeyNotHere", {{QStringLiteral("device"), device}});
     if (key.device) return t.t("deviceKeyPrivate", {{QStringLiteral("device"), device}});
     return t.t("kindSecurity");
+}
+
+// A key file picked in the system's dialog, as on the desktop where keys are kept, fitted to the
+// phone's window; none when cancelled.
+std::optional<QString> pickKeyFile(QWidget *context, const QString &title)
+{
+    QFileDialog dialog(context, title);
+    ::keys::KeychainPage::setUpKeyFileDialog(dialog);
+    kit::fitToParentWindow(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().constFirst();
 }
 
 } // namespace
@@ -446,10 +460,7 @@ QCoro::Task<void> KeyDetailPage::loadFile()
 {
     const KeyTexts t(_vault.language());
     const auto alive = _alive;
-    auto &pick = PhoneKeysHooks::instance().pickFile;
-    if (!pick) co_return;
-    const QString title = t.t("pickKeyFile");
-    const std::optional<QString> path = co_await pick(this, title);
+    const std::optional<QString> path = pickKeyFile(this, t.t("pickKeyFile"));
     if (!*alive || !path) co_return;
     QFile file(*path);
     QByteArray bytes;

@@ -1,8 +1,6 @@
 #include "mobile/keys/KeysPage.h"
 
 #include "app/keys/DeviceKeys.h"
-#include "app/keys/KeychainPage.h"
-#include "app/kit/Dialogs.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/T.h"
 #include "app/sessions/OpenVault.h"
@@ -35,7 +33,6 @@
 #include "mobile/kit/TextBlock.h"
 
 #include <QClipboard>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -143,23 +140,6 @@ struct KeysPage::Card {
     bool hasKey = false;
     bool operator==(const Card &) const = default;
 };
-
-PhoneKeysHooks &PhoneKeysHooks::instance()
-{
-    static PhoneKeysHooks hooks = [] {
-        PhoneKeysHooks h;
-        h.pickFile = [](QWidget *context, QString title) -> QCoro::Task<std::optional<QString>> {
-            // As on the desktop it opens where keys are kept; it fits the phone's window.
-            QFileDialog dialog(context, title);
-            ::keys::KeychainPage::setUpKeyFileDialog(dialog);
-            kit::fitToParentWindow(dialog);
-            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) co_return std::nullopt;
-            co_return dialog.selectedFiles().constFirst();
-        };
-        return h;
-    }();
-    return hooks;
-}
 
 QWidget *keysPage(PhoneKeysServices services) { return new KeysPage(services); }
 

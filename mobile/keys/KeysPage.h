@@ -56,13 +56,6 @@ private:
     PhoneKeysServices _services;
 };
 
-// The seam of the phone keys pages that tests replace: the file choice of "Load from file" (a
-// path, or none when the user cancels; by default the system's file dialog).
-struct PhoneKeysHooks {
-    std::function<QCoro::Task<std::optional<QString>>(QWidget *context, QString title)> pickFile;
-    static PhoneKeysHooks &instance();
-};
-
 // The phone keys page. Keys: "keys-page", "keys-add", "keys-search", "list-options-keys",
 // "keys-empty-generate", "keys-no-match", "keyrow-" / "loginrow-" and the label, the sections
 // "keys-section-" and their id, the swipe actions "key-swipe-edit-" / "login-swipe-edit-" and the

@@ -11,15 +11,15 @@ void PhoneNavigator::push(QWidget *page)
 {
     addWidget(page);
     setCurrentWidget(page);
-    if (pushObserver()) pushObserver()(page);
+    if (StepTrail *trail = stepTrail().get()) trail->pagePushed(page);
     Q_EMIT pushed(page);
 }
 
-std::function<void(const QWidget *)> &PhoneNavigator::pushObserver()
-{
-    static std::function<void(const QWidget *)> observer;
-    return observer;
-}
+namespace {
+kit::ExtensionPoint<StepTrail> stepTrailPoint("mobile::stepTrail");
+} // namespace
+
+kit::ExtensionPoint<StepTrail> &stepTrail() { return stepTrailPoint; }
 
 bool PhoneNavigator::pop()
 {

@@ -1,6 +1,6 @@
 #include "mobile/sharing/PhoneShare.h"
 
-#include "app/enrolment/SecretClipboard.h"
+#include "app/enrolment/service/SecretClipboard.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/KitText.h"

@@ -12,8 +12,6 @@
 #include "mobile/connections/tab/ConnectionsTab.h"
 #include "mobile/containers/ContainersPhoneJoin.h"
 #include "mobile/files/browse/BrowseJoin.h"
-#include "mobile/files/browse/FolderPage.h"
-#include "mobile/files/sheets/PhoneDrops.h"
 #include "mobile/files/sheets/SelectionOps.h"
 #include "mobile/forms/PagesJoin.h"
 #include "mobile/forms/ServerForm.h"
@@ -67,26 +65,11 @@ private:
     app::AppController &_controller;
 };
 
-} // namespace
-
-void joinPhone(app::HostContext host)
-{
-    forms::joinFormPages();
-    files::joinBrowseScreens();
-    containers::joinContainersPhone();
-    term::joinPhoneTerminal();
-    joinTerminalPieces();
-    joinKeyboardSettings();
-    joinTerminalPanel();
-    files::folderPageHooks().followDrops = [](files::FolderPage &page) {
-        QObject::connect(&files::PhoneDrops::instance(), &files::PhoneDrops::changed, &page,
-                         [&page] { page.dropsChanged(); });
-    };
-    app::addVaultPartMaker([](app::AppController &controller) {
-        app::vaultPart<shell::VaultSettingsPages>(controller.lifetime(),
-                                                  [&controller] { return new shell::VaultSettingsPages(controller); });
-    });
-    accountpage::profileTabHooks().open = [](QWidget *context, app::OpenVault &vault, const appdata::ProfileRow &row) {
+// The profile tab's rows open their pages on the tab's navigator.
+class PhoneProfilePages final : public accountpage::ProfilePages {
+public:
+    void open(QWidget *context, app::OpenVault &vault, const appdata::ProfileRow &row) override
+    {
         using K = appdata::ProfileRow::Kind;
         auto *settings = app::findVaultPart<shell::VaultSettingsPages>(vault);
         PhoneNavigator *navigator = PhoneNavigator::of(context);
@@ -101,7 +84,25 @@ void joinPhone(app::HostContext host)
             page = PhoneShell::unavailablePage(
                 appdata::NavSections::label(row, appdata::NavLayout::desktop, vault.language()), vault.language());
         navigator->push(page);
-    };
+    }
+};
+
+} // namespace
+
+void joinPhone(app::HostContext host)
+{
+    forms::joinFormPages();
+    files::joinBrowseScreens();
+    containers::joinContainersPhone();
+    term::joinPhoneTerminal();
+    joinTerminalPieces();
+    joinKeyboardSettings();
+    joinTerminalPanel();
+    app::addVaultPartMaker([](app::AppController &controller) {
+        app::vaultPart<shell::VaultSettingsPages>(controller.lifetime(),
+                                                  [&controller] { return new shell::VaultSettingsPages(controller); });
+    });
+    accountpage::profilePages().provide<PhoneProfilePages>();
     shell::setPhoneShell([](app::HostContext host, app::AppController &controller, QWidget *parent) -> QWidget * {
         PhoneShell::Pages pages;
         // The sections and pages other areas lend the vaults tab and its drawer.

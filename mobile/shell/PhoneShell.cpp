@@ -12,13 +12,13 @@
 #include "l10n/gen/Shared.h"
 #include "mobile/kit/AlertBox.h"
 #include "mobile/kit/Haptic.h"
+#include "mobile/kit/NoticePage.h"
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneIcons.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/PhoneToast.h"
 #include "mobile/kit/Ws.h"
-#include "mobile/shell/NoticePage.h"
 #include "mobile/shell/PhoneLayout.h"
 #include "mobile/shell/PhonePrefs.h"
 #include "tablet/SplitPane.h"
@@ -285,12 +285,6 @@ QWidget *PhoneShell::unavailablePage(const QString &title, const QString &langua
     return NoticePage::unavailable(title, language, parent);
 }
 
-std::function<void(const QString &)> &PhoneShell::tabObserver()
-{
-    static std::function<void(const QString &)> observer;
-    return observer;
-}
-
 bool PhoneShell::atRoot(int tab) const
 {
     const PhoneNavigator *navigator = _navigators.at(size_t(tab));
@@ -308,7 +302,7 @@ void PhoneShell::goTab(int index, std::function<void(PhoneNavigator &)> then)
         _vault.data().discardBlankEntries();
         Haptic::select();
         static const char *const names[] = {"vaults", "connections", "profile"};
-        if (tabObserver()) tabObserver()(QString::fromLatin1(names[index]));
+        if (StepTrail *trail = stepTrail().get()) trail->tabChosen(QString::fromLatin1(names[index]));
         Q_EMIT tabChanged(index);
     }
     PhoneNavigator *navigator = _navigators[size_t(index)];

@@ -88,8 +88,6 @@ public:
 
     // A plain page telling that a part of the app is not available yet.
     static QWidget *unavailablePage(const QString &title, const QString &language, QWidget *parent = nullptr);
-    // Told of each tab chosen, by its key ("vaults", "connections", "profile").
-    static std::function<void(const QString &tab)> &tabObserver();
 
 Q_SIGNALS:
     void tabChanged(int index);

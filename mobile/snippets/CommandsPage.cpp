@@ -3,7 +3,7 @@
 #include "app/kit/QvGlyph.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/ToolConnections.h"
-#include "app/workspace/SavedCommandsPage.h"
+#include "app/workspace/views/SavedCommandsPage.h"
 #include "core_api/ShownText.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"

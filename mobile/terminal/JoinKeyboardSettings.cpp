@@ -3,7 +3,7 @@
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/TerminalLook.h"
 #include "app/shell/SettingsWindow.h"
-#include "mobile/shell/FormFactor.h"
+#include "mobile/kit/FormFactor.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/workspace/ClosedBannerState.h"
+#include "app/workspace/views/ClosedBannerState.h"
 #include "mobile/terminal/TerminalPage.h"
 
 namespace mobile {

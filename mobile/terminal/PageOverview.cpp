@@ -2,6 +2,7 @@
 
 #include "app/agents/service/AgentsHub.h"
 #include "app/kit/Motion.h"
+#include "app/sessions/LiveTabs.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/Openers.h"
 #include "app/sessions/SessionTabs.h"
@@ -9,17 +10,16 @@
 #include "app/sessions/TabTitle.h"
 #include "app/sessions/Tabs.h"
 #include "app/sharing/ShareDialogs.h"
-#include "app/workspace/PaneGrid.h"
 #include "core_api/ShownText.h"
 #include "data/sharing/ShareHost.h"
 #include "l10n/gen/Shared.h"
 #include "mobile/agents/AgentsMobile.h"
 #include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/Haptic.h"
+#include "mobile/kit/NoticePage.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/sharing/PhoneSharing.h"
-#include "mobile/shell/NoticePage.h"
 #include "mobile/snippets/BroadcastComposer.h"
 #include "mobile/terminal/OverviewBar.h"
 #include "mobile/terminal/SessionOverview.h"
@@ -392,7 +392,7 @@ void PageOverview::toggle()
 
 void PageOverview::openFromOverview(app::TerminalTab *tab)
 {
-    if (!_open || !_tabs || !workspace::tabAlive(*_tabs, tab)) return;
+    if (!_open || !_tabs || !app::tabAlive(*_tabs, tab)) return;
     Haptic::select();
     _several->clear();
     if (tab == &_page.tab()) {
@@ -442,7 +442,7 @@ void PageOverview::closeFromOverview(app::TerminalTab *tab)
     OverviewHandoff::give(next, page, true, _keysBack);
     SessionOverview::leaving().insert(tab);
     _page.bringIn(*next);
-    if (tabs && workspace::tabAlive(*tabs, tab)) tabs->closeTab(tab);
+    if (tabs && app::tabAlive(*tabs, tab)) tabs->closeTab(tab);
 }
 
 void PageOverview::closeFromDock(app::TerminalTab *tab)
@@ -460,12 +460,12 @@ void PageOverview::closeFromDock(app::TerminalTab *tab)
     }
     _page.handKeysOn();
     _page.bringIn(*next);
-    if (tabs && workspace::tabAlive(*tabs, tab)) tabs->closeTab(tab);
+    if (tabs && app::tabAlive(*tabs, tab)) tabs->closeTab(tab);
 }
 
 void PageOverview::showSession(app::TerminalTab *tab)
 {
-    if (!_tabs || !workspace::tabAlive(*_tabs, tab)) return;
+    if (!_tabs || !app::tabAlive(*_tabs, tab)) return;
     if (_open) {
         openFromOverview(tab);
         return;
@@ -489,7 +489,7 @@ void PageOverview::openAgent(const ::agents::AgentEntry &entry, bool fromOvervie
 
 QCoro::Task<void> PageOverview::tileMenu(app::TerminalTab *tab)
 {
-    if (!_tabs || !workspace::tabAlive(*_tabs, tab)) co_return;
+    if (!_tabs || !app::tabAlive(*_tabs, tab)) co_return;
     QPointer<PageOverview> self(this);
     const QString lang = _page.language();
     const bool hasHost = tab->pane().host() != nullptr;
@@ -514,7 +514,7 @@ QCoro::Task<void> PageOverview::tileMenu(app::TerminalTab *tab)
     add(pageOverviewText(lang, "closeSession"), "close", true);
     const QString title = core::shownFromServer(app::workgroupTitle(*tab).value_or(tab->name));
     const QVariant chosen = co_await PhoneDialogs::chooseAction(&_page, std::move(actions), title);
-    if (!self || !chosen.isValid() || !_tabs || !workspace::tabAlive(*_tabs, tab)) co_return;
+    if (!self || !chosen.isValid() || !_tabs || !app::tabAlive(*_tabs, tab)) co_return;
     const QString value = chosen.toString();
     app::Openers &openers = _page.services();
     app::TabLayouts &layouts = _page.services();
@@ -532,7 +532,7 @@ QCoro::Task<void> PageOverview::tileMenu(app::TerminalTab *tab)
     } else if (value == QLatin1String("close")) {
         auto asking = mayCloseSharedTab(&_page, tab);
         const bool may = co_await asking;
-        if (self && _tabs && workspace::tabAlive(*_tabs, tab) && may) closeFromOverview(tab);
+        if (self && _tabs && app::tabAlive(*_tabs, tab) && may) closeFromOverview(tab);
     }
 }
 

@@ -1,10 +1,10 @@
 #include "mobile/terminal/PageSearchBar.h"
 
 #include "app/kit/T.h"
+#include "app/sessions/LiveTabs.h"
 #include "app/sessions/PaneViews.h"
 #include "app/sessions/SessionTabs.h"
-#include "app/workspace/PaneGrid.h"
-#include "app/workspace/SearchBar.h"
+#include "app/workspace/views/SearchCore.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/terminal/PageBars.h"
 #include "mobile/terminal/TerminalPageTexts.h"
@@ -107,7 +107,7 @@ bool PageSearchBar::noResultsShown() const { return !_none->isHidden(); }
 void PageSearchBar::run(bool down)
 {
     const QString query = _field->text();
-    if (query.isEmpty() || !_tabs || !workspace::tabAlive(*_tabs, _tab) || _tab->panes.empty()) return;
+    if (query.isEmpty() || !_tabs || !app::tabAlive(*_tabs, _tab) || _tab->panes.empty()) return;
     Haptic::select();
     terminal::TerminalSession *session = &_tab->pane().session();
     if (std::none_of(_searched.begin(), _searched.end(), [&](const auto &s) { return s == session; }))
@@ -126,13 +126,13 @@ void PageSearchBar::clearAll()
 void PageSearchBar::close()
 {
     clearAll();
-    if (!_tabs || !workspace::tabAlive(*_tabs, _tab)) return;
+    if (!_tabs || !app::tabAlive(*_tabs, _tab)) return;
     app::TerminalTab *tab = _tab;
     app::Guarded<app::SessionTabs> tabs = _tabs;
     tab->findOpen = false;
     // The page drops the bar on this notification: nothing of it is used after.
     tabs->refresh();
-    if (tabs && workspace::tabAlive(*tabs, tab) && !tab->panes.empty())
+    if (tabs && app::tabAlive(*tabs, tab) && !tab->panes.empty())
         if (terminal::TerminalView *view = app::terminalViewOf(&tab->pane())) view->setFocus(Qt::OtherFocusReason);
 }
 

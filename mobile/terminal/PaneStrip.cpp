@@ -1,10 +1,10 @@
 #include "mobile/terminal/PaneStrip.h"
 
 #include "app/kit/T.h"
+#include "app/sessions/LiveTabs.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabLayouts.h"
 #include "app/sessions/Tabs.h"
-#include "app/workspace/PaneGrid.h"
 #include "core_api/ShownText.h"
 #include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/Haptic.h"
@@ -192,7 +192,7 @@ QCoro::Task<void> PaneStrip::toggleTypingToAll(QWidget *context, Services servic
     app::SessionTabs &tabs = services;
     app::TabLayouts &layouts = services;
     const app::Guarded<app::SessionTabs> alive(tabs);
-    if (!tab || !workspace::tabAlive(tabs, tab)) co_return;
+    if (!tab || !app::tabAlive(tabs, tab)) co_return;
     app::BroadcastScope &scope = tab->scope();
     if (scope.on) {
         Haptic::light();
@@ -210,7 +210,7 @@ QCoro::Task<void> PaneStrip::toggleTypingToAll(QWidget *context, Services servic
         const QStringList warnings{t.t(QStringLiteral("productionWarning"))};
         const QString confirm = t.t(QStringLiteral("turnOn"));
         const bool yes = co_await PhoneDialogs::askBeforeInput(context, title, input, warnings, confirm);
-        if (!yes || !alive || !workspace::tabAlive(*alive, tab)) co_return;
+        if (!yes || !alive || !app::tabAlive(*alive, tab)) co_return;
     }
     layouts.setBroadcast(tab->scope(), true);
     Haptic::medium();
@@ -262,7 +262,7 @@ PaneStrip::PaneStrip(Services services, app::TerminalTab &tab, StripChrome chrom
     rebuild();
 }
 
-bool PaneStrip::alive() const { return _tabs && workspace::tabAlive(*_tabs, _tab); }
+bool PaneStrip::alive() const { return _tabs && app::tabAlive(*_tabs, _tab); }
 
 void PaneStrip::setChrome(const StripChrome &chrome)
 {

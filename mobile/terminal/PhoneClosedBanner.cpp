@@ -1,12 +1,12 @@
 #include "mobile/terminal/PhoneClosedBanner.h"
 
 #include "app/kit/T.h"
+#include "app/sessions/LiveTabs.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/Openers.h"
 #include "app/sessions/ReconnectStatus.h"
 #include "app/sessions/SessionClock.h"
 #include "app/sessions/SessionTabs.h"
-#include "app/workspace/PaneGrid.h"
 #include "data/vault/AppData.h"
 #include "mobile/kit/Haptic.h"
 #include "terminal/session/TerminalSession.h"
@@ -124,7 +124,7 @@ void PhoneClosedBanner::setColors(const DockColors &colors)
     update();
 }
 
-bool PhoneClosedBanner::alive() const { return _tabs && workspace::paneAlive(*_tabs, _tab, _pane); }
+bool PhoneClosedBanner::alive() const { return _tabs && app::paneAlive(*_tabs, _tab, _pane); }
 
 void PhoneClosedBanner::rebuild()
 {

@@ -2,7 +2,7 @@
 
 #include "app/sessions/Guarded.h"
 #include "app/sessions/Uses.h"
-#include "app/workspace/ClosedBannerState.h"
+#include "app/workspace/views/ClosedBannerState.h"
 #include "mobile/terminal/DockColors.h"
 
 #include <QWidget>

@@ -22,11 +22,11 @@
 #include "l10n/gen/Shared.h"
 #include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/Haptic.h"
+#include "mobile/kit/NoticePage.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/sessions/PhoneOpeners.h"
 #include "mobile/sharing/PhoneSharing.h"
-#include "mobile/shell/NoticePage.h"
 #include "mobile/terminal/PageOverview.h"
 #include "mobile/terminal/PaneStrip.h"
 #include "mobile/terminal/TerminalPage.h"
@@ -170,12 +170,6 @@ bool menuSuggestionsOn(terminal::completion::CompletionModel &model)
 
 bool menuSsh(const app::TerminalPane &pane) { return pane.host() && pane.host()->protocol == vault::HostProtocol::ssh; }
 
-void menuUnavailable(TerminalPage &page, const char *key)
-{
-    if (PhoneNavigator *navigator = PhoneNavigator::of(page.pushContext()))
-        navigator->push(NoticePage::unavailable(menuText(page.language(), key), page.language()));
-}
-
 // The strip menu's one entry, with an eye struck through.
 std::vector<SheetAction> stripMenuActions(const QString &language)
 {
@@ -294,7 +288,7 @@ QCoro::Task<void> showMoreMenu(TerminalPage &page)
     if (menuSsh(*pane)) {
         shell.push_back(menuEntry(lang, SessionCommand::shellIntegration));
         shell.push_back(menuEntry(lang, SessionCommand::importHistory));
-        shell.push_back(menuEntry(lang, SessionCommand::details));
+        if (app::paneConnectionDetails().filled()) shell.push_back(menuEntry(lang, SessionCommand::details));
     }
     std::vector<SheetAction> actions = menuGroups({{menuText(lang, "session"), std::move(sessionGroup)},
                                                    {menuText(lang, "several"), std::move(several)},
@@ -423,7 +417,6 @@ QCoro::Task<void> runSessionEntry(TerminalPage &page, SessionCommand command)
     case SessionCommand::details: {
         app::OpenVault &vault = page.services();
         if (auto *details = app::paneConnectionDetails().get()) details->show(&page, vault, *pane);
-        else menuUnavailable(page, "details");
         break;
     }
     }

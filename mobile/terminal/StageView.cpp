@@ -2,10 +2,10 @@
 
 #include "app/connections/connect/ConnectParts.h"
 #include "app/kit/T.h"
+#include "app/sessions/LiveTabs.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/Openers.h"
 #include "app/sessions/SessionTabs.h"
-#include "app/workspace/PaneGrid.h"
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/terminal/TerminalPageTexts.h"
 #include "terminal/session/TerminalSession.h"
@@ -113,7 +113,7 @@ StageView::StageView(Services services, app::TerminalTab &tab, app::TerminalPane
 
 void StageView::connectNow()
 {
-    if (!_tabs || !workspace::paneAlive(*_tabs, _tab, _pane) || !_pane->host()) return;
+    if (!_tabs || !app::paneAlive(*_tabs, _tab, _pane) || !_pane->host()) return;
     app::TerminalTab *tab = _tab;
     std::shared_ptr<app::TerminalPane> waiting;
     for (auto it = tab->panes.begin(); it != tab->panes.end(); ++it)

@@ -3,8 +3,8 @@
 #include "mobile/terminal/TerminalPagePoints.h"
 
 #include "app/files/panel/TerminalUpload.h"
-#include "app/sensitive/HT.h"
-#include "app/sensitive/HideSensitive.h"
+#include "app/sensitive/service/HT.h"
+#include "app/sensitive/service/HideSensitive.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/Tabs.h"
 #include "data/vault/Host.h"

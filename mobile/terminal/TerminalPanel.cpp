@@ -9,11 +9,11 @@
 #include "data/vault/Host.h"
 #include "mobile/files/browse/FilesPage.h"
 #include "mobile/kit/Haptic.h"
+#include "mobile/kit/NoticePage.h"
 #include "mobile/kit/PhoneIcons.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Ws.h"
-#include "mobile/shell/NoticePage.h"
 #include "mobile/terminal/PanelAppearance.h"
 #include "mobile/terminal/PanelPages.h"
 #include "mobile/terminal/PanelRoute.h"
@@ -276,7 +276,6 @@ QWidget *TerminalPanel::makePage(int index)
     std::shared_ptr<app::TerminalPane> shared;
     for (const auto &p : _tab->panes)
         if (p.get() == &pane) shared = p;
-    const QString language = _services.get<app::SessionTabs>().language();
     switch (index) {
     case workspace::historyPage:
         if (shared) return new PanelHistoryPage(_services, shared, *this);
@@ -298,10 +297,8 @@ QWidget *TerminalPanel::makePage(int index)
     if (index == workspace::containersPage && pane.host())
         return panelContainersPage(_services, pane.host(), closePanel);
     if (index == workspace::serverStatsPage && pane.host()) return panelServerPage(_services, pane.host());
-    QString title;
-    for (const auto &entry : workspace::sidePages(language, true))
-        if (entry.number == index) title = entry.label;
-    return mobile::NoticePage::unavailable(title, language);
+    // A page the focused pane cannot have (its host is gone) shows nothing.
+    return new QWidget;
 }
 
 void TerminalPanel::choose(int index)

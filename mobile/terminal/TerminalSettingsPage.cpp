@@ -83,11 +83,11 @@ public:
 
 } // namespace
 
-TerminalSettingsPage::HideSections &TerminalSettingsPage::hideSections()
-{
-    static HideSections sections;
-    return sections;
-}
+namespace {
+kit::ExtensionPoint<SensitiveSettings> sensitiveSettingsPoint("mobile::sensitiveSettings");
+} // namespace
+
+kit::ExtensionPoint<SensitiveSettings> &sensitiveSettings() { return sensitiveSettingsPoint; }
 
 QStringList TerminalSettingsPage::changedAdvanced(const QString &language)
 {
@@ -254,9 +254,9 @@ std::vector<QWidget *> TerminalSettingsPage::choiceSections()
                                    },
                                    {}, t.t(QStringLiteral("historyInfo")))}));
 
-    if (hideSections() && _lifetime) {
+    if (auto *sensitive = sensitiveSettings().get(); sensitive && _lifetime) {
         QPointer<TerminalSettingsPage> self(this);
-        for (QWidget *part : hideSections()(*_lifetime, _language, [self] {
+        for (QWidget *part : sensitive->sections(*_lifetime, _language, [self] {
                  if (self) self->rebuildSoon();
              }))
             sections.push_back(part);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/ExtensionPoint.h"
 #include "app/sessions/Uses.h"
 
 #include <QPointer>
@@ -20,17 +21,21 @@ namespace mobile {
 // terminal choices, each stored through DevicePrefs.change and, where panes take it, given to
 // every open pane at once. Rarely changed ones sit in the "more" part. It holds no state: it is
 // built again whenever the look, the device settings or the vault data change.
+// The sections of hiding sensitive data for the open vault (its lifetime object), of that area's
+// join; left out while none is there. `rebuild` builds the page again.
+class SensitiveSettings {
+public:
+    virtual ~SensitiveSettings() = default;
+    virtual std::vector<QWidget *> sections(QObject &lifetime, const QString &language,
+                                            std::function<void()> rebuild) = 0;
+};
+kit::ExtensionPoint<SensitiveSettings> &sensitiveSettings();
+
 class TerminalSettingsPage final : public QWidget {
     Q_OBJECT
 public:
     using Services = app::Uses<app::OpenVault, app::TerminalLook>;
     TerminalSettingsPage(Services services, const QString &language, QWidget *parent = nullptr);
-
-    // The sections of hiding sensitive data for the open vault (its lifetime object), from their
-    // area; left out while unset. `rebuild` builds the page again.
-    using HideSections = std::function<std::vector<QWidget *>(QObject &lifetime, const QString &language,
-                                                              std::function<void()> rebuild)>;
-    static HideSections &hideSections();
 
     // The values the more part reminds of, in order: those advanced settings that differ from
     // their defaults.

@@ -1,6 +1,6 @@
 #include "tests/e2e/DeviceHiding.h"
 
-#include "app/sensitive/HideSensitive.h"
+#include "app/sensitive/service/HideSensitive.h"
 #include "data/DevicePrefs.h"
 #include "terminal/TermFrame.h"
 #include "terminal/TerminalRenderer.h"

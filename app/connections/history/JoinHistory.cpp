@@ -35,6 +35,17 @@ public:
     }
 };
 
+// The picker over a tab's focused pane.
+class PaneHistoryPicker final : public shell::HistoryPicker {
+public:
+    void pick(QWidget *context, app::TerminalTab *tab) override
+    {
+        shell::WindowManager *windows = shell::WindowManager::current();
+        if (windows && tab && !tab->panes.empty())
+            showHistoryPicker(context, windows->services(), tab->pane().shared_from_this());
+    }
+};
+
 } // namespace
 
 void joinHistory()
@@ -47,11 +58,7 @@ void joinHistory()
     });
     app::paneConnectionDetails().provide<DetailsOfPane>();
     // The picker over a tab's focused pane.
-    shell::commandHooks().historyPicker = [](QWidget *context, app::TerminalTab *tab) {
-        shell::WindowManager *windows = shell::WindowManager::current();
-        if (windows && tab && !tab->panes.empty())
-            showHistoryPicker(context, windows->services(), tab->pane().shared_from_this());
-    };
+    shell::historyPicker().provide<PaneHistoryPicker>();
     workspace::historySidePage().provide<SideHistory>();
     shell::addDesktopShellPart([](app::HostContext, AppController &controller) -> QObject * {
         followFocusedPanes(controller);

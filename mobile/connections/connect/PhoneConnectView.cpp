@@ -3,10 +3,10 @@
 #include "app/connections/connect/ConnectScreen.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/IconFont.h"
+#include "app/sessions/LiveTabs.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/Openers.h"
 #include "app/sessions/SessionTabs.h"
-#include "app/workspace/PaneGrid.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "mobile/kit/Haptic.h"
@@ -296,7 +296,7 @@ PhoneConnectView::PhoneConnectView(::connections::ConnectServices services, app:
     refresh();
 }
 
-bool PhoneConnectView::paneAlive() const { return _tabs && workspace::paneAlive(*_tabs, _tab, _pane); }
+bool PhoneConnectView::paneAlive() const { return _tabs && app::paneAlive(*_tabs, _tab, _pane); }
 
 void PhoneConnectView::refresh()
 {

@@ -9,7 +9,7 @@
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/Tabs.h"
 #include "app/sessions/tmux/KeptText.h"
-#include "app/workspace/ProgressReport.h"
+#include "app/workspace/views/ProgressReport.h"
 #include "data/Labels.h"
 #include "data/agents/AT.h"
 #include "data/connections/HistoryKey.h"

@@ -4,7 +4,6 @@
 #include "mobile/files/browse/FilesPage.h"
 #include "mobile/files/browse/FolderPage.h"
 #include "mobile/files/browse/FolderPane.h"
-#include "mobile/hosts/ServerPickerSheet.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "tablet/SplitPane.h"
 
@@ -23,16 +22,7 @@ public:
 
 } // namespace
 
-void joinBrowseScreens()
-{
-    hosts::hostFiles().provide<PhoneHostFiles>();
-    filesPageHooks().pickServer = [](QWidget *context, app::OpenVault &controller, std::optional<QString> current) {
-        return mobile::hosts::pickServerForFiles(context, controller, std::move(current));
-    };
-    folderPageHooks().openTerminal = [](QWidget *context, app::SessionTabs &tabs, app::TerminalTab *tab) {
-        if (auto *terminal = hosts::terminalOpening().get()) terminal->open(context, tabs, tab);
-    };
-}
+void joinBrowseScreens() { hosts::hostFiles().provide<PhoneHostFiles>(); }
 
 QWidget *shellFolder(BrowseServices services, QObject *handle, const QString &title)
 {

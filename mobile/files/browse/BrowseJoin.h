@@ -8,8 +8,8 @@ class QWidget;
 
 namespace mobile::files {
 
-// Joins the file browser to the phone screens that open it: the servers page's "Files", the
-// server picker, the phone terminal page. Called once by the composition root.
+// Joins the file browser to the servers page's "Files" of a host. Called once by the composition
+// root.
 void joinBrowseScreens();
 
 // The phone shell's folder hook: the split pane's folder pane while the pane holds the session,

@@ -79,21 +79,20 @@ PhoneNavigator *rootNavigator(QWidget *context)
 
 } // namespace
 
-BrowseHooks &browseHooks()
+std::function<QWidget *(app::OpenVault &)> &frontWindow()
 {
-    static BrowseHooks hooks;
-    return hooks;
+    static std::function<QWidget *(app::OpenVault &)> find = [](app::OpenVault &) -> QWidget * {
+        if (QWidget *active = QApplication::activeWindow()) return active;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->isWindow() && top->windowType() != Qt::Popup &&
+                top->windowType() != Qt::ToolTip)
+                return top;
+        return nullptr;
+    };
+    return find;
 }
 
-QWidget *frontContext(app::OpenVault &vault)
-{
-    if (const auto &hook = browseHooks().frontContext) return hook(vault);
-    if (QWidget *active = QApplication::activeWindow()) return active;
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (top->isVisible() && top->isWindow() && top->windowType() != Qt::Popup && top->windowType() != Qt::ToolTip)
-            return top;
-    return nullptr;
-}
+QWidget *frontContext(app::OpenVault &vault) { return frontWindow()(vault); }
 
 QString lastPathPart(const QString &path)
 {

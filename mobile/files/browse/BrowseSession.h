@@ -54,16 +54,11 @@ struct Transfer {
     double total = 0;
 };
 
-// What the browse screens take from areas built apart from them; the composition root sets them.
-struct BrowseHooks {
-    // The context of the window in front for dialogs and toasts. Unset: the active window, else
-    // the first visible top-level window.
-    std::function<QWidget *(app::OpenVault &)> frontContext;
-};
-BrowseHooks &browseHooks();
-
-// The context the visit's results show in, or none when no window can show them.
+// The context the visit's results show in, or none when no window can show them: the active
+// window, else the first visible top-level window.
 QWidget *frontContext(app::OpenVault &vault);
+// Where frontContext() finds it; tests put their own in place.
+std::function<QWidget *(app::OpenVault &)> &frontWindow();
 
 // What a visit starts with.
 struct BrowseOptions {

@@ -13,12 +13,14 @@
 #include "mobile/files/browse/BrowseTexts.h"
 #include "mobile/files/browse/FolderPage.h"
 #include "mobile/files/transfers/TransfersPage.h"
+#include "mobile/hosts/ServerPickerSheet.h"
 #include "mobile/hosts/ServersTexts.h"
 #include "mobile/kit/BarButtons.h"
 #include "mobile/kit/FieldFrame.h"
 #include "mobile/kit/GroupHeader.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/LargePage.h"
+#include "mobile/kit/NoticePage.h"
 #include "mobile/kit/PhoneIcons.h"
 #include "mobile/kit/PhoneMarks.h"
 #include "mobile/kit/PhoneNavigator.h"
@@ -26,7 +28,6 @@
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Tile.h"
 #include "mobile/shell/GroupFolds.h"
-#include "mobile/shell/NoticePage.h"
 #include "tablet/SplitPane.h"
 #include "terminal/session/TerminalSession.h"
 
@@ -119,12 +120,6 @@ private:
 
 } // namespace
 
-FilesPageHooks &filesPageHooks()
-{
-    static FilesPageHooks hooks;
-    return hooks;
-}
-
 FilesPage::FilesPage(BrowseServices services, QWidget *parent)
     : QWidget(parent), _services(services), _vault(services), _tabs(services), _language(_vault.language())
 {
@@ -213,14 +208,13 @@ void FilesPage::openServer(std::shared_ptr<vault::Host> host)
 
 QCoro::Task<void> FilesPage::search()
 {
-    const auto &pick = filesPageHooks().pickServer;
-    if (!pick) co_return;
     std::optional<QString> current;
     if (tablet::SplitPane *split = tablet::SplitPane::current(); split && split->on())
         if (const auto held = sessionOf(split->session()); held && held->host()) current = held->host()->id;
     std::shared_ptr<bool> life = _life;
     QPointer<FilesPage> self(this);
-    auto host = co_await pick(this, _vault, current);
+    const std::optional<QString> emptyText;
+    auto host = co_await hosts::pickServerForFiles(this, _vault, current, emptyText);
     if (self && host) self->openServer(std::move(host));
 }
 

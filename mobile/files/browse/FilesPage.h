@@ -29,14 +29,6 @@ class LargePage;
 
 namespace mobile::files {
 
-// What the files page takes from other areas: the phone server picker for files.
-struct FilesPageHooks {
-    std::function<QCoro::Task<std::shared_ptr<vault::Host>>(QWidget *context, app::OpenVault &,
-                                                            std::optional<QString> currentId)>
-        pickServer;
-};
-FilesPageHooks &filesPageHooks();
-
 class FilesPage final : public QWidget {
     Q_OBJECT
 

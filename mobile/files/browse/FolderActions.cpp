@@ -23,6 +23,7 @@
 #include "mobile/files/browse/BrowseTexts.h"
 #include "mobile/files/browse/FolderListing.h"
 #include "mobile/files/browse/FolderPage.h"
+#include "mobile/hosts/ServersHooks.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneToast.h"
@@ -89,12 +90,13 @@ QCoro::Task<void> FolderPage::actions(wire::FileItem entry)
 {
     const BrowseTexts texts(_language);
     const l10n::PhT phT(_language);
-    const auto &hooks = folderPageHooks();
+    FolderSheets *sheets = folderSheets().get();
+    const LocalPreviews *previews = localPreviews().get();
     const QString name = qs(entry.name);
     const bool file = !entry.isDir;
     const bool ssh = isSsh(_session->host().get());
     std::vector<SheetAction> first, second, third, fourth;
-    if (file && hooks.canPreviewName && hooks.canPreviewName(name))
+    if (file && previews && previews->canPreview(name))
         first.push_back(sheetAction("preview", texts.t("preview"), iconEye, "file-preview"));
     if (file && !editor::hasBinaryExtension(name))
         first.push_back(
@@ -141,14 +143,15 @@ QCoro::Task<void> FolderPage::actions(wire::FileItem entry)
     else if (chosen == "editor") co_await openEditor(path);
     else if (chosen == "download") {
         FileItems one(1, entry);
-        if (hooks.download) co_await hooks.download(*this, std::move(one));
+        if (sheets) co_await sheets->download(*this, std::move(one));
         else toast(this, texts.t("notAvailable"));
     } else if (chosen == "open") co_await openIn(entry);
     else if (chosen == "copy") copyPath(path);
     else if (chosen == "copy-shell") copyPath(appdata::shellPath(path));
     else if (chosen == "copy-to" || chosen == "move-to") {
         FileItems one(1, entry);
-        if (hooks.copyOrMove) co_await hooks.copyOrMove(*this, std::move(one), chosen == "move-to");
+        const bool move = chosen == "move-to";
+        if (sheets) co_await sheets->copyOrMove(*this, std::move(one), move);
         else toast(this, texts.t("notAvailable"));
     } else if (chosen == "duplicate") {
         FileItems one(1, entry);
@@ -290,7 +293,7 @@ QCoro::Task<void> FolderPage::editInTerminal(wire::FileItem entry)
     appdata::DevicePrefs::shared().change([&](appdata::DevicePrefs &prefs) { prefs.terminalEditor = editor; });
     app::TerminalTab *tab = _openers.editInTerminal(_session->host(), qs(entry.path), editor);
     if (tab && *life)
-        if (const auto &openTerminal = folderPageHooks().openTerminal) openTerminal(this, _tabs, tab);
+        if (auto *terminal = hosts::terminalOpening().get()) terminal->open(this, _tabs, tab);
 }
 
 void FolderPage::copyPath(const QString &text)
@@ -342,14 +345,15 @@ QCoro::Task<void> FolderPage::remove(wire::FileItem entry)
 
 QCoro::Task<void> FolderPage::permissions(FileItems entries)
 {
-    const auto &sheet = folderPageHooks().permissions;
+    FolderSheets *sheets = folderSheets().get();
     const std::optional<uint64_t> id = connectionId();
-    if (!sheet || !id) {
+    if (!sheets || !id) {
         toast(this, BrowseTexts(_language).t("notAvailable"));
         co_return;
     }
     std::shared_ptr<bool> life = _life;
-    const bool applied = co_await sheet(this, *id, std::move(entries));
+    const uint64_t connection = *id;
+    const bool applied = co_await sheets->permissions(this, connection, std::move(entries));
     if (applied && *life) co_await load();
 }
 
@@ -412,7 +416,7 @@ QCoro::Task<void> FolderPage::preview(wire::FileItem entry)
                    QString local) -> QCoro::Task<void> {
                     try {
                         bool shown = false;
-                        if (const auto &show = folderPageHooks().previewLocalFile) shown = co_await show(local);
+                        if (auto *previews = localPreviews().get()) shown = co_await previews->show(local);
                         if (!shown && self && *life) co_await self->share(local);
                     } catch (const std::exception &) { }
                     removeTree(folder);
@@ -444,7 +448,7 @@ QCoro::Task<void> FolderPage::preview(wire::FileItem entry)
 
 QCoro::Task<void> FolderPage::openIn(wire::FileItem entry)
 {
-    if (!folderPageHooks().share) {
+    if (!shareSheet().filled()) {
         toast(this, BrowseTexts(_language).t("notAvailable"));
         co_return;
     }
@@ -467,9 +471,9 @@ QCoro::Task<void> FolderPage::openIn(wire::FileItem entry)
                 appdata::PrivateFiles::tightenTree(folder);
                 [](app::OpenVault *controller, QString folder, QString local) -> QCoro::Task<void> {
                     try {
-                        if (const auto &share = folderPageHooks().share) {
+                        if (auto *sheet = shareSheet().get()) {
                             QWidget *context = frontContext(*controller);
-                            co_await share(context, local);
+                            co_await sheet->share(context, local);
                         }
                     } catch (const std::exception &) { }
                     removeTree(folder);
@@ -491,15 +495,15 @@ QCoro::Task<void> FolderPage::openIn(wire::FileItem entry)
 QCoro::Task<void> FolderPage::share(QString localPath)
 {
     QWidget *context = frontContext(_vault);
-    const auto &share = folderPageHooks().share;
-    if (!share) {
+    ShareSheet *sheet = shareSheet().get();
+    if (!sheet) {
         toast(context, BrowseTexts(_language).t("notAvailable"));
         co_return;
     }
     QPointer<QWidget> shown(context);
     std::optional<QString> failure;
     try {
-        co_await share(context, localPath);
+        co_await sheet->share(context, localPath);
     } catch (const std::exception &e) {
         failure = core::shownError(e);
     }

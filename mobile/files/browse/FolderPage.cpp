@@ -21,10 +21,12 @@
 #include "mobile/files/browse/BrowseTexts.h"
 #include "mobile/files/browse/FolderListing.h"
 #include "mobile/files/browse/FolderRows.h"
+#include "mobile/hosts/ServersHooks.h"
 #include "mobile/kit/BarButtons.h"
 #include "mobile/kit/FieldFrame.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/LargePage.h"
+#include "mobile/kit/NoticePage.h"
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneIcons.h"
@@ -34,7 +36,6 @@
 #include "mobile/kit/SheetFrame.h"
 #include "mobile/kit/SwipeRow.h"
 #include "mobile/kit/TextBlock.h"
-#include "mobile/shell/NoticePage.h"
 #include "tablet/SplitPane.h"
 #include "terminal/session/TerminalSession.h"
 
@@ -326,11 +327,18 @@ private:
 
 } // namespace
 
-FolderPageHooks &folderPageHooks()
-{
-    static FolderPageHooks hooks;
-    return hooks;
-}
+namespace {
+kit::ExtensionPoint<FolderSheets> folderSheetsPoint("mobile::files::folderSheets", kit::FilledIn::phoneShell);
+kit::ExtensionPoint<LocalPreviews> localPreviewsPoint("mobile::files::localPreviews", kit::FilledIn::phoneShell);
+kit::ExtensionPoint<FolderDrops> folderDropsPoint("mobile::files::folderDrops", kit::FilledIn::phoneShell);
+kit::ExtensionPoint<ShareSheet> shareSheetPoint("mobile::files::shareSheet", kit::FilledIn::phoneShell,
+                                                "Linux has no system share sheet");
+} // namespace
+
+kit::ExtensionPoint<FolderSheets> &folderSheets() { return folderSheetsPoint; }
+kit::ExtensionPoint<LocalPreviews> &localPreviews() { return localPreviewsPoint; }
+kit::ExtensionPoint<FolderDrops> &folderDrops() { return folderDropsPoint; }
+kit::ExtensionPoint<ShareSheet> &shareSheet() { return shareSheetPoint; }
 
 FolderPage::FolderPage(BrowseServices services, std::shared_ptr<BrowseSession> session, Options options,
                        QWidget *parent)
@@ -367,7 +375,7 @@ FolderPage::FolderPage(BrowseServices services, std::shared_ptr<BrowseSession> s
 
     connect(_session.get(), &BrowseSession::changed, this, &FolderPage::sessionChanged);
     _session->pages.emplace_back(this);
-    if (const auto &follow = folderPageHooks().followDrops) follow(*this);
+    if (auto *drops = folderDrops().get()) drops->follow(*this);
     rebuild();
     // The first load starts after the first frame, once the page is placed.
     QPointer<FolderPage> self(this);
@@ -386,7 +394,7 @@ FolderPage::~FolderPage()
                                [this](const QPointer<FolderPage> &page) { return !page || page == this; }),
                 pages.end());
     if (_claimsDrops)
-        if (const auto &claim = folderPageHooks().claimDrops) claim(*this, false);
+        if (auto *drops = folderDrops().get()) drops->claim(*this, false);
     for (const auto &overlay : _overlays)
         if (overlay) delete overlay.data();
     if (!_options.isRoot) return;
@@ -590,7 +598,7 @@ void FolderPage::jump(const QString &path)
 
 void FolderPage::toTerminal()
 {
-    const auto &openTerminal = folderPageHooks().openTerminal;
+    hosts::TerminalOpening *terminal = hosts::terminalOpening().get();
     if (_session->inPanel) {
         if (_session->closePanel) _session->closePanel();
         else if (SheetFrame *sheet = SheetFrame::of(this)) sheet->done();
@@ -612,7 +620,7 @@ void FolderPage::toTerminal()
             break;
         }
     if (!found) found = _openers.openServer(host);
-    if (found && openTerminal) openTerminal(this, _tabs, found);
+    if (found && terminal) terminal->open(this, _tabs, found);
 }
 
 void FolderPage::terminalFor(const QString &path)
@@ -620,12 +628,12 @@ void FolderPage::terminalFor(const QString &path)
     app::TerminalTab *tab = _openers.editInTerminal(_session->host(), path,
                                                     appdata::DevicePrefs::shared().terminalEditor);
     if (!tab || !_alive) return;
-    if (const auto &openTerminal = folderPageHooks().openTerminal) openTerminal(this, _tabs, tab);
+    if (auto *terminal = hosts::terminalOpening().get()) terminal->open(this, _tabs, tab);
 }
 
 void FolderPage::filesDropped(const QStringList &paths)
 {
-    if (const auto &upload = folderPageHooks().uploadPaths) upload(*this, paths);
+    if (auto *sheets = folderSheets().get()) sheets->uploadPaths(*this, paths);
 }
 
 // --- drawing ---
@@ -684,26 +692,23 @@ QWidget *FolderPage::buildTrailing()
             },
             true, QStringLiteral("folder-done"));
     if (!ready()) return nullptr;
-    const auto &hooks = folderPageHooks();
-    if (!hooks.upload && !hooks.menu) return nullptr;
+    if (!folderSheets().filled()) return nullptr;
     auto *box = new QWidget;
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    if (hooks.upload)
-        row->addWidget(new BarButton(
-            kit::QvGlyph::upload, texts.t("upload"),
-            [self] {
-                if (self && folderPageHooks().upload) folderPageHooks().upload(*self);
-            },
-            std::nullopt, QStringLiteral("folder-upload")));
-    if (hooks.menu)
-        row->addWidget(new BarButton(
-            iconMore, texts.t("more"),
-            [self] {
-                if (self && folderPageHooks().menu) folderPageHooks().menu(*self);
-            },
-            std::nullopt, QStringLiteral("folder-more")));
+    row->addWidget(new BarButton(
+        kit::QvGlyph::upload, texts.t("upload"),
+        [self] {
+            if (auto *sheets = folderSheets().get(); self && sheets) sheets->upload(*self);
+        },
+        std::nullopt, QStringLiteral("folder-upload")));
+    row->addWidget(new BarButton(
+        iconMore, texts.t("more"),
+        [self] {
+            if (auto *sheets = folderSheets().get(); self && sheets) sheets->menu(*self);
+        },
+        std::nullopt, QStringLiteral("folder-more")));
     return box;
 }
 
@@ -776,10 +781,10 @@ void FolderPage::tap(const wire::FileItem &entry, const std::function<bool()> &c
         toggleSelected(path);
         return;
     }
-    const auto &hooks = folderPageHooks();
+    const LocalPreviews *previews = localPreviews().get();
     const QString name = qs(entry.name);
     if (entry.isDir) push(path);
-    else if (hooks.previewsOnTap && hooks.previewsOnTap(name)) preview(entry);
+    else if (previews && previews->previewsOnTap(name)) preview(entry);
     else if (editor::hasBinaryExtension(name)) actions(entry);
     else if (entry.size > 5242880ull) actions(entry);
     else openEditor(path);
@@ -908,7 +913,8 @@ void FolderPage::placeOverlays()
             overlay->deleteLater();
         }
     _overlays.clear();
-    const auto &hooks = folderPageHooks();
+    FolderSheets *sheets = folderSheets().get();
+    const FolderDrops *drops = folderDrops().get();
     int bottom = height();
     // Bars lie along the bottom edge; the transfer card floats a little above it (or above the
     // selection bar).
@@ -924,11 +930,11 @@ void FolderPage::placeOverlays()
         bar->raise();
         _overlays.emplace_back(bar);
     };
-    if (_selecting && hooks.selectionBar) placeBottom(hooks.selectionBar(*this), false);
-    if (_session->transfer && hooks.transferCard) placeBottom(hooks.transferCard(*this, *_session->transfer), true);
-    if (!_session->upload.isEmpty() && ready() && !_session->transfer && !_selecting && hooks.pendingBar)
-        placeBottom(hooks.pendingBar(*this, _session->upload), false);
-    if (_claimsDrops && hooks.dropHovering && hooks.dropHovering()) {
+    if (_selecting && sheets) placeBottom(sheets->selectionBar(*this), false);
+    if (_session->transfer && sheets) placeBottom(sheets->transferCard(*this, *_session->transfer), true);
+    if (!_session->upload.isEmpty() && ready() && !_session->transfer && !_selecting && sheets)
+        placeBottom(sheets->pendingBar(*this, _session->upload), false);
+    if (_claimsDrops && drops && drops->hovering()) {
         auto *drop = new DropOverlay(l10n::PT(_language).dropToUpload(), this);
         drop->setGeometry(rect());
         drop->show();
@@ -948,7 +954,7 @@ void FolderPage::updateDropClaim()
     QPointer<FolderPage> self(this);
     QTimer::singleShot(0, this, [self, want] {
         if (!self) return;
-        if (const auto &claim = folderPageHooks().claimDrops) claim(*self, want);
+        if (auto *drops = folderDrops().get()) drops->claim(*self, want);
     });
 }
 

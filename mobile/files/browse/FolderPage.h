@@ -4,8 +4,9 @@
 // field, the count line with the sort button and one row per entry. The first page of a session
 // opens the side connection and finds the start folder; every page lists, navigates and acts on
 // single entries. Selection, copying, uploads, the transfer card and the permissions sheet are
-// given through FolderPageHooks by the areas that build them.
+// lent by the areas that build them through extension points.
 
+#include "app/kit/ExtensionPoint.h"
 #include "core_api/wire/records/CommonRecords.h"
 #include "mobile/files/browse/BrowseSession.h"
 
@@ -26,10 +27,6 @@ class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
 
-namespace app {
-class TerminalTab;
-}
-
 namespace mobile {
 class LargePage;
 }
@@ -39,41 +36,64 @@ namespace mobile::files {
 class FolderPage;
 using FileItems = std::vector<wire::FileItem>;
 
-// What the folder page takes from the areas built beside it. Each unset hook leaves its control
-// out (or, for an action, says that it is not available) rather than pretending to work.
-struct FolderPageHooks {
+// What the phone's file sheets lend the folder page; while no join fills it the page shows no
+// Upload or More, no selection or pending bars, no transfer card, and says that downloading,
+// copying and changing permissions are not available.
+class FolderSheets {
+public:
+    virtual ~FolderSheets() = default;
     // The page menu behind "More": select, new file, new folder, hidden files, terminal.
-    std::function<QCoro::Task<void>(FolderPage &)> menu;
+    virtual QCoro::Task<void> menu(FolderPage &page) = 0;
     // "Upload": picks device files and uploads them into the folder.
-    std::function<QCoro::Task<void>(FolderPage &)> upload;
+    virtual QCoro::Task<void> upload(FolderPage &page) = 0;
     // Uploads local paths into the folder (dropped files).
-    std::function<void(FolderPage &, QStringList paths)> uploadPaths;
+    virtual void uploadPaths(FolderPage &page, QStringList paths) = 0;
     // The bottom bar while selecting; the bar of files waiting to be uploaded.
-    std::function<QWidget *(FolderPage &)> selectionBar;
-    std::function<QWidget *(FolderPage &, QStringList paths)> pendingBar;
+    virtual QWidget *selectionBar(FolderPage &page) = 0;
+    virtual QWidget *pendingBar(FolderPage &page, QStringList paths) = 0;
     // The card of the session's running transfer.
-    std::function<QWidget *(FolderPage &, const Transfer &)> transferCard;
+    virtual QWidget *transferCard(FolderPage &page, const Transfer &transfer) = 0;
     // The entry sheet's Download, Copy to and Move to.
-    std::function<QCoro::Task<void>(FolderPage &, FileItems entries)> download;
-    std::function<QCoro::Task<void>(FolderPage &, FileItems entries, bool move)> copyOrMove;
+    virtual QCoro::Task<void> download(FolderPage &page, FileItems entries) = 0;
+    virtual QCoro::Task<void> copyOrMove(FolderPage &page, FileItems entries, bool move) = 0;
     // The permissions sheet over the entries; true when changes were applied.
-    std::function<QCoro::Task<bool>(QWidget *context, uint64_t connection, FileItems entries)> permissions;
-    // Local previews: which names can be previewed, which are previewed on a tap, and showing a
-    // downloaded copy (false: not shown, the share sheet takes it instead).
-    std::function<bool(const QString &name)> canPreviewName;
-    std::function<bool(const QString &name)> previewsOnTap;
-    std::function<QCoro::Task<bool>(QString localPath)> previewLocalFile;
-    // The system share sheet with one local file.
-    std::function<QCoro::Task<void>(QWidget *context, QString localPath)> share;
-    // The phone terminal page of a tab.
-    std::function<void(QWidget *context, app::SessionTabs &, app::TerminalTab *)> openTerminal;
-    // The drop claim of the page in front, and whether a drag hovers over the app.
-    std::function<void(FolderPage &, bool claim)> claimDrops;
-    std::function<bool()> dropHovering;
-    // Calls the page's dropsChanged() whenever the drop service's hover changes.
-    std::function<void(FolderPage &)> followDrops;
+    virtual QCoro::Task<bool> permissions(QWidget *context, uint64_t connection, FileItems entries) = 0;
 };
-FolderPageHooks &folderPageHooks();
+kit::ExtensionPoint<FolderSheets> &folderSheets();
+
+// Local previews of downloaded copies; while none is there no entry offers Preview and a tap
+// opens the editor or the entry sheet.
+class LocalPreviews {
+public:
+    virtual ~LocalPreviews() = default;
+    // Which names can be previewed, and which are previewed on a tap.
+    virtual bool canPreview(const QString &name) const = 0;
+    virtual bool previewsOnTap(const QString &name) const = 0;
+    // Shows a downloaded copy; false when it was not shown (the share sheet takes it instead).
+    virtual QCoro::Task<bool> show(QString localPath) = 0;
+};
+kit::ExtensionPoint<LocalPreviews> &localPreviews();
+
+// Device files dropped on the page in front; while none is there the page takes no drops.
+class FolderDrops {
+public:
+    virtual ~FolderDrops() = default;
+    // The drop claim of the page in front, and whether a drag hovers over the app.
+    virtual void claim(FolderPage &page, bool claim) = 0;
+    virtual bool hovering() const = 0;
+    // Calls the page's dropsChanged() whenever the hover changes, for the page's life.
+    virtual void follow(FolderPage &page) = 0;
+};
+kit::ExtensionPoint<FolderDrops> &folderDrops();
+
+// The system share sheet with one local file; while none is there Open in says that it is not
+// available.
+class ShareSheet {
+public:
+    virtual ~ShareSheet() = default;
+    virtual QCoro::Task<void> share(QWidget *context, QString localPath) = 0;
+};
+kit::ExtensionPoint<ShareSheet> &shareSheet();
 
 class FolderPage final : public QWidget {
     Q_OBJECT

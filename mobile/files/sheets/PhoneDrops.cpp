@@ -53,12 +53,6 @@ PhoneDrops::~PhoneDrops()
     if (_messenger) channels::MethodChannel(_messenger, QString::fromLatin1(kChannel)).setMethodCallHandler({});
 }
 
-std::function<bool()> &PhoneDrops::lockedTest()
-{
-    static std::function<bool()> test;
-    return test;
-}
-
 std::function<QString()> &PhoneDrops::temporaryFolder()
 {
     static std::function<QString()> folder = [] { return appdata::AppFolders::temporary(); };
@@ -102,7 +96,7 @@ void PhoneDrops::answer(const channels::MethodCall &call, const channels::Method
         else _dropPoint.reset();
         Q_EMIT changed();
         const QStringList paths = pathsOf(map.value(QStringLiteral("paths")));
-        const bool locked = lockedTest() && lockedTest()();
+        const bool locked = _locked && _locked();
         if (!locked && _target && !paths.isEmpty()) _target->filesDropped(paths);
         else receive(paths);
     } else if (call.method == QLatin1String("incoming")) {

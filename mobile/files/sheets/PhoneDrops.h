@@ -64,7 +64,7 @@ public:
     static std::optional<QString> ownFolder(const QString &path);
 
     // Whether the app is locked now (drops are then kept for the phone shell); none = unlocked.
-    static std::function<bool()> &lockedTest();
+    void followLock(std::function<bool()> locked) { _locked = std::move(locked); }
     // The app's temporary folder whose files forget() may delete; tests set their own.
     static std::function<QString()> &temporaryFolder();
 
@@ -79,6 +79,7 @@ private:
     QPointer<channels::BinaryMessenger> _messenger;
     bool _startedOnce = false;
     DropTarget *_target = nullptr;
+    std::function<bool()> _locked;
     std::optional<QPointF> _hover;
     std::optional<QPointF> _dropPoint;
     QStringList _received;

@@ -494,7 +494,7 @@ QCoro::Task<void> download(FolderPage &page, Entries entries)
                 toast(
                     front, t.count("filesSaved", 1), t.t("openIn"),
                     [where, local] {
-                        if (const auto &share = folderPageHooks().share; share && where) share(where, local);
+                        if (auto *sheet = shareSheet().get(); sheet && where) sheet->share(where, local);
                     },
                     QStringLiteral("toast-open-in"));
             } else {
@@ -611,26 +611,55 @@ QWidget *transferCard(FolderPage &page, const Transfer &transfer)
     return card;
 }
 
-void joinFolderPage()
-{
-    FolderPageHooks &hooks = folderPageHooks();
-    hooks.menu = &menu;
-    hooks.upload = &upload;
-    hooks.uploadPaths = &uploadPaths;
-    hooks.selectionBar = &selectionBar;
-    hooks.pendingBar = &pendingBar;
-    hooks.transferCard = &transferCard;
-    hooks.download = &download;
-    hooks.copyOrMove = &copyOrMove;
-    hooks.permissions = [](QWidget *context, uint64_t connection, Entries entries) -> QCoro::Task<bool> {
+namespace {
+
+// The folder page's menu, bars, card, copies, downloads, uploads and permissions sheet.
+class Sheets final : public FolderSheets {
+public:
+    QCoro::Task<void> menu(FolderPage &page) override { return selection::menu(page); }
+    QCoro::Task<void> upload(FolderPage &page) override { return selection::upload(page); }
+    void uploadPaths(FolderPage &page, QStringList paths) override { selection::uploadPaths(page, std::move(paths)); }
+    QWidget *selectionBar(FolderPage &page) override { return selection::selectionBar(page); }
+    QWidget *pendingBar(FolderPage &page, QStringList paths) override
+    {
+        return selection::pendingBar(page, std::move(paths));
+    }
+    QWidget *transferCard(FolderPage &page, const Transfer &transfer) override
+    {
+        return selection::transferCard(page, transfer);
+    }
+    QCoro::Task<void> download(FolderPage &page, FileItems entries) override
+    {
+        return selection::download(page, std::move(entries));
+    }
+    QCoro::Task<void> copyOrMove(FolderPage &page, FileItems entries, bool move) override
+    {
+        return selection::copyOrMove(page, std::move(entries), move);
+    }
+    QCoro::Task<bool> permissions(QWidget *context, uint64_t connection, FileItems entries) override
+    {
         const auto *page = qobject_cast<FolderPage *>(context);
         const QString language = page ? languageOf(*page) : QStringLiteral("en");
-        co_return co_await openPermissionsSheet(context, connection, std::move(entries), language);
-    };
-    hooks.canPreviewName = &::files::file_preview::canPreviewName;
-    hooks.previewsOnTap = &::files::file_preview::previewsOnTap;
-    hooks.previewLocalFile = [](QString path) { return ::files::file_preview::previewLocalFile()(std::move(path)); };
-    hooks.claimDrops = [](FolderPage &page, bool claim) {
+        return openPermissionsSheet(context, connection, std::move(entries), language);
+    }
+};
+
+// Previews of the files area.
+class Previews final : public LocalPreviews {
+public:
+    bool canPreview(const QString &name) const override { return ::files::file_preview::canPreviewName(name); }
+    bool previewsOnTap(const QString &name) const override { return ::files::file_preview::previewsOnTap(name); }
+    QCoro::Task<bool> show(QString localPath) override
+    {
+        return ::files::file_preview::previewLocalFile()(std::move(localPath));
+    }
+};
+
+// Drops over "quorvane/drops", taken by the page in front.
+class Drops final : public FolderDrops {
+public:
+    void claim(FolderPage &page, bool claim) override
+    {
         auto *target = page.findChild<PageDropTarget *>(QStringLiteral("page-drop-target"), Qt::FindDirectChildrenOnly);
         if (claim) {
             if (!target) target = new PageDropTarget(&page);
@@ -638,8 +667,21 @@ void joinFolderPage()
         } else if (target) {
             PhoneDrops::instance().release(target);
         }
-    };
-    hooks.dropHovering = [] { return PhoneDrops::instance().hover().has_value(); };
+    }
+    bool hovering() const override { return PhoneDrops::instance().hover().has_value(); }
+    void follow(FolderPage &page) override
+    {
+        QObject::connect(&PhoneDrops::instance(), &PhoneDrops::changed, &page, [&page] { page.dropsChanged(); });
+    }
+};
+
+} // namespace
+
+void joinFolderPage()
+{
+    folderSheets().provide<Sheets>();
+    localPreviews().provide<Previews>();
+    folderDrops().provide<Drops>();
 }
 
 } // namespace mobile::files::selection
@@ -650,7 +692,7 @@ void joinPhoneFiles(channels::BinaryMessenger *messenger, app::ToolConnections &
 {
     selection::joinFolderPage();
     const app::Guarded<app::ToolConnections> alive(connections);
-    PhoneDrops::lockedTest() = [alive] { return alive && alive->locked(); };
+    PhoneDrops::instance().followLock([alive] { return alive && alive->locked(); });
     PhoneDrops::instance().start(messenger);
     auto *sheets = new ShareSheetsOnLock(connections.appLock(), messenger, {}, phoneShell);
     sheets->start();

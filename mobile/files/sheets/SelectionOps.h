@@ -4,7 +4,7 @@
 // page menu, selection mode's bar, deleting and changing permissions of the selection, copying or
 // moving entries to a folder of this or another server, downloading into the documents folder and
 // uploading device files, picked, waiting in the session or dropped. Joined to the folder page
-// through its hooks.
+// through its extension points.
 
 #include "core_api/wire/records/CommonRecords.h"
 
@@ -47,7 +47,7 @@ std::function<QString()> &documentsFolder();
 // refused: the folder is where they are, one of them, or inside one of them.
 bool intoItself(const QString &destination, const QString &folder, const QStringList &sources);
 
-// Sets the folder page's hooks of this area.
+// Fills the folder page's points of this area: its sheets, previews and drops.
 void joinFolderPage();
 
 } // namespace selection
@@ -63,7 +63,7 @@ class ToolConnections;
 
 namespace mobile::files {
 
-// The phone shell's share of this area: the folder page's hooks, drops over "quorvane/drops"
+// The phone shell's share of this area: the folder page's points, drops over "quorvane/drops"
 // (held back while the controller's app is locked) and share sheets closed on locking, for the
 // shell's life.
 void joinPhoneFiles(channels::BinaryMessenger *messenger, app::ToolConnections &connections, QWidget *phoneShell);

@@ -10,8 +10,9 @@
 #include "mobile/account/AccountFlow.h"
 #include "DeviceProcess.h"
 #include "app/account/JoinAccount.h"
-#include "app/enrolment/FirstOpenController.h"
 #include "app/enrolment/JoinEnrolment.h"
+#include "app/enrolment/service/FirstOpenController.h"
+#include "app/enrolment/views/PhoneFirstOpenView.h"
 #include "app/kit/Field.h"
 #include "app/kit/SystemAppearance.h"
 #include "app/kit/T.h"
@@ -28,7 +29,6 @@
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
 #include "mobile/account/AccountPageHooks.h"
-#include "mobile/enrolment/PhoneFirstOpenView.h"
 #include "mobile/kit/WindowCover.h"
 #include "mobile/kit/Ws.h"
 #include "support/ServerProcess.h"
@@ -237,9 +237,9 @@ TEST_F(AccountFlowTest, SigningInFromTheAppSwapsTheOpenVaultAndMergesTheVaultOfB
     EXPECT_FALSE(before->sync().linked());
 
     // "Sign in" of the account page's no-account view.
-    const auto &open = mobile::accountpage::accountPageHooks().openAccountFlow;
-    ASSERT_TRUE(bool(open));
-    open(&app, *before, false);
+    mobile::accountpage::AccountFlows *flows = mobile::accountpage::accountFlows().get();
+    ASSERT_TRUE(flows);
+    flows->open(&app, *before, false);
     ASSERT_TRUE(spinUntil([&] { return flow() != nullptr; }));
     FlowPage *page = flow();
     EXPECT_EQ(page->steps().step(), enrolment::FirstOpenStep::signIn);
@@ -474,7 +474,8 @@ TEST_F(AccountFlowTest, AnInAppSignInTakesTheSecretKeyFromTheSignedInLaptop)
     ASSERT_FALSE(laptopAccount(laptop, email).empty());
     shell::QuorvaneApp &app = openApp(0);
     app::AppController *before = app.controller();
-    mobile::accountpage::accountPageHooks().openAccountFlow(&app, *before, false);
+    ASSERT_TRUE(mobile::accountpage::accountFlows().get());
+    mobile::accountpage::accountFlows().get()->open(&app, *before, false);
     ASSERT_TRUE(spinUntil([&] { return flow() != nullptr; }));
     FlowPage *page = flow();
     type(QStringLiteral("login-email"), email);

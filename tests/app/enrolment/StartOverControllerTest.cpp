@@ -1,7 +1,7 @@
 // The start-over flow's rules against a seam that answers at once: a complete code checks itself
 // once, the password checks in their order, the two-factor field shown first without a problem,
 // a start-over whose sign-in alone failed, and a sign-in step refused for its password.
-#include "app/enrolment/StartOverController.h"
+#include "app/enrolment/service/StartOverController.h"
 
 #include "tests/support/AwaitTask.h"
 #include "tests/support/CoreFailures.h"

@@ -7,7 +7,7 @@
 #include "app/sessions/SessionMade.h"
 #include "app/shell/Commands.h"
 #include "data/DevicePrefs.h"
-#include "mobile/shell/FormFactor.h"
+#include "mobile/kit/FormFactor.h"
 #include "mobile/shell/PhoneShell.h"
 #include "tests/app/join/OpenedApp.h"
 
@@ -24,15 +24,7 @@ Shell shellAskedFor()
 
 // Slots of built areas that no area sets yet: each needs work beyond wiring. Mending one fails
 // this test until its line goes.
-const std::map<QString, const char *> knownGaps = {
-    // The menu's "Files of this server": the files panel beside a terminal has no opener that
-    // takes a tab yet.
-    {QStringLiteral("shell::commandHooks().filesBeside"), "files beside a tab"},
-    // The phone's forms: the saved login offered after a form.
-    {QStringLiteral("mobile::forms::FormPages::instance().offerSavedLogin"), "phone saved login offer"},
-    // Opening a downloaded file in another app: Linux has no system share sheet.
-    {QStringLiteral("mobile::files::folderPageHooks().share"), "the system share sheet"},
-};
+const std::map<QString, const char *> knownGaps = {};
 
 // The same for one shell only (none now: each was joined to the desktop shell alone).
 const std::map<QString, Shell> knownShellGaps = {};
@@ -43,7 +35,6 @@ const std::map<QString, const char *> withDefaults = {
     {QStringLiteral("hosts::importSeams().pickFile"), "the system's open dialog"},
     {QStringLiteral("hosts::importSeams().confirmRisks"), "a dialog with a box per risk"},
     {QStringLiteral("mobile::hosts::ServersHooks::instance().pickFile"), "the system's file dialog"},
-    {QStringLiteral("mobile::files::browseHooks().frontContext"), "the active window"},
     {QStringLiteral("shell::settingsServices().windowsAvailable"), "windows of their own"},
     {QStringLiteral("app::toolConnectionHooks().beginConnection"), "the controller's connection history"},
     {QStringLiteral("app::toolConnectionHooks().deviceSign"), "refused, the core tries the next way"},
@@ -52,17 +43,6 @@ const std::map<QString, const char *> withDefaults = {
     {QStringLiteral("shell::seams().lockApp"), "the open vault's app lock"},
     {QStringLiteral("shell::seams().signInAgain"), "the root's, while a vault is open"},
 };
-
-// Slots set by the phone shell as it is made, over its controller: the desktop shell has no use
-// for them.
-const char *const phoneShellOnly[] = {"mobile::files::folderPageHooks().", "mobile::files::PhoneDrops::lockedTest()"};
-
-bool phoneShellOnlySlot(const QString &name)
-{
-    for (const char *prefix : phoneShellOnly)
-        if (name.startsWith(QLatin1String(prefix))) return true;
-    return false;
-}
 
 using AppJoin = qv::test::opened::OpenedApp;
 
@@ -90,7 +70,6 @@ TEST_F(AppJoin, EveryHookSlotOfABuiltAreaIsSet)
             continue;
         }
         if (withDefaults.contains(slot.name)) continue;
-        if (shell == Shell::desktop && phoneShellOnlySlot(slot.name)) continue;
         EXPECT_TRUE(slot.set) << slot.name.toStdString() << " is left unset";
     }
     for (const auto &[name, why] : knownGaps) EXPECT_TRUE(byName.contains(name)) << "no such slot: " << why;

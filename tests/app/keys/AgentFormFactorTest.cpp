@@ -12,7 +12,7 @@
 #include "data/keys/SshAgentPrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SshKey.h"
-#include "mobile/shell/FormFactor.h"
+#include "mobile/kit/FormFactor.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QDir>

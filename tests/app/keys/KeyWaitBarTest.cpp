@@ -2,7 +2,7 @@
 // and the app icon tile.
 
 #include "app/keys/KeyWaitBar.h"
-#include "app/keys/AppIconImage.h"
+#include "app/kit/AppIconImage.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/T.h"
 #include "data/vault/AppData.h"
@@ -25,6 +25,7 @@
 namespace keys {
 namespace {
 
+using kit::AppIconImage;
 using testing_keys::vaultRef;
 using testing_keys::WaitingCore;
 

@@ -9,8 +9,9 @@
 // and opens. Screenshots phone and desktop, dark and light.
 
 #include "DeviceProcess.h"
-#include "app/enrolment/FirstOpenController.h"
 #include "app/enrolment/UnlockHelp.h"
+#include "app/enrolment/service/FirstOpenController.h"
+#include "app/enrolment/views/PhoneFirstOpenView.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
 #include "app/kit/SystemAppearance.h"
@@ -22,7 +23,6 @@
 #include "core_api/Zelvik.h"
 #include "core_api/modules/AppLock.h"
 #include "core_api/modules/Vault.h"
-#include "mobile/enrolment/PhoneFirstOpenView.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Ws.h"
 #include "support/ServerProcess.h"

@@ -10,7 +10,7 @@
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "data/vault/Identity.h"
-#include "mobile/shell/FormFactor.h"
+#include "mobile/kit/FormFactor.h"
 #include "mobile/shell/HardwareKeyboardState.h"
 #include "mobile/shell/PhoneShell.h"
 #include "mobile/terminal/TerminalPage.h"

@@ -32,11 +32,14 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using sending::SendCore;
 using sending::SendService;
@@ -324,6 +327,51 @@ TEST(SendsDialog, RowsByStateFocusAndTheEmptyState)
     EXPECT_TRUE(spinUntil([&] { return w.calls.contains(QStringLiteral("unblock b1")); }));
     EXPECT_TRUE(w.calls.contains(QStringLiteral("decline i2 0")));
     EXPECT_TRUE(w.calls.contains(QStringLiteral("withdraw o3")));
+}
+
+// Each case changes another copy than o3 while o3's Withdraw button has keyboard focus: o3's row
+// and the focus stay, and every copy has its row.
+TEST(SendsDialog, AChangeToAnotherCopyKeepsARow)
+{
+    const struct {
+        const char *name;
+        std::function<void(World &)> change;
+    } cases[] = {
+        {"another copy arrives", [](World &w) { w.in.push_back(incoming("i4", "pending", true)); }},
+        {"another copy is accepted", [](World &w) { w.in[0] = incoming("i1", "accepted", true); }},
+        {"another sent copy goes", [](World &w) { w.out.erase(w.out.begin()); }},
+        {"a sender is blocked",
+         [](World &w) {
+             w.blocked = {{"b1", "spam@example.com", 0}};
+         }},
+    };
+    for (const auto &c : cases) {
+        World w;
+        w.in = {incoming("i1", "pending", true)};
+        w.out = {outgoing("o1", "accepted"), outgoing("o3", "pending")};
+        awaitTask(w.service().refresh(true));
+        sending::showSendsPage(w.window.get(), w.service(), w.data, QStringLiteral("en"), QString());
+        ASSERT_TRUE(spinUntil([&] { return w.find(QStringLiteral("send-out-o3")) != nullptr; }));
+        settle();
+        QApplication::setActiveWindow(w.window.get());
+        QPointer<QWidget> row = w.find(QStringLiteral("send-out-o3"));
+        QPointer<QWidget> withdraw = w.find(QStringLiteral("send-withdraw-o3"));
+        ASSERT_TRUE(row && withdraw) << c.name;
+        withdraw->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), withdraw.data());
+
+        c.change(w);
+        awaitTask(w.service().refresh(true));
+        settle();
+        EXPECT_EQ(w.find(QStringLiteral("send-out-o3")), row.data()) << c.name << ": the row was made again";
+        EXPECT_EQ(QApplication::focusWidget(), withdraw.data()) << c.name;
+        for (const auto &item : w.in)
+            EXPECT_TRUE(w.find(QStringLiteral("send-in-") + QString::fromStdString(item.id))) << c.name;
+        for (const auto &item : w.out)
+            EXPECT_TRUE(w.find(QStringLiteral("send-out-") + QString::fromStdString(item.id))) << c.name;
+        for (const auto &item : w.blocked)
+            EXPECT_TRUE(w.find(QStringLiteral("send-blocked-") + QString::fromStdString(item.email))) << c.name;
+    }
 }
 
 TEST(SendsDialog, TheListStandsOnTheCard)

@@ -4,7 +4,7 @@
 // uncovered; the personal-data switch reaches every armed session; a rule learned from the
 // selection covers at once, and a rule that arrives in the vault (as sync brings one) applies to
 // every armed session.
-#include "app/sensitive/HideSensitive.h"
+#include "app/sensitive/service/HideSensitive.h"
 #include "app/sessions/SshHops.h"
 #include "core_api/Zelvik.h"
 #include "data/DevicePrefs.h"

@@ -61,7 +61,12 @@ protected:
         shell::installFrameSeams();
         shell::seams().showSettings = [this](QWidget *, shell::SettingsVault, shell::SettingsTab) { ++opened; };
         // The hosts page's actions, as the app gives them.
-        shell::commandHooks().serversPage = [this](const QString &) { ++opened; };
+        struct Page final : shell::ServersPageActions {
+            explicit Page(int &count) : opened(count) { }
+            void run(const QString &) override { ++opened; }
+            int &opened;
+        };
+        earlierPage = shell::serversPageActions().provide(std::make_unique<Page>(opened));
         window = std::make_unique<QWidget>();
         window->resize(1000, 640);
         auto *column = new QVBoxLayout(window.get());
@@ -88,7 +93,7 @@ protected:
         window.reset();
         controller.reset();
         shell::seams() = {};
-        shell::commandHooks() = {};
+        shell::serversPageActions().provide(std::move(earlierPage));
         model.reset();
         RealVault::TearDown();
     }
@@ -99,6 +104,7 @@ protected:
     shell::MenuBar *bar = nullptr;
     shell::AppShell *shellView = nullptr;
     int opened = 0;
+    std::unique_ptr<shell::ServersPageActions> earlierPage;
 };
 
 TEST(CommandTable, EveryChordBelongsToOneCommand)

@@ -97,7 +97,7 @@ protected:
         if (model) write(model->data);
         model.reset();
         shell::seams() = {};
-        shell::paletteHooks() = {};
+        shell::paletteAsk().provide(std::unique_ptr<shell::PaletteAsk>());
         // A test that stopped early leaves no feedback dialog of its own behind.
         shell::railFeedback().provide(std::unique_ptr<shell::RailOpener>());
         RealVault::TearDown();
@@ -410,7 +410,12 @@ TEST_F(Frame, PaletteMatchingByWords)
     };
     // With the vault page in front there are no session entries and no asking entry, even with
     // the assistant there.
-    shell::paletteHooks().askAssistant = [](QWidget *, const std::optional<QString> &) {};
+    struct Ask final : shell::PaletteAsk {
+        explicit Ask(std::function<void(const std::optional<QString> &)> asked) : _asked(std::move(asked)) { }
+        void ask(QWidget *, const std::optional<QString> &question) override { _asked(question); }
+        std::function<void(const std::optional<QString> &)> _asked;
+    };
+    shell::paletteAsk().provide<Ask>([](const std::optional<QString> &) {});
     const std::vector<Case> cases{
         {"#prod", {"web  #prod #eu"}, 1},
         {"prod web", {"web  #prod #eu"}, 1},
@@ -445,7 +450,7 @@ TEST_F(Frame, PaletteMatchingByWords)
     // With a session tab in front: its snippets, and the asking entry when the assistant is on.
     openLocalTabs(1);
     std::optional<QString> asked;
-    shell::paletteHooks().askAssistant = [&](QWidget *, const std::optional<QString> &question) { asked = question; };
+    shell::paletteAsk().provide<Ask>([&](const std::optional<QString> &question) { asked = question; });
     const auto withTab = shell::paletteEntries(*controller, shellView);
     const auto disk = shell::paletteMatches(*controller, shellView, withTab, QStringLiteral("disk"));
     ASSERT_EQ(disk.size(), 3u);

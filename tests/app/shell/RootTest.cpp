@@ -5,7 +5,8 @@
 // screenshots.
 
 #include "app/shell/Root.h"
-#include "app/enrolment/FirstOpenController.h"
+#include "app/enrolment/service/FirstOpenController.h"
+#include "app/enrolment/views/PhoneKitView.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
 #include "app/kit/Motion.h"
@@ -32,7 +33,6 @@
 #include "data/connections/ConnectionHistory.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
-#include "mobile/enrolment/PhoneKitView.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QClipboard>

@@ -39,6 +39,7 @@
 #include "terminal/session/TerminalSession.h"
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/data/RealVaultFixture.h"
+#include "tests/mobile/account/AccountPointsDoubles.h"
 #include "tests/support/Picture.h"
 
 #include <QAbstractButton>
@@ -291,9 +292,7 @@ TEST_F(SettingsWindowTest, TheTabletSheetListsTheCompactProfileTab)
     };
     auto earlierList = shell::compactProfileList().provide(std::make_unique<CompactTab>());
     std::vector<appdata::ProfileRow> opened;
-    auto &open = mobile::accountpage::profileTabHooks().open;
-    const auto before = open;
-    open = [&](QWidget *, app::OpenVault &, const appdata::ProfileRow &row) { opened.push_back(row); };
+    auto before = mobile::accountpage::profilePages().provide(std::make_unique<account_test::NotedRows>(opened));
     QWidget main;
     main.resize(1200, 900);
     main.show();
@@ -341,7 +340,7 @@ TEST_F(SettingsWindowTest, TheTabletSheetListsTheCompactProfileTab)
             QStringLiteral("tablet-profile-tab-%1.png").arg(brightness == kit::Brightness::dark ? "dark" : "light"))));
     }
     sheet->close();
-    open = before;
+    mobile::accountpage::profilePages().provide(std::move(before));
     shell::compactProfileList().provide(std::move(earlierList));
     shell::settingsServices().windowsAvailable = nullptr;
 }

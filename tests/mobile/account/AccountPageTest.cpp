@@ -8,6 +8,7 @@
 // wrong password told, then the kit with the account's e-mail, after which the old Secret Key no
 // longer opens the vault). Screenshots phone and desktop, dark and light.
 #include "mobile/account/AccountPage.h"
+#include "app/enrolment/views/PhoneKitView.h"
 #include "app/kit/SystemAppearance.h"
 #include "app/kit/T.h"
 #include "app/sessions/OpenVault.h"
@@ -23,7 +24,6 @@
 #include "mobile/account/PhoneDeleteAccountSheet.h"
 #include "mobile/account/PhoneSignOut.h"
 #include "mobile/account/PhoneTwoFactorSheet.h"
-#include "mobile/enrolment/PhoneKitView.h"
 #include "mobile/enrolment/PhoneNewKit.h"
 #include "mobile/enrolment/SecureAccountPage.h"
 #include "mobile/kit/ActionSheet.h"
@@ -38,8 +38,10 @@
 #include "mobile/kit/Ws.h"
 #include "support/ServerProcess.h"
 #include "tests/app/sessions/StandInVault.h"
+#include "tests/mobile/account/AccountPointsDoubles.h"
 #include "tests/mobile/kit/PhoneAndDesktopShots.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/KeptPoint.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -482,10 +484,8 @@ TEST_F(AccountPageTest, ASignOutTheServerDidNotHearIsSentAtTheNextConnection)
 TEST_F(AccountPageTest, SecuringTheAccountFromItsRow)
 {
     // The row opens the page as the app's join does, its owner check passed.
-    auto &hooks = mobile::accountpage::accountSectionHooks();
-    const auto before = hooks;
-    hooks.securePending = [] { return enrolment::SecureAccountApi::core()->pending(); };
-    hooks.secureAccount = [](QWidget *context, app::OpenVault &vault) {
+    const testing_support::KeptPoint<mobile::accountpage::SecureAccount> kept(mobile::accountpage::secureAccount());
+    const auto runSecure = [](QWidget *context, app::OpenVault &vault) {
         enrolment::SecureAccountServices services;
         services.owner = [](QString, QString) -> QCoro::Task<enrolment::OwnerCheck> {
             co_return enrolment::OwnerCheck::ok;
@@ -495,6 +495,8 @@ TEST_F(AccountPageTest, SecuringTheAccountFromItsRow)
         };
         enrolment::openSecureAccount(context, vault, vault.language(), std::move(services));
     };
+    mobile::accountpage::secureAccount().provide<account_test::HandedSecure>(
+        runSecure, [] { return enrolment::SecureAccountApi::core()->pending(); });
     const QString email = QStringLiteral("sol@example.com");
     signUp(email);
     tap(QStringLiteral("account-secure"));
@@ -538,23 +540,22 @@ TEST_F(AccountPageTest, SecuringTheAccountFromItsRow)
     tap(QStringLiteral("secure-done-close"));
     ASSERT_TRUE(spinUntil([&] { return navigator->top() == page.data(); }));
     EXPECT_TRUE(core::vault::accountIsLinked()) << "this device stays signed in";
-    hooks = before;
 }
 
 TEST_F(AccountPageTest, ANewRecoveryKitFromItsRowReplacesTheSecretKey)
 {
     // The row opens the page as the app's join does, its owner check passed; the kit is copied
     // to the test.
-    auto &hooks = mobile::accountpage::accountSectionHooks();
-    const auto before = hooks;
-    hooks.recoveryKitPage = [](app::OpenVault &vault, const QString &language) -> QWidget * {
-        enrolment::NewKitServices services;
-        services.owner = [](QString, QString) -> QCoro::Task<enrolment::OwnerCheck> {
-            co_return enrolment::OwnerCheck::ok;
-        };
-        services.copy = [](QString) -> QCoro::Task<void> { co_return; };
-        return new enrolment::PhoneRecoveryKitPage(vault, language, std::move(services));
-    };
+    const testing_support::KeptPoint<mobile::accountpage::RecoveryKits> kept(mobile::accountpage::recoveryKits());
+    mobile::accountpage::recoveryKits().provide<account_test::HandedKits>(
+        [](app::OpenVault &vault, const QString &language) -> QWidget * {
+            enrolment::NewKitServices services;
+            services.owner = [](QString, QString) -> QCoro::Task<enrolment::OwnerCheck> {
+                co_return enrolment::OwnerCheck::ok;
+            };
+            services.copy = [](QString) -> QCoro::Task<void> { co_return; };
+            return new enrolment::PhoneRecoveryKitPage(vault, language, std::move(services));
+        });
     const QString email = QStringLiteral("kai@example.com");
     signUp(email);
     const QString oldKey = secretKey;
@@ -605,7 +606,6 @@ TEST_F(AccountPageTest, ANewRecoveryKitFromItsRowReplacesTheSecretKey)
     EXPECT_ANY_THROW(awaitTask(core::vault::vaultUnlock(path, localKey, password, oldKey.toStdString()), kVaultWait));
     awaitTask(core::vault::vaultUnlock(path, localKey, password, kit.secretKey.toStdString()), kVaultWait);
     EXPECT_TRUE(core::vault::accountIsLinked());
-    hooks = before;
 }
 
 } // namespace account_page_test

@@ -2,7 +2,7 @@
 // stand-in with found, none found and failed ends, and screenshots in a phone frame and at the
 // desktop settings window's width, dark and light.
 
-#include "mobile/account/PhoneLeakCheck.h"
+#include "app/account/views/PhoneLeakCheck.h"
 
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"

@@ -7,12 +7,12 @@
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "data/vault/SyncService.h"
-#include "mobile/account/AccountPageHooks.h"
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Tile.h"
 #include "mobile/kit/ValueRow.h"
 #include "mobile/kit/Ws.h"
+#include "tests/mobile/account/AccountPointsDoubles.h"
 #include "tests/mobile/account/StillSync.h"
 #include "tests/support/AwaitTask.h"
 
@@ -63,9 +63,7 @@ TEST(ProfileTab, WithoutAnAccount)
     vault::SyncService sync(data, core);
     TabVault vault(data, sync);
     std::optional<bool> created;
-    auto &flow = mobile::accountpage::accountPageHooks().openAccountFlow;
-    const auto before = flow;
-    flow = [&](QWidget *, app::OpenVault &, bool create) { created = create; };
+    auto before = mobile::accountpage::accountFlows().provide(std::make_unique<account_test::NotedFlows>(created));
     {
         ProfileTab tab(vault, QStringLiteral("en"));
         tab.resize(390, 844);
@@ -85,7 +83,7 @@ TEST(ProfileTab, WithoutAnAccount)
         tab.findChild<mobile::ActionRow *>(QStringLiteral("profile-sign-in"))->click();
         EXPECT_EQ(created, std::optional<bool>(false));
     }
-    flow = before;
+    mobile::accountpage::accountFlows().provide(std::move(before));
 }
 
 TEST(ProfileTab, WithAnAccountTheCardOpensIt)
@@ -98,9 +96,7 @@ TEST(ProfileTab, WithAnAccountTheCardOpensIt)
     testing_support::awaitTask(sync.refreshAccount());
     TabVault vault(data, sync);
     std::vector<appdata::ProfileRow> opened;
-    auto &open = mobile::accountpage::profileTabHooks().open;
-    const auto before = open;
-    open = [&](QWidget *, app::OpenVault &, const appdata::ProfileRow &row) { opened.push_back(row); };
+    auto before = mobile::accountpage::profilePages().provide(std::make_unique<account_test::NotedRows>(opened));
     {
         ProfileTab tab(vault, QStringLiteral("en"));
         tab.resize(390, 844);
@@ -116,7 +112,7 @@ TEST(ProfileTab, WithAnAccountTheCardOpensIt)
         EXPECT_EQ(opened[0].kind, appdata::ProfileRow::Kind::account);
         EXPECT_EQ(opened[1], (appdata::ProfileRow{appdata::ProfileRow::Kind::group, appdata::SettingsGroup::security}));
     }
-    open = before;
+    mobile::accountpage::profilePages().provide(std::move(before));
 }
 
 TEST(ProfileTab, CompactInTheTabletSheet)

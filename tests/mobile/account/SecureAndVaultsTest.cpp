@@ -269,6 +269,7 @@ TEST(SecureAccount, RefusalsBeforeTheRunThenTheDonePage)
                       "Make a new key and add it to each server, then remove the old one.\nbastion, "
                       "Db, web"));
     EXPECT_TRUE(shown(window.root, QStringLiteral("secure-next-2fa"))) << "two-factor is off";
+    EXPECT_EQ(shown(window.root, QStringLiteral("secure-next-kit")), nullptr) << "no kit can be made here";
     EXPECT_EQ(done->findChildren<mobile::SheetBackButton *>().size(), 0) << "no way back but Done";
     shoot(window.root, "secure-done");
 

@@ -8,7 +8,9 @@
 // vault cannot be opened any more, from the sign-in screen; a new account made with Google, the
 // server playing the provider and a browser that follows its redirects; an account recovered
 // with its pasted kit and a mailed code. Screenshots phone and desktop, dark and light.
-#include "app/enrolment/FirstOpenController.h"
+#include "app/enrolment/service/FirstOpenController.h"
+#include "app/enrolment/views/PhoneFirstOpenView.h"
+#include "app/enrolment/views/PhoneKitView.h"
 #include "app/kit/SystemAppearance.h"
 #include "app/kit/T.h"
 #include "app/shell/SecretKeyFlow.h"
@@ -24,8 +26,6 @@
 #include "mobile/account/PhoneDeviceSignInSection.h"
 #include "mobile/enrolment/LinkDevicePage.h"
 #include "mobile/enrolment/PhoneApproveSheet.h"
-#include "mobile/enrolment/PhoneFirstOpenView.h"
-#include "mobile/enrolment/PhoneKitView.h"
 #include "mobile/enrolment/PhoneStartedOverView.h"
 #include "mobile/kit/AlertBox.h"
 #include "mobile/kit/HapticSwitch.h"

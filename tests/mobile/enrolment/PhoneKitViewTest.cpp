@@ -1,9 +1,9 @@
 // The recovery kit view: no way on before the kit was saved or copied, what a failed or cancelled
 // save leaves, the secret copy that clears itself, and screenshots of the phone and the desktop.
-#include "mobile/enrolment/PhoneKitView.h"
+#include "app/enrolment/views/PhoneKitView.h"
 #include "app/channels/BinaryMessenger.h"
 #include "app/channels/MethodChannel.h"
-#include "app/enrolment/SecretClipboard.h"
+#include "app/enrolment/service/SecretClipboard.h"
 #include "app/kit/T.h"
 #include "mobile/kit/Ws.h"
 #include "tests/support/AwaitTask.h"

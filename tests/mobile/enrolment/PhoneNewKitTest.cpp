@@ -5,11 +5,11 @@
 // over the whole window (with the account's e-mail when signed in), and only the kit's way on
 // closes it, marking the kit seen. Screenshots phone and desktop settings window, dark and light.
 #include "mobile/enrolment/PhoneNewKit.h"
+#include "app/enrolment/views/PhoneKitView.h"
 #include "app/kit/SystemAppearance.h"
 #include "app/kit/T.h"
 #include "app/shell/SettingsRowList.h"
 #include "data/enrolment/NewKit.h"
-#include "mobile/enrolment/PhoneKitView.h"
 #include "mobile/kit/BarButtons.h"
 #include "mobile/kit/FieldRow.h"
 #include "mobile/kit/Haptic.h"

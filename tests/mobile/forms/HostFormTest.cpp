@@ -34,6 +34,7 @@
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/data/RealVaultFixture.h"
 #include "tests/mobile/hosts/ServersPointsDoubles.h"
+#include "tests/support/KeptPoint.h"
 
 #include <QApplication>
 #include <QDir>
@@ -63,6 +64,54 @@ QStringList textsIn(const QWidget *widget)
     return out;
 }
 
+// The form's pages as a test hands them: the key picker and the proxy page it sets; every other
+// page opens nothing.
+class HandedPages final : public FormPages {
+public:
+    using Key = std::function<void(KeyPickerRequest, std::function<void(std::optional<QString>)>,
+                                   std::function<void(QString)>)>;
+    using Proxy = std::function<void(vault::SshSettings &, std::function<void()>)>;
+    Key key;
+    Proxy proxy;
+
+    void pickKey(Context, Services, KeyPickerRequest request, std::function<void(std::optional<QString>)> keyChosen,
+                 std::function<void(QString)> loginChosen) override
+    {
+        if (key) key(std::move(request), std::move(keyChosen), std::move(loginChosen));
+    }
+    void proxyPage(Context, Services, vault::SshSettings &settings, std::optional<vault::ProxySetting>,
+                   std::function<void()> changed) override
+    {
+        if (proxy) proxy(settings, std::move(changed));
+    }
+    void pickGroup(Context, Services, std::optional<QString>, std::optional<QString>,
+                   std::function<void(std::optional<QString>)>) override
+    { }
+    void pickSystem(Context, Services, std::optional<QString>, std::optional<vault::ServerOs>,
+                    std::function<void(std::optional<QString>)>) override
+    { }
+    void pickEnvironment(Context, Services, std::optional<QString>, std::optional<QString>,
+                         std::function<void(std::optional<QString>)>) override
+    { }
+    void pickVault(Context, Services, std::optional<QString>, std::function<void(std::optional<QString>)>) override { }
+    QString vaultLabel(Services, std::optional<QString>) override { return {}; }
+    void findNearby(Context, Services, std::function<void(NearbyDevice)>) override { }
+    QWidget *themeStrip(Services, std::optional<QString>, std::optional<QString>, QString,
+                        std::function<void(std::optional<QString>)>, std::function<void()>) override
+    {
+        return nullptr;
+    }
+    void chainPage(Context, Services, std::optional<QStringList>, std::optional<QStringList>, QString,
+                   std::optional<QString>, std::function<void(std::optional<QStringList>)>) override
+    { }
+    void envPage(Context, Services, std::optional<vault::EnvVars>, vault::EnvVars,
+                 std::function<void(std::optional<vault::EnvVars>)>) override
+    { }
+    void agentPage(Context, Services, vault::SshSettings &, std::optional<bool>, std::optional<bool>,
+                   std::optional<bool>, std::function<void()>) override
+    { }
+};
+
 class PhoneHostForm : public real_vault_test::RealVault {
 protected:
     void SetUp() override
@@ -86,7 +135,6 @@ protected:
         controller->setControllerCore(audits);
         hosts::ServersHooks::instance() = hosts::ServersHooks{};
         hosts::terminalOpening().provide<servers_test::ShownTabs>(shownTabs);
-        FormPages::instance() = FormPages{};
         window.resize(390, 844);
         use(kit::Brightness::dark);
         window.show();
@@ -102,7 +150,6 @@ protected:
         controller.reset();
         model.reset();
         hosts::ServersHooks::instance() = hosts::ServersHooks{};
-        FormPages::instance() = FormPages{};
         Haptic::setPlayer({});
         RealVault::TearDown();
     }
@@ -308,6 +355,9 @@ protected:
     std::vector<HapticKind> haptics;
     std::vector<app::TerminalTab *> shownTabs;
     servers_test::ServersPointsKept kept;
+    // Empty for each test: a test that needs the form's pages hands its own or joins the real ones.
+    testing_support::KeptPoint<FormPages> keptPages{formPages()};
+    testing_support::KeptPoint<PasswordPicker> keptPicker{passwordPicker()};
 };
 
 } // namespace
@@ -619,9 +669,8 @@ TEST_F(PhoneHostForm, LoginsSavedOwnAndReplaced)
     for (const auto &i : model->data.identities)
         if (i->isVisible) savedId = i->id;
     // The key row's picker chooses the saved login.
-    FormPages::instance().pickKey = [&](QWidget *, FormPages::Services, KeyPickerRequest request,
-                                        std::function<void(std::optional<QString>)>,
-                                        std::function<void(QString)> login) {
+    formPages().provide<HandedPages>().key = [&](KeyPickerRequest request, std::function<void(std::optional<QString>)>,
+                                                 std::function<void(QString)> login) {
         EXPECT_TRUE(request.keyMode);
         EXPECT_TRUE(request.ownLogin);
         login(savedId);
@@ -692,8 +741,7 @@ TEST_F(PhoneHostForm, PagesNotJoinedYetSayNotAvailable)
     navigator->pop();
     settle();
     // A page that is joined gets the draft's settings and marks the form edited on a change.
-    FormPages::instance().proxyPage = [](QWidget *, FormPages::Services, vault::SshSettings &settings,
-                                         std::optional<vault::ProxySetting>, std::function<void()> changed) {
+    formPages().provide<HandedPages>().proxy = [](vault::SshSettings &settings, std::function<void()> changed) {
         settings.proxy = vault::ProxySetting{};
         settings.proxy->kind = vault::ProxyKind::socks5;
         settings.proxy->host = QStringLiteral("socks.example");

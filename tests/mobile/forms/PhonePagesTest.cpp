@@ -94,7 +94,6 @@ protected:
     void TearDown() override
     {
         closeWindow();
-        ChainPage::loopCheck() = ChainPage::sharedCheck();
         controller.reset();
     }
 

@@ -1,7 +1,7 @@
 #include "PhoneTestSupport.h"
 
+#include "mobile/kit/FormFactor.h"
 #include "mobile/kit/PhoneNavigator.h"
-#include "mobile/shell/FormFactor.h"
 #include "mobile/shell/GroupFolds.h"
 #include "mobile/shell/HardwareKeyboardState.h"
 #include "mobile/shell/PhoneLayout.h"

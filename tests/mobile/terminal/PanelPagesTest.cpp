@@ -23,6 +23,7 @@
 #include "mobile/terminal/JoinPhoneTerminal.h"
 #include "tablet/SplitPane.h"
 #include "tests/app/sessions/SessionFakes.h"
+#include "tests/mobile/files/FolderPointsKept.h"
 #include "tests/mobile/hosts/ServersPointsDoubles.h"
 #include "tests/mobile/terminal/PanelWorld.h"
 #include "tests/support/sshd/LoopbackHost.h"
@@ -47,7 +48,6 @@ protected:
     {
         // The phone's joins of the pages the panel shows: the folder page's controls and menu,
         // the containers' shell opening a terminal page.
-        _folderHooks = mobile::files::folderPageHooks();
         mobile::files::joinBrowseScreens();
         mobile::files::selection::joinFolderPage();
         mobile::containers::joinContainersPhone();
@@ -56,11 +56,7 @@ protected:
         w->controller->setAsker(std::make_shared<FakeAsker>());
         if (_sshd) host = qv::test::addLoopbackHost(w->data, *_sshd);
     }
-    void TearDown() override
-    {
-        w.reset();
-        mobile::files::folderPageHooks() = _folderHooks;
-    }
+    void TearDown() override { w.reset(); }
 
     // The folder page on top of the panel's navigator, once it listed its folder.
     FolderPage *listedTop() const
@@ -87,8 +83,8 @@ protected:
 
     std::unique_ptr<PanelWorld> w;
     std::shared_ptr<vault::Host> host;
-    mobile::files::FolderPageHooks _folderHooks;
     // Given back after the test: what the joins above fill.
+    files_test::FolderPointsKept _folder;
     servers_test::ServersPointsKept _servers;
 };
 

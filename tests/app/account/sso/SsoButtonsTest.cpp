@@ -1,6 +1,6 @@
 // The single sign-on buttons: the column's order, keys and spacing, the disabled look, taps, what
 // assistive technology hears, and screenshots in the build tree, dark and light.
-#include "app/account/sso/SsoButtons.h"
+#include "app/account/views/SsoButtons.h"
 #include "app/kit/SystemAppearance.h"
 #include "tests/support/Picture.h"
 

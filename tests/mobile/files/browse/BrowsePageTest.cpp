@@ -36,6 +36,7 @@
 #include "tablet/SplitPane.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/app/sessions/SessionFakes.h"
+#include "tests/mobile/files/FolderPointsKept.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/sshd/LoopbackHost.h"
 #include "tests/support/sshd/SshdSuite.h"
@@ -647,7 +648,7 @@ namespace {
 // the visit's transfer runs.
 TEST_F(Browse, AFolderPageWithTheSheetsJoined)
 {
-    const FolderPageHooks before = folderPageHooks();
+    const files_test::FolderPointsKept kept;
     selection::joinFolderPage();
     FolderPage *page = openRoot(root);
     ASSERT_TRUE(page->items());
@@ -659,7 +660,6 @@ TEST_F(Browse, AFolderPageWithTheSheetsJoined)
     use(kit::Brightness::light);
     shoot(QStringLiteral("folder-page-transfer-phone-light"));
     session->update([&] { session->transfer.reset(); });
-    folderPageHooks() = before;
 }
 
 } // namespace

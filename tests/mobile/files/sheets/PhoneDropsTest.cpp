@@ -97,9 +97,9 @@ TEST(PhoneDrops, TakesSharesOnceAndGivesDropsToTheClaimedScreen)
 
     drops.release(&other);
     EXPECT_EQ(drops.target(), &page) << "a release by a screen without the claim does nothing";
-    PhoneDrops::lockedTest() = [] { return true; };
+    drops.followLock([] { return true; });
     fake.send("dropped", QVariantMap{{"paths", QStringList{"/d/2.png"}}});
-    PhoneDrops::lockedTest() = {};
+    drops.followLock({});
     EXPECT_EQ(page.got.size(), 1u) << "while locked the drop waits for the phone shell";
     EXPECT_EQ(drops.received(), QStringList{"/d/2.png"});
     fake.send("dragMoved", QVariantMap{{"x", 1}, {"y", 1}});

@@ -367,13 +367,14 @@ TEST_F(FolderLive, AConflictNobodyAnswersStopsTheCopy)
     // No window can ask: stop as well, without a question.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     PhoneToast::current(&window)->leave();
-    browseHooks().frontContext = [](app::OpenVault &) -> QWidget * { return nullptr; };
+    const auto front = frontWindow();
+    frontWindow() = [](app::OpenVault &) -> QWidget * { return nullptr; };
     // The copy opens the destination's connection; the run may end before the toast is seen.
     const int before = int(app::ToolConnection::openHosts().size());
     copyIntoDest();
     ASSERT_TRUE(spinUntil([&] { return int(app::ToolConnection::openHosts().size()) <= before; }, 30000))
         << "the destination's connection closes when the run ends";
-    browseHooks().frontContext = {};
+    frontWindow() = front;
     EXPECT_FALSE(button("conflict-replace"));
     EXPECT_EQ(readFile(remote.filePath("dest/a.txt")), "kept");
 }
