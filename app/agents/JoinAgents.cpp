@@ -15,6 +15,26 @@
 
 namespace agents {
 
+namespace {
+
+// The tab strips' agents entry and the mark of a tab's running agent.
+class AgentsInTabBar final : public workspace::TabBarAgents {
+public:
+    QWidget *entry(app::Uses<app::SessionTabs, app::Openers> services) override
+    {
+        AgentsHub *hub = AgentsHub::of(services.get<app::SessionTabs>());
+        if (!hub) return nullptr;
+        return new AgentsTab(*hub, services.get<app::SessionTabs>(), services.get<app::Openers>());
+    }
+    QWidget *mark(app::SessionTabs &tabs, std::weak_ptr<app::TerminalTab> tab, std::function<bool()> selected,
+                  QWidget *parent) override
+    {
+        return tabAgentMark(tabs, std::move(tab), std::move(selected), parent);
+    }
+};
+
+} // namespace
+
 void joinAgents(app::HostContext host)
 {
     Dictation::messenger() = host.messenger;
@@ -37,12 +57,7 @@ void joinAgents(app::HostContext host)
     shell::agentsPage().provide(shell::deckPage([](shell::ShellServices services) -> QWidget * {
         return new AgentsPage(AgentsHub::of(HubServices(services)));
     }));
-    workspace::tabBarHooks().agentsEntry = [](app::Uses<app::SessionTabs, app::Openers> services) -> QWidget * {
-        AgentsHub *hub = AgentsHub::of(services.get<app::SessionTabs>());
-        if (!hub) return nullptr;
-        return new AgentsTab(*hub, services.get<app::SessionTabs>(), services.get<app::Openers>());
-    };
-    workspace::tabBarHooks().agentMark = tabAgentMark;
+    workspace::tabBarAgents().provide<AgentsInTabBar>();
 }
 
 } // namespace agents

@@ -18,6 +18,19 @@ namespace agents {
 
 namespace {
 
+// The command assistant in a pane: the terminal menu's question and the suggestion popup.
+class Assistant final : public workspace::PaneAssistant {
+public:
+    void ask(QWidget *context, workspace::TabViewServices) override { showAsk(context); }
+    QWidget *suggestions(workspace::TabViewServices services, app::TerminalTab &, app::TerminalPane &pane,
+                         terminal::TerminalView &view) override
+    {
+        terminal::completion::CompletionModel *model = completionOf(pane.session());
+        if (!model) return nullptr;
+        return new SuggestionList(view, *model, services.get<app::SessionTabs>().language(), view.parentWidget());
+    }
+};
+
 // The palette's question for the assistant.
 class AskFromPalette final : public shell::PaletteAsk {
 public:
@@ -46,14 +59,8 @@ void joinAssistant()
          .places = shell::inMenu,
          .enabled = [](const shell::CommandState &s) { return s.tab && appdata::DevicePrefs::shared().commandAssist; },
          .run = [](shell::CommandScope &s) { showAsk(s.where); }});
-    workspace::tabViewHooks().ask = [](QWidget *context, workspace::TabViewServices) { showAsk(context); };
     giveSessionsSuggestions();
-    workspace::tabViewHooks().suggestions = [](workspace::TabViewServices services, app::TerminalTab &,
-                                               app::TerminalPane &pane, terminal::TerminalView &view) -> QWidget * {
-        terminal::completion::CompletionModel *model = completionOf(pane.session());
-        if (!model) return nullptr;
-        return new SuggestionList(view, *model, services.get<app::SessionTabs>().language(), view.parentWidget());
-    };
+    workspace::paneAssistant().provide<Assistant>();
 }
 
 } // namespace agents

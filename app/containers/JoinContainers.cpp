@@ -64,6 +64,20 @@ ContainersPanel::FileOpener fileOpener(app::Openers &openers, std::shared_ptr<va
     };
 }
 
+// The side panel's containers of the focused pane's host.
+class SideContainers final : public workspace::SidePanelPage {
+public:
+    QWidget *make(workspace::SidePanelServices services, app::TerminalTab &, app::TerminalPane &pane) override
+    {
+        if (!pane.host()) return nullptr;
+        auto &connections = services.get<app::ToolConnections>();
+        auto *panel = new ContainersPanel(ContainersModel::of(connections, pane.host()), connections.language(), false);
+        panel->setShellOpener(shellOpener(services.get<app::Openers>(), pane.host(), *panel, connections.language()));
+        panel->setComposeFileOpener(fileOpener(services.get<app::Openers>(), pane.host()));
+        return panel;
+    }
+};
+
 // The hosts page's "Containers" of a host: the panel in a dialog of its own.
 class HostContainers final : public hosts::ContainersOfHost {
 public:
@@ -89,15 +103,7 @@ public:
 
 void joinContainers()
 {
-    workspace::sidePageHooks().containers = [](workspace::SidePanelServices services, app::TerminalTab &,
-                                               app::TerminalPane &pane) -> QWidget * {
-        if (!pane.host()) return nullptr;
-        auto &connections = services.get<app::ToolConnections>();
-        auto *panel = new ContainersPanel(ContainersModel::of(connections, pane.host()), connections.language(), false);
-        panel->setShellOpener(shellOpener(services.get<app::Openers>(), pane.host(), *panel, connections.language()));
-        panel->setComposeFileOpener(fileOpener(services.get<app::Openers>(), pane.host()));
-        return panel;
-    };
+    workspace::containersSidePage().provide<SideContainers>();
     hosts::containersOfHost().provide<HostContainers>();
 }
 

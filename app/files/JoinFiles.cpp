@@ -17,6 +17,49 @@
 
 namespace files {
 
+namespace {
+
+// The desktop's trash, through the host's files channel.
+class HostTrash final : public LocalTrash {
+public:
+    explicit HostTrash(channels::BinaryMessenger *messenger) : _messenger(messenger) { }
+    QCoro::Task<void> moveToTrash(const QString &path) override
+    {
+        const channels::MethodChannel channel(_messenger, QStringLiteral("quorvane/files"));
+        const QString method = QStringLiteral("trash");
+        const QVariant argument = path;
+        auto calling = channel.invokeMethod(method, argument);
+        co_await std::move(calling);
+    }
+
+private:
+    channels::BinaryMessenger *_messenger;
+};
+
+// An upload's notice at the foot of the front window, else of the main one.
+class FrontWindowNotice final : public UploadNotice {
+public:
+    explicit FrontWindowNotice(QWidget *window) : _window(window) { }
+    void show(const QString &text) override
+    {
+        kit::showToast(QApplication::activeWindow() ? QApplication::activeWindow() : _window.data(), text);
+    }
+
+private:
+    QPointer<QWidget> _window;
+};
+
+// The side panel's files of the focused pane's server.
+class SideFiles final : public workspace::SidePanelPage {
+public:
+    QWidget *make(workspace::SidePanelServices services, app::TerminalTab &tab, app::TerminalPane &pane) override
+    {
+        return new TerminalFilesPanel(services, tab, pane);
+    }
+};
+
+} // namespace
+
 void joinFiles(app::HostContext host)
 {
     shell::filesPage().provide(shell::deckPage([](shell::ShellServices services) -> QWidget * {
@@ -29,23 +72,11 @@ void joinFiles(app::HostContext host)
     shell::addDesktopShellPart([](app::HostContext host, app::AppController &controller) -> QObject * {
         return new FilesChannel(controller, host.messenger);
     });
-    // The desktop's trash, through the host's files channel.
-    fileListHooks().moveToTrash = [messenger = host.messenger](const QString &path) -> QCoro::Task<void> {
-        const channels::MethodChannel channel(messenger, QStringLiteral("quorvane/files"));
-        const QString method = QStringLiteral("trash");
-        const QVariant argument = path;
-        auto calling = channel.invokeMethod(method, argument);
-        co_await std::move(calling);
-    };
-    workspace::sidePageHooks().files = [](workspace::SidePanelServices services, app::TerminalTab &tab,
-                                          app::TerminalPane &pane) -> QWidget * {
-        return new TerminalFilesPanel(services, tab, pane);
-    };
+    localTrash().provide<HostTrash>(host.messenger);
+    workspace::filesSidePage().provide<SideFiles>();
     installTerminalUploads();
     TerminalUpload::setMessenger(host.messenger);
-    TerminalUpload::notice() = [window = host.window](const QString &text) {
-        kit::showToast(QApplication::activeWindow() ? QApplication::activeWindow() : window, text);
-    };
+    uploadNotice().provide<FrontWindowNotice>(host.window);
 }
 
 } // namespace files

@@ -6,6 +6,7 @@
 #include "app/recordings/service/RecordingService.h"
 #include "app/recordings/views/RecordingTexts.h"
 #include "app/sessions/Guarded.h"
+#include "app/sessions/PaneViews.h"
 #include "app/sessions/SessionClock.h"
 #include "app/sessions/SessionMade.h"
 #include "app/sessions/SshHops.h"
@@ -15,8 +16,6 @@
 #include "app/shell/JoinShell.h"
 #include "app/shell/MenuBarTexts.h"
 #include "app/shell/WindowManager.h"
-#include "app/workspace/PaneNotices.h"
-#include "app/workspace/TabMenuHooks.h"
 #include "core_api/ShownText.h"
 #include "data/vault/Host.h"
 #include "terminal/session/TerminalSession.h"
@@ -113,6 +112,12 @@ void recordPane(app::SessionTabs &tabs, app::TerminalPane &pane, bool on)
     setRecording(app::Guarded<app::SessionTabs>(tabs), pane.shared_from_this(), on);
 }
 
+// The phone session menu's recording and the desktop pane notice's "Stop".
+class SessionMenuRecording final : public app::PaneRecording {
+public:
+    void record(app::SessionTabs &tabs, app::TerminalPane &pane, bool on) override { recordPane(tabs, pane, on); }
+};
+
 } // namespace
 
 void joinRecordings()
@@ -136,15 +141,11 @@ void joinRecordings()
                  app::TerminalPane &pane = s.state.tab->pane();
                  recordPane(s.tabs(), pane, !pane.session().recording());
              }});
-    workspace::tabMenuHooks().recording = &recordPane;
-    workspace::noticeHooks().stopRecording = [](workspace::NoticeServices services, app::TerminalPane &pane) {
-        setRecording(app::Guarded<app::SessionTabs>(services.get<app::SessionTabs>()), pane.shared_from_this(), false);
-    };
-    app::sessionMade() = [before = app::sessionMade()](app::SessionMadeIn in, terminal::TerminalSession &session,
-                                                       const std::shared_ptr<vault::Host> &host) {
-        if (before) before(in, session, host);
-        if (host) recordIfWanted(app::Guarded<app::SessionTabs>(in.get<app::SessionTabs>()), &session, host);
-    };
+    app::paneRecording().provide<SessionMenuRecording>();
+    app::addSessionMade(
+        [](app::SessionMadeIn in, terminal::TerminalSession &session, const std::shared_ptr<vault::Host> &host) {
+            if (host) recordIfWanted(app::Guarded<app::SessionTabs>(in.get<app::SessionTabs>()), &session, host);
+        });
 }
 
 } // namespace recordings

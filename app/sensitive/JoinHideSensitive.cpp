@@ -5,11 +5,11 @@
 #include "app/sensitive/service/HideSensitive.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/Guarded.h"
+#include "app/sessions/PaneViews.h"
 #include "app/sessions/SessionMade.h"
 #include "app/sessions/Tabs.h"
 #include "app/sessions/VaultPart.h"
 #include "app/shell/JoinShell.h"
-#include "app/workspace/TabMenuHooks.h"
 #include "app/workspace/TabView.h"
 #include "mobile/terminal/TerminalSettingsPage.h"
 #include "terminal/TerminalRenderer.h"
@@ -29,6 +29,41 @@ HideSensitive &hideFor(HideServices services)
 }
 
 namespace {
+
+// A click on a covered value of a pane's terminal, and the terminal menu's teaching of the rule.
+class PaneCoveredValues final : public workspace::CoveredValues {
+public:
+    void show(QWidget *context, app::TerminalPane &pane, int column, int row, QPoint global) override
+    {
+        terminal::TerminalSession &session = pane.session();
+        HideSensitive *hide = HideSensitive::forSession(session.id());
+        const std::optional<bool> personal = session.renderer().coveredAt(column, row);
+        if (!hide || !personal) return;
+        showCoveredValue(context, *hide, session, global, column, *personal, row);
+    }
+    void teachRule(QWidget *context, app::TerminalPane &pane) override
+    {
+        terminal::TerminalSession &session = pane.session();
+        if (HideSensitive *hide = HideSensitive::forSession(session.id()))
+            teachSensitiveRule(context, *hide, session, true, std::nullopt);
+    }
+};
+
+// "Always for this server" of the session menus.
+class AlwaysForServer final : public app::HideAlwaysForServer {
+public:
+    std::optional<bool> isOn(app::TerminalPane &pane) override
+    {
+        HideSensitive *hide = HideSensitive::forSession(pane.session().id());
+        if (!hide || !pane.host()) return std::nullopt;
+        return hide->alwaysFor(pane.host().get());
+    }
+    void set(app::TerminalPane &pane, bool on) override
+    {
+        if (HideSensitive *hide = HideSensitive::forSession(pane.session().id()))
+            hide->setAlways(pane.host().get(), on, &pane.session());
+    }
+};
 
 // The phone terminal settings' sections of hiding sensitive data.
 class PhoneHideSections final : public mobile::SensitiveSettings {
@@ -51,34 +86,11 @@ void joinHideSensitive()
         hideFor(controller);
         return nullptr;
     });
-    app::sessionMade() = [before = app::sessionMade()](app::SessionMadeIn in, terminal::TerminalSession &session,
-                                                       const std::shared_ptr<vault::Host> &host) {
-        if (before) before(in, session, host);
-        hideFor(in).registerSession(session, host);
-    };
-    workspace::tabViewHooks().coveredValue = [](QWidget *context, app::TerminalPane &pane, int column, int row,
-                                                QPoint global) {
-        terminal::TerminalSession &session = pane.session();
-        HideSensitive *hide = HideSensitive::forSession(session.id());
-        const std::optional<bool> personal = session.renderer().coveredAt(column, row);
-        if (!hide || !personal) return;
-        showCoveredValue(context, *hide, session, global, column, *personal, row);
-    };
+    app::addSessionMade([](app::SessionMadeIn in, terminal::TerminalSession &session,
+                           const std::shared_ptr<vault::Host> &host) { hideFor(in).registerSession(session, host); });
+    workspace::coveredValues().provide<PaneCoveredValues>();
     mobile::sensitiveSettings().provide<PhoneHideSections>();
-    workspace::tabMenuHooks().hideAlways = [](app::TerminalPane &pane) -> std::optional<bool> {
-        HideSensitive *hide = HideSensitive::forSession(pane.session().id());
-        if (!hide || !pane.host()) return std::nullopt;
-        return hide->alwaysFor(pane.host().get());
-    };
-    workspace::tabMenuHooks().setHideAlways = [](app::TerminalPane &pane, bool on) {
-        if (HideSensitive *hide = HideSensitive::forSession(pane.session().id()))
-            hide->setAlways(pane.host().get(), on, &pane.session());
-    };
-    workspace::tabViewHooks().hideValue = [](QWidget *context, app::TerminalPane &pane) {
-        terminal::TerminalSession &session = pane.session();
-        if (HideSensitive *hide = HideSensitive::forSession(session.id()))
-            teachSensitiveRule(context, *hide, session, true, std::nullopt);
-    };
+    app::hideAlwaysForServer().provide<AlwaysForServer>();
 }
 
 } // namespace sensitive

@@ -279,9 +279,7 @@ public:
     terminal::TerminalSession *newSessionFor(const QString &label, const std::shared_ptr<vault::Host> &host);
     // With a host, a login password the user typed and asked to remember is kept for it.
     std::shared_ptr<ConnectDelegate> delegateFor(std::shared_ptr<vault::Host> host = nullptr) override;
-    // Called with every session a controller makes; the areas' joins add their listeners.
     using SessionMade = app::SessionMade;
-    static SessionMade &sessionMade() { return app::sessionMade(); }
 
     // --- SSH hops (see SshHops) ---
     std::optional<wire::SshHop> hopFor(const vault::Host &host, const std::optional<QString> &username = {},

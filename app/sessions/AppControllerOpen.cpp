@@ -117,14 +117,37 @@ terminal::TerminalSession *AppController::newSession(const QString &label, const
     }
     trackTerminal(session, host);
     _alerts->attach(*session, host);
-    if (sessionMade()) sessionMade()(*this, *session, host);
+    sessionMadeRun(*this, *session, host);
     return session;
 }
 
-SessionMade &sessionMade()
+namespace {
+
+std::vector<SessionMade> &sessionMadeParts()
 {
-    static SessionMade made;
-    return made;
+    static std::vector<SessionMade> parts;
+    return parts;
+}
+
+} // namespace
+
+void addSessionMade(SessionMade part) { sessionMadeParts().push_back(std::move(part)); }
+
+void sessionMadeRun(SessionMadeIn in, terminal::TerminalSession &session, const std::shared_ptr<vault::Host> &host)
+{
+    // A part may add another (a join run late); the ones there now run.
+    const std::vector<SessionMade> parts = sessionMadeParts();
+    for (const SessionMade &part : parts) part(in, session, host);
+}
+
+std::size_t sessionMadeCount() { return sessionMadeParts().size(); }
+
+SessionMadeScope::SessionMadeScope() : _kept(sessionMadeParts().size()) { }
+
+SessionMadeScope::~SessionMadeScope()
+{
+    auto &parts = sessionMadeParts();
+    if (parts.size() > _kept) parts.resize(_kept);
 }
 
 std::pair<QString, QString> AppController::connectionServerOf(const vault::Host &host) const

@@ -16,6 +16,9 @@ QHash<const TerminalPane *, QPointer<terminal::TerminalView>> &terminalViews()
 }
 
 kit::ExtensionPoint<SharedPaneOverlay> sharedPaneOverlayPoint("app::sharedPaneOverlay");
+kit::ExtensionPoint<PaneRecording> paneRecordingPoint("app::paneRecording");
+kit::ExtensionPoint<HideAlwaysForServer> hideAlwaysForServerPoint("app::hideAlwaysForServer");
+kit::ExtensionPoint<PaneConnectionDetails> paneConnectionDetailsPoint("app::paneConnectionDetails");
 
 } // namespace
 
@@ -29,5 +32,8 @@ void registerTerminalView(const TerminalPane *pane, terminal::TerminalView *view
 }
 
 kit::ExtensionPoint<SharedPaneOverlay> &sharedPaneOverlay() { return sharedPaneOverlayPoint; }
+kit::ExtensionPoint<PaneRecording> &paneRecording() { return paneRecordingPoint; }
+kit::ExtensionPoint<HideAlwaysForServer> &hideAlwaysForServer() { return hideAlwaysForServerPoint; }
+kit::ExtensionPoint<PaneConnectionDetails> &paneConnectionDetails() { return paneConnectionDetailsPoint; }
 
 } // namespace app

@@ -6,6 +6,7 @@
 #include "app/sessions/ToolConnections.h"
 #include "app/sessions/Uses.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -20,10 +21,25 @@ namespace app {
 
 // The services of the open vault that hear of its sessions being made.
 using SessionMadeIn = Uses<OpenVault, SessionTabs, TabLayouts, ToolConnections>;
-// Called with every session the open vault's controller makes (the host none for a local shell),
-// before it opens; the areas' joins chain their listeners onto it.
+// What an area does with every session the open vault's controller makes (the host none for a
+// local shell), before it opens. The areas' joins add theirs; the controller runs them all, in
+// the order added.
 using SessionMade =
     std::function<void(SessionMadeIn, terminal::TerminalSession &, const std::shared_ptr<vault::Host> &)>;
-SessionMade &sessionMade();
+void addSessionMade(SessionMade part);
+void sessionMadeRun(SessionMadeIn in, terminal::TerminalSession &session, const std::shared_ptr<vault::Host> &host);
+std::size_t sessionMadeCount();
+
+// The parts added while one lives are taken away when it goes (a test's own joins).
+class SessionMadeScope {
+public:
+    SessionMadeScope();
+    ~SessionMadeScope();
+    SessionMadeScope(const SessionMadeScope &) = delete;
+    SessionMadeScope &operator=(const SessionMadeScope &) = delete;
+
+private:
+    std::size_t _kept;
+};
 
 } // namespace app

@@ -178,12 +178,11 @@ public:
     }
 };
 
-} // namespace
-
-void joinSharing()
-{
-    workspace::tabMenuHooks().shareLines = [](QWidget *context, app::SessionTabs &tabs,
-                                              app::TerminalTab &tab) -> workspace::DeskEntries {
+// The tab menu's lines of a shared focused pane: who is in, "Stop sharing" and "Copy link".
+class ShareLines final : public workspace::TabMenuSharing {
+public:
+    workspace::DeskEntries shareLines(QWidget *context, app::SessionTabs &tabs, app::TerminalTab &tab) override
+    {
         workspace::DeskEntries entries;
         if (tab.panes.empty()) return entries;
         auto host = ShareHost::of(&tab.pane().session());
@@ -225,7 +224,46 @@ void joinSharing()
                                                   false,
                                                   QStringLiteral("tab-menu-copy-share-link")});
         return entries;
-    };
+    }
+};
+
+// The new-tab page's joining of a shared session, by a typed link or code.
+class JoinFromNewTab final : public workspace::NewTabJoin {
+public:
+    void join(QWidget *context, workspace::NewTabServices services, const std::optional<QString> &link) override
+    {
+        openJoin(context, services.get<app::OpenVault>(), link ? std::optional<QString>(link->trimmed()) : link);
+    }
+};
+
+// The tab strips' mark of a tab with a shared session.
+class SharedTabMark final : public workspace::TabShareMark {
+public:
+    QWidget *mark(app::SessionTabs &tabs, std::weak_ptr<app::TerminalTab> tab, QWidget *parent) override
+    {
+        return new ShareTabMark(
+            [tab] {
+                const auto held = tab.lock();
+                return held ? sessionsOf(*held) : std::vector<terminal::TerminalSession *>{};
+            },
+            tabs.language(), 12, 6, parent);
+    }
+};
+
+// The strip over a shared pane's terminal in the desktop tab view.
+class ShareStrip final : public workspace::PaneShareBar {
+public:
+    QWidget *bar(workspace::TabViewServices services, app::TerminalTab &, app::TerminalPane &pane) override
+    {
+        return new ShareBar(&pane.session(), services.get<app::SessionTabs>().language(), {});
+    }
+};
+
+} // namespace
+
+void joinSharing()
+{
+    workspace::tabMenuSharing().provide<ShareLines>();
     shell::CommandEntry share = shell::command(shell::CommandId::share);
     share.enabled = [](const shell::CommandState &s) { return s.tab != nullptr && s.panes > 0; };
     share.label = [](const shell::CommandState &s) {
@@ -244,24 +282,10 @@ void joinSharing()
                        .icon = kit::QvGlyph::share,
                        .places = shell::inMenu | shell::inPalette,
                        .run = [](shell::CommandScope &s) { openJoin(s.where, s.vault(), std::nullopt); }});
-    workspace::newTabHooks().join = [](QWidget *context, workspace::NewTabServices services,
-                                       const std::optional<QString> &link) {
-        openJoin(context, services.get<app::OpenVault>(), link ? std::optional<QString>(link->trimmed()) : link);
-    };
-    workspace::tabViewHooks().shareBar = [](workspace::TabViewServices services, app::TerminalTab &,
-                                            app::TerminalPane &pane) -> QWidget * {
-        return new ShareBar(&pane.session(), services.get<app::SessionTabs>().language(), {});
-    };
+    workspace::newTabJoin().provide<JoinFromNewTab>();
+    workspace::paneShareBar().provide<ShareStrip>();
     app::sharedPaneOverlay().provide<GuestPointers>();
-    workspace::tabBarHooks().shareMark = [](app::SessionTabs &tabs, std::weak_ptr<app::TerminalTab> tab,
-                                            QWidget *parent) -> QWidget * {
-        return new ShareTabMark(
-            [tab] {
-                const auto held = tab.lock();
-                return held ? sessionsOf(*held) : std::vector<terminal::TerminalSession *>{};
-            },
-            tabs.language(), 12, 6, parent);
-    };
+    workspace::tabShareMark().provide<SharedTabMark>();
     static const bool asksAboutWatched = [] {
         auto &questions = workspace::closeQuestions();
         questions.insert(questions.begin(), &askAboutWatchedPanes);

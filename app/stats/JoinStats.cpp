@@ -8,15 +8,21 @@
 
 namespace stats {
 
-void joinStats()
-{
-    // The host of the focused pane; the side panel makes the page again for another host.
-    workspace::sidePageHooks().serverStats = [](workspace::SidePanelServices services, app::TerminalTab &,
-                                                app::TerminalPane &pane) -> QWidget * {
+namespace {
+
+// The statistics of the focused pane's host; the side panel makes the page again for another host.
+class StatsPage final : public workspace::SidePanelPage {
+public:
+    QWidget *make(workspace::SidePanelServices services, app::TerminalTab &, app::TerminalPane &pane) override
+    {
         if (!pane.host()) return nullptr;
         auto &connections = services.get<app::ToolConnections>();
         return new ServerStatsPanel(ServerStatsModel::of(connections, pane.host()), connections.language(), false);
-    };
-}
+    }
+};
+
+} // namespace
+
+void joinStats() { workspace::serverStatsSidePage().provide<StatsPage>(); }
 
 } // namespace stats

@@ -116,10 +116,16 @@ public:
     }
 };
 
-} // namespace
+// The frame of a window a tab or pane is dropped into, asked of the host.
+class FramesOfDrops final : public workspace::DropFrames {
+public:
+    QCoro::Task<std::optional<vault::SavedFrame>> frameAt(QWidget *view, QPoint p) override
+    {
+        return dropFrameAt(view, p);
+    }
+};
 
-namespace {
-
+// The palette's opening of a saved workgroup.
 class WorkgroupsFromPalette final : public shell::PaletteWorkgroups {
 public:
     void open(QWidget *context, std::shared_ptr<vault::Workgroup> workgroup) override
@@ -129,50 +135,45 @@ public:
     }
 };
 
-} // namespace
-
-void joinWorkgroups()
-{
-    app::tabGroupsMaker() = [](app::AppController &controller) -> std::unique_ptr<app::TabGroups> {
-        return std::make_unique<WorkgroupService>(controller);
-    };
-    shell::addSectionPage(app::VaultSection::workgroups, [](shell::ShellServices services) -> QWidget * {
-        WorkgroupService *service = WorkgroupService::of(services.get<app::OpenVault>());
-        return service ? new WorkgroupsPage(*service) : nullptr;
-    });
-    shell::paletteWorkgroups().provide<WorkgroupsFromPalette>();
-    workspace::newTabHooks().openWorkgroup = [](QWidget *context, workspace::NewTabServices services,
-                                                const QString &id) {
+// The new-tab page's opening of a saved workgroup.
+class NewTabOpening final : public workspace::NewTabWorkgroups {
+public:
+    void open(QWidget *context, workspace::NewTabServices services, const QString &id) override
+    {
         WorkgroupService *service = WorkgroupService::of(services.get<app::OpenVault>());
         if (!service) return;
         if (auto workgroup = workgroupWithId(service->data(), id))
             openWorkgroupAsking(context, *service, std::move(workgroup));
-    };
-    hosts::hostsTogether().provide<PageHostsTogether>();
-    mobile::hosts::hostsAsWorkgroup().provide<PhoneHostsAsWorkgroup>();
-    workspace::paneHooks().layoutTouched = [](app::TerminalTab &tab) {
+    }
+};
+
+// A tab's panes in its open workgroup: a changed layout, the headers, closing a pane asking.
+class PanesOfWorkgroups final : public workspace::PaneWorkgroups {
+public:
+    void layoutTouched(app::TerminalTab &tab) override
+    {
         if (WorkgroupService *service = WorkgroupService::current()) service->layoutTouched(tab);
-    };
-    workspace::paneHooks().inWorkgroup = [](const app::TerminalTab &tab) {
+    }
+    bool inWorkgroup(const app::TerminalTab &tab) override
+    {
         WorkgroupService *service = WorkgroupService::current();
         return service && service->of(tab) != nullptr;
-    };
-    workspace::paneHooks().closePane = [](QWidget *context, workspace::PaneServices services, app::TerminalTab &tab,
-                                          app::TerminalPane &pane) {
+    }
+    void closePane(QWidget *context, workspace::PaneServices services, app::TerminalTab &tab,
+                   app::TerminalPane &pane) override
+    {
         WorkgroupService *service = WorkgroupService::of(services.get<app::SessionTabs>());
         if (service) closePaneAsking(context, *service, &tab, &pane);
         else services.get<app::SessionTabs>().closePane(&tab, &pane);
-    };
-    static const bool asksAboutWorkgroups = [] {
-        workspace::closeQuestions().push_back(&askAboutBusyTabs);
-        workspace::closeQuestions().push_back(&askAboutWorkgroups);
-        return true;
-    }();
-    (void)asksAboutWorkgroups;
-    shell::seams().mayQuit = &mayQuit;
-    mobile::vaults::workgroupsSection().provide<PhoneWorkgroupsSection>();
-    workspace::tabMenuHooks().workgroupLines = [](QWidget *context, app::SessionTabs &tabs,
-                                                  app::TerminalTab &tab) -> workspace::DeskEntries {
+    }
+};
+
+// The tab menu's saving of a workgroup, and its adding of servers and typing to all through the
+// tab's workgroup.
+class TabMenuOfWorkgroups final : public workspace::TabMenuWorkgroups {
+public:
+    workspace::DeskEntries workgroupLines(QWidget *context, app::SessionTabs &tabs, app::TerminalTab &tab) override
+    {
         WorkgroupService *service = WorkgroupService::of(tabs);
         if (!service) return {};
         const WorkgroupTexts t(service->language());
@@ -207,17 +208,45 @@ void joinWorkgroups()
                                                       QStringLiteral("tab-menu-save-workgroup")});
         }
         return entries;
-    };
-    offerSavingInTabBar();
-    workspace::dropFrameAsker() = [](QWidget *view, QPoint p) { return teams::dropFrameAt(view, p); };
-    mobile::term::workgroupSaving().provide<PhoneWorkgroupSaving>();
-    workspace::tabMenuHooks().addServer = [](app::SessionTabs &tabs, app::TerminalTab &tab,
-                                             std::shared_ptr<vault::Host> host) {
+    }
+    void addServer(app::SessionTabs &tabs, app::TerminalTab &tab, std::shared_ptr<vault::Host> host) override
+    {
         if (WorkgroupService *service = WorkgroupService::of(tabs)) service->addServer(tab, std::move(host));
-    };
-    workspace::tabMenuHooks().toggleTypingAll = [](QWidget *context, app::SessionTabs &tabs, app::TerminalTab &tab) {
+    }
+    void toggleTypingAll(QWidget *context, app::SessionTabs &tabs, app::TerminalTab &tab) override
+    {
         if (WorkgroupService *service = WorkgroupService::of(tabs)) toggleLiveBroadcast(context, *service, &tab);
+    }
+};
+
+} // namespace
+
+void joinWorkgroups()
+{
+    app::tabGroupsMaker() = [](app::AppController &controller) -> std::unique_ptr<app::TabGroups> {
+        return std::make_unique<WorkgroupService>(controller);
     };
+    shell::addSectionPage(app::VaultSection::workgroups, [](shell::ShellServices services) -> QWidget * {
+        WorkgroupService *service = WorkgroupService::of(services.get<app::OpenVault>());
+        return service ? new WorkgroupsPage(*service) : nullptr;
+    });
+    shell::paletteWorkgroups().provide<WorkgroupsFromPalette>();
+    workspace::newTabWorkgroups().provide<NewTabOpening>();
+    hosts::hostsTogether().provide<PageHostsTogether>();
+    mobile::hosts::hostsAsWorkgroup().provide<PhoneHostsAsWorkgroup>();
+    workspace::paneWorkgroups().provide<PanesOfWorkgroups>();
+    static const bool asksAboutWorkgroups = [] {
+        workspace::closeQuestions().push_back(&askAboutBusyTabs);
+        workspace::closeQuestions().push_back(&askAboutWorkgroups);
+        return true;
+    }();
+    (void)asksAboutWorkgroups;
+    shell::seams().mayQuit = &mayQuit;
+    mobile::vaults::workgroupsSection().provide<PhoneWorkgroupsSection>();
+    offerSavingInTabBar();
+    workspace::dropFrames().provide<FramesOfDrops>();
+    mobile::term::workgroupSaving().provide<PhoneWorkgroupSaving>();
+    workspace::tabMenuWorkgroups().provide<TabMenuOfWorkgroups>();
 }
 
 } // namespace teams

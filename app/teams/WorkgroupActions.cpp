@@ -172,24 +172,31 @@ QCoro::Task<std::optional<vault::SavedFrame>> dropFrameAt(QWidget *context, QPoi
     co_return frame;
 }
 
-void offerSavingInTabBar()
-{
-    workspace::tabBarHooks().workgroupSave =
-        [](app::SessionTabs &tabs, app::TerminalTab &tab) -> std::optional<workspace::TabBarHooks::WorkgroupSave> {
+namespace {
+
+// The tab strip's save button of a tab's open workgroup that was never saved or changed since.
+class SaveInTabBar final : public workspace::TabWorkgroupSave {
+public:
+    std::optional<workspace::WorkgroupSave> offer(app::SessionTabs &tabs, app::TerminalTab &tab) override
+    {
         WorkgroupService *service = WorkgroupService::of(tabs);
         if (!service) return std::nullopt;
         const WorkgroupService::Open open = service->shared(service->of(tab));
         if (!open || (open->saved && !open->touched)) return std::nullopt;
         QPointer<WorkgroupService> self(service);
         std::weak_ptr<OpenWorkgroup> weak = open;
-        workspace::TabBarHooks::WorkgroupSave offer;
+        workspace::WorkgroupSave offer;
         offer.savedBefore = bool(open->saved);
         offer.save = [self, weak](QWidget *context) {
             if (auto held = weak.lock(); held && self) saveWorkgroupAsking(context, *self, held);
         };
         return offer;
-    };
-}
+    }
+};
+
+} // namespace
+
+void offerSavingInTabBar() { workspace::tabWorkgroupSave().provide<SaveInTabBar>(); }
 
 OpenChecks checkBeforeOpening(const vault::AppData &data, const vault::Workgroup &workgroup)
 {

@@ -83,21 +83,11 @@ public:
     }
 };
 
-} // namespace
-
-void joinVaults()
-{
-    shell::addSectionPage(app::VaultSection::trash, [](shell::ShellServices services) -> QWidget * {
-        return new TrashPage(services.get<app::OpenVault>());
-    });
-    shell::railConflicts().provide(
-        shell::railOpener([](QWidget *context, app::OpenVault &vault) { showConflicts(context, vault); }));
-    hosts::syncConflictsNotice().provide<PageConflicts>();
-
-    workspace::tabBarHooks().vaultScope = [](app::OpenVault &vault) -> std::pair<char32_t, QString> {
-        return {scopeGlyph(vault), scopeLabel(vault.data(), VaultViewTexts(vault.language()))};
-    };
-    workspace::tabBarHooks().showVaultMenu = [](QWidget *anchor, app::OpenVault &vault) {
+// The tab strip's vault switcher: its menu and the vault scope it shows.
+class SwitcherOfVaults final : public workspace::TabBarVaults {
+public:
+    void showMenu(QWidget *anchor, app::OpenVault &vault) override
+    {
         app::AppController *controller = openControllers().value(&vault);
         QPointer<QWidget> context(anchor);
         std::function<void()> manage, team;
@@ -109,7 +99,25 @@ void joinVaults()
             team = [controller] { controller->showVault(app::VaultSection::team); };
         }
         showVaultMenu(anchor, vault, std::move(manage), std::move(team));
-    };
+    }
+    std::pair<char32_t, QString> scope(app::OpenVault &vault) override
+    {
+        return {scopeGlyph(vault), scopeLabel(vault.data(), VaultViewTexts(vault.language()))};
+    }
+};
+
+} // namespace
+
+void joinVaults()
+{
+    shell::addSectionPage(app::VaultSection::trash, [](shell::ShellServices services) -> QWidget * {
+        return new TrashPage(services.get<app::OpenVault>());
+    });
+    shell::railConflicts().provide(
+        shell::railOpener([](QWidget *context, app::OpenVault &vault) { showConflicts(context, vault); }));
+    hosts::syncConflictsNotice().provide<PageConflicts>();
+
+    workspace::tabBarVaults().provide<SwitcherOfVaults>();
     shell::setShellFactory([made = shell::shellFactory()](app::AppController &controller,
                                                           QWidget *parent) -> QWidget * {
         keepScopeOnDevice(controller.data(), appdata::DevicePrefs::shared());

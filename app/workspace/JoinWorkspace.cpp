@@ -54,6 +54,34 @@ public:
     }
 };
 
+// The main strip's tile buttons.
+class TilesAtTheEnd final : public TileButtons {
+public:
+    QWidget *make(app::Uses<app::SessionTabs, app::TabLayouts> services) override
+    {
+        return new TileBarButtons(services);
+    }
+};
+
+// The deck's tile borders in the tab bar's state colours.
+class StateColours final : public TabStateColour {
+public:
+    QColor colour(app::SessionTabs &tabs, app::TerminalTab &tab) override { return sessionStateOf(tabs, tab).colour(); }
+};
+
+// The tab's side panel and the closed banner of a pane whose session ended.
+class Panels final : public TabPanels {
+public:
+    QWidget *sidePanel(TabViewServices services, app::TerminalTab &tab) override
+    {
+        return new TerminalSidePanel(services, tab);
+    }
+    QWidget *closedBanner(TabViewServices services, app::TerminalTab &tab, app::TerminalPane &pane) override
+    {
+        return new ClosedBanner(services, tab, pane, closedBannerLink(services));
+    }
+};
+
 } // namespace
 
 ClosedBannerLink closedBannerLink(BannerServices services)
@@ -131,18 +159,9 @@ void joinWorkspace()
     shell::newTabPage().provide(
         shell::deckPage([](shell::ShellServices services) -> QWidget * { return new NewTabPage(services); }));
     shell::tabBarView().provide<WorkspaceTabBar>();
-    tabBarHooks().tileButtons = [](app::Uses<app::SessionTabs, app::TabLayouts> services) -> QWidget * {
-        return new TileBarButtons(services);
-    };
-    tabViewHooks().sidePanel = [](TabViewServices services, TerminalTab &tab) -> QWidget * {
-        return new TerminalSidePanel(services, tab);
-    };
-    tabViewHooks().closedBanner = [](TabViewServices services, TerminalTab &tab, app::TerminalPane &pane) -> QWidget * {
-        return new ClosedBanner(services, tab, pane, closedBannerLink(services));
-    };
-    deckHooks().stateColour = [](app::SessionTabs &tabs, TerminalTab &tab) {
-        return sessionStateOf(tabs, tab).colour();
-    };
+    workspace::tileButtons().provide<TilesAtTheEnd>();
+    tabPanels().provide<Panels>();
+    tabStateColour().provide<StateColours>();
     // The detached windows' strips and tab views, and closing tabs with the questions that go
     // with it.
     shell::detachedViews().provide<WorkspaceWindowViews>();

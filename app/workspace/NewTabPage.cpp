@@ -57,11 +57,13 @@ QWidget *sectionHeading(const QString &text)
 
 } // namespace
 
-NewTabHooks &newTabHooks()
-{
-    static NewTabHooks hooks;
-    return hooks;
-}
+namespace {
+kit::ExtensionPoint<NewTabJoin> newTabJoinPoint("workspace::newTabJoin");
+kit::ExtensionPoint<NewTabWorkgroups> newTabWorkgroupsPoint("workspace::newTabWorkgroups");
+} // namespace
+
+kit::ExtensionPoint<NewTabJoin> &newTabJoin() { return newTabJoinPoint; }
+kit::ExtensionPoint<NewTabWorkgroups> &newTabWorkgroups() { return newTabWorkgroupsPoint; }
 
 bool looksLikeShareEntry(const QString &text)
 {
@@ -562,12 +564,12 @@ void NewTabPage::connectTyped()
 void NewTabPage::join()
 {
     const std::optional<QString> link = looksLikeShareEntry(text()) ? std::optional(text()) : std::nullopt;
-    if (newTabHooks().join) newTabHooks().join(this, _services, link);
+    if (auto *joining = newTabJoin().get()) joining->join(this, _services, link);
 }
 
 void NewTabPage::openWorkgroup(const QString &id)
 {
-    if (newTabHooks().openWorkgroup) newTabHooks().openWorkgroup(this, _services, id);
+    if (auto *workgroups = newTabWorkgroups().get()) workgroups->open(this, _services, id);
 }
 
 } // namespace workspace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/ExtensionPoint.h"
 #include "app/sessions/Uses.h"
 #include "data/vault/AppData.h"
 
@@ -31,14 +32,24 @@ class PanelTexts;
 // shown, and the openers.
 using NewTabServices = app::Uses<app::OpenVault, app::SessionTabs, app::Openers>;
 
-// What the new-tab page hands to areas of the app built elsewhere: joining a shared session
-// (with the typed link or code, or none) and opening a workgroup; their areas' joins set both at
-// start.
-struct NewTabHooks {
-    std::function<void(QWidget *context, NewTabServices, const std::optional<QString> &link)> join;
-    std::function<void(QWidget *context, NewTabServices, const QString &workgroupId)> openWorkgroup;
+// What the new-tab page hands to areas of the app built elsewhere; while a point is unfilled its
+// action does nothing.
+
+// Joining a shared session, with the typed link or code, or none (the sharing area's).
+class NewTabJoin {
+public:
+    virtual ~NewTabJoin() = default;
+    virtual void join(QWidget *context, NewTabServices services, const std::optional<QString> &link) = 0;
 };
-NewTabHooks &newTabHooks();
+kit::ExtensionPoint<NewTabJoin> &newTabJoin();
+
+// Opening a saved workgroup (the workgroups area's).
+class NewTabWorkgroups {
+public:
+    virtual ~NewTabWorkgroups() = default;
+    virtual void open(QWidget *context, NewTabServices services, const QString &workgroupId) = 0;
+};
+kit::ExtensionPoint<NewTabWorkgroups> &newTabWorkgroups();
 
 // Whether typed text is a share invitation: a web link holding "/join/#v", an app link starting
 // "quorvane://join", or an eight-letter join code (blanks, "-", "_", "." and dashes aside).

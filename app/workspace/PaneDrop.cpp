@@ -397,20 +397,22 @@ vault::SavedFrame dropFrameAt(QWidget *view, QPoint p)
     return frame;
 }
 
-DropFrameAsker &dropFrameAsker()
-{
-    static DropFrameAsker asker;
-    return asker;
-}
-
 namespace {
+
+kit::ExtensionPoint<DropFrames> dropFramesPoint("workspace::dropFrames");
+
 QCoro::Task<void> dropAtAskedFrame(QPointer<QWidget> view, QPoint p, DragOutside outside)
 {
-    const DropFrameAsker ask = dropFrameAsker();
-    const std::optional<vault::SavedFrame> frame = co_await ask(view.data(), p);
+    DropFrames *frames = dropFrames().get();
+    if (!frames) co_return;
+    QWidget *shown = view.data();
+    const std::optional<vault::SavedFrame> frame = co_await frames->frameAt(shown, p);
     if (frame && view && outside.dropOutside) outside.dropOutside(*frame);
 }
+
 } // namespace
+
+kit::ExtensionPoint<DropFrames> &dropFrames() { return dropFramesPoint; }
 
 void dragEnded(QWidget *view, QPoint p, const DragOutside &outside)
 {
@@ -422,7 +424,7 @@ void dragEnded(QWidget *view, QPoint p, const DragOutside &outside)
         return;
     }
     if (!outside.dropOutside) return;
-    if (dropFrameAsker()) {
+    if (dropFrames().filled()) {
         dropAtAskedFrame(view, p, outside);
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/ExtensionPoint.h"
 #include "app/sessions/Guarded.h"
 #include "app/sessions/Tabs.h"
 #include "data/vault/SavedWindow.h"
@@ -72,10 +73,14 @@ void dragEnded(QWidget *view, QPoint p, const DragOutside &outside);
 // The frame of a new window dropped at `p` in `view`: the window's content frame moved by p,
 // 900 × 560.
 vault::SavedFrame dropFrameAt(QWidget *view, QPoint p);
-// The frame of that window asked of the host (none when it cannot tell: nothing is dropped).
-// Set by the workgroups area; unset, dropFrameAt gives it.
-using DropFrameAsker = std::function<QCoro::Task<std::optional<vault::SavedFrame>>(QWidget *view, QPoint p)>;
-DropFrameAsker &dropFrameAsker();
+// The frame of that window asked of the host (none when it cannot tell: nothing is dropped), the
+// workgroups area's; unfilled, dropFrameAt gives it.
+class DropFrames {
+public:
+    virtual ~DropFrames() = default;
+    virtual QCoro::Task<std::optional<vault::SavedFrame>> frameAt(QWidget *view, QPoint p) = 0;
+};
+kit::ExtensionPoint<DropFrames> &dropFrames();
 
 // Drags a pane by its header: the card with its title follows the pointer, the source stays at
 // 45 % opacity; dropped outside the window it becomes a window of its own (with multiple windows).

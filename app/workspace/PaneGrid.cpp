@@ -35,17 +35,19 @@
 
 namespace workspace {
 
-PaneHooks &paneHooks()
-{
-    static PaneHooks hooks;
-    return hooks;
-}
+namespace {
+kit::ExtensionPoint<PaneWorkgroups> paneWorkgroupsPoint("workspace::paneWorkgroups");
+} // namespace
+
+kit::ExtensionPoint<PaneWorkgroups> &paneWorkgroups() { return paneWorkgroupsPoint; }
 
 namespace {
 
 bool inWorkgroup(const app::TerminalTab &tab)
 {
-    return paneHooks().inWorkgroup ? paneHooks().inWorkgroup(tab) : tab.workgroupScope != nullptr;
+    // Unfilled, the tab's own scope tells.
+    auto *workgroups = paneWorkgroups().get();
+    return workgroups ? workgroups->inWorkgroup(tab) : tab.workgroupScope != nullptr;
 }
 
 bool multipleWindows(app::SessionTabs &tabs) { return shell::WindowManager::of(tabs); }
@@ -296,7 +298,7 @@ app::PaneTree replaceAt(const app::PaneTree &tree, const std::vector<int> &path,
 
 void touchLayout(app::TerminalTab &tab)
 {
-    if (paneHooks().layoutTouched) paneHooks().layoutTouched(tab);
+    if (auto *workgroups = paneWorkgroups().get()) workgroups->layoutTouched(tab);
 }
 
 void focusPane(app::SessionTabs &tabs, app::TerminalTab &tab, app::TerminalPane &pane)
@@ -457,7 +459,9 @@ void PaneHeader::refresh()
     _row->addWidget(new HeaderAction(icons::close, t.t(QStringLiteral("closePane")),
                                      QStringLiteral("pane-close-") + label, [self, tabs, services, tab, pane] {
                                          if (!tabs || !paneAlive(*tabs, tab, pane)) return;
-                                         if (paneHooks().closePane) paneHooks().closePane(self, services, *tab, *pane);
+                                         // Unfilled, the tabs close it at once.
+                                         if (auto *workgroups = paneWorkgroups().get())
+                                             workgroups->closePane(self, services, *tab, *pane);
                                          else tabs->closePane(tab, pane);
                                      }));
     update();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/ExtensionPoint.h"
 #include "app/sessions/Guarded.h"
 #include "app/sessions/LiveTabs.h"
 #include "app/sessions/Tabs.h"
@@ -41,17 +42,18 @@ using PaneServices = app::Uses<app::SessionTabs, app::TabLayouts, app::OpenVault
 // Makes the view of one pane (the tab view gives one that shows its terminal and overlays).
 using PaneViewBuilder = std::function<QWidget *(app::TerminalPane &)>;
 
-// What the workspace needs of areas built beside it; unset, the feature is left out.
-struct PaneHooks {
-    // The tab's open workgroup had its layout changed (dividers, focus mode, moves, merges).
-    std::function<void(app::TerminalTab &)> layoutTouched;
-    // Whether the tab belongs to an open workgroup (its panes then always show headers).
-    std::function<bool(const app::TerminalTab &)> inWorkgroup;
-    // Closes a pane, asking first where the pane's workgroup wants it; unset, the controller
-    // closes it at once.
-    std::function<void(QWidget *context, PaneServices, app::TerminalTab &, app::TerminalPane &)> closePane;
+// What a tab's panes need of the tab's open workgroup (the workgroups area's): its layout was
+// changed (dividers, focus mode, moves, merges), whether the tab belongs to one (its panes then
+// always show headers), and closing a pane, asking first where the workgroup wants it. Unfilled,
+// the panes use the tab's own workgroup scope and the tabs close a pane at once.
+class PaneWorkgroups {
+public:
+    virtual ~PaneWorkgroups() = default;
+    virtual void layoutTouched(app::TerminalTab &tab) = 0;
+    virtual bool inWorkgroup(const app::TerminalTab &tab) = 0;
+    virtual void closePane(QWidget *context, PaneServices services, app::TerminalTab &tab, app::TerminalPane &pane) = 0;
 };
-PaneHooks &paneHooks();
+kit::ExtensionPoint<PaneWorkgroups> &paneWorkgroups();
 
 // A flex weight for a split share: the share times 100000, rounded, kept within 1..100000.
 int flexWeight(double size);

@@ -7,6 +7,7 @@
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
 #include "app/sessions/KeptSessions.h"
+#include "app/sessions/PaneViews.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TmuxTabs.h"
 #include "app/sessions/alerts/SessionAlerts.h"
@@ -221,11 +222,12 @@ std::chrono::milliseconds &PaneNotices::passingTime()
     return time;
 }
 
-NoticeHooks &noticeHooks()
-{
-    static NoticeHooks hooks;
-    return hooks;
-}
+namespace {
+kit::ExtensionPoint<KeepingCards> keepingCardsPoint("workspace::keepingCards", kit::FilledIn::everyShell,
+                                                    "the tmux service has no desktop views of the keeping cards yet");
+} // namespace
+
+kit::ExtensionPoint<KeepingCards> &keepingCards() { return keepingCardsPoint; }
 
 PaneNotice::PaneNotice(const QString &key, const QString &text, Lead lead, char32_t icon, kit::ColourRole colour,
                        std::vector<NoticeButton> buttons, int maxLines, QWidget *parent)
@@ -409,8 +411,8 @@ void PaneNotices::refresh()
     // Built again only when what the cards say changes.
     const std::optional<int> silent = session.moshSilentSeconds();
     std::vector<QWidget *> keep = keepCards(_services, *_pane);
-    if (noticeHooks().keepCards)
-        for (QWidget *card : noticeHooks().keepCards(_services, *_pane)) keep.push_back(card);
+    if (auto *lent = keepingCards().get())
+        for (QWidget *card : lent->cards(_services, *_pane)) keep.push_back(card);
     QString shape = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
                         .arg(session.recording())
                         .arg(session.recordingFailed())
@@ -434,18 +436,18 @@ void PaneNotices::refresh()
         delete item;
     }
     const app::Guarded<app::SessionTabs> controller = _tabs;
-    const NoticeServices services = _services;
     app::TerminalPane *pane = _pane;
     const auto add = [this](QWidget *card) { _column->addWidget(card, 0, Qt::AlignRight); };
     if (session.recording()) {
-        add(new PaneNotice(
-            QStringLiteral("recording-indicator"), t.t(QStringLiteral("recording")), PaneNotice::Lead::dot, 0,
-            &kit::T::danger,
-            {{t.t(QStringLiteral("stop")), QStringLiteral("recording-stop"), [controller, services, pane] {
-                  if (!controller || !tabHolding(*controller, pane) || pane->disposed()) return;
-                  if (noticeHooks().stopRecording) noticeHooks().stopRecording(services, *pane);
-                  else pane->session().setRecording(false);
-              }}}));
+        add(new PaneNotice(QStringLiteral("recording-indicator"), t.t(QStringLiteral("recording")),
+                           PaneNotice::Lead::dot, 0, &kit::T::danger,
+                           {{t.t(QStringLiteral("stop")), QStringLiteral("recording-stop"), [controller, pane] {
+                                 if (!controller || !tabHolding(*controller, pane) || pane->disposed()) return;
+                                 // Unfilled, the session stops writing at once.
+                                 if (auto *recording = app::paneRecording().get())
+                                     recording->record(*controller, *pane, false);
+                                 else pane->session().setRecording(false);
+                             }}}));
     } else if (session.recordingFailed() || session.recordingFull() || session.recordingIdle()) {
         const bool idle = session.recordingIdle();
         const QString text = idle     ? t.t(QStringLiteral("recordingIdle"))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/ExtensionPoint.h"
 #include "app/kit/ThemeFollow.h"
 #include "app/sessions/Guarded.h"
 #include "app/sessions/Tabs.h"
@@ -78,14 +79,14 @@ private:
     kit::ColourRole _colour; // read when painted, so the card follows a switch of theme
 };
 
-// What the notices need of areas built beside them; unset, the services' own calls are used.
-struct NoticeHooks {
-    // Stops the pane's recording (the recordings area).
-    std::function<void(NoticeServices, app::TerminalPane &)> stopRecording;
-    // The keeping cards of the pane (kept sessions, tmux offers, an AI tool's question), in order.
-    std::function<std::vector<QWidget *>(NoticeServices, app::TerminalPane &)> keepCards;
+// The keeping cards of the pane (kept sessions, tmux offers, an AI tool's question), in order,
+// after the notices' own; the recording notice stops a recording through app::paneRecording().
+class KeepingCards {
+public:
+    virtual ~KeepingCards() = default;
+    virtual std::vector<QWidget *> cards(NoticeServices services, app::TerminalPane &pane) = 0;
 };
-NoticeHooks &noticeHooks();
+kit::ExtensionPoint<KeepingCards> &keepingCards();
 
 // The column of notice cards in a pane's top right corner: recording, a stopped recording, a
 // silent Mosh connection, the keeping cards, and the note after an automatic reconnection, which

@@ -45,6 +45,8 @@ namespace {
 
 constexpr int headerHeight = 30;
 
+kit::ExtensionPoint<TabStateColour> tabStateColourPoint("workspace::tabStateColour");
+
 bool anyProduction(const app::TabLayouts &layouts, const app::TerminalTab &tab)
 {
     return std::any_of(tab.panes.begin(), tab.panes.end(),
@@ -58,7 +60,7 @@ bool effectiveTiled(const app::SessionTabs &tabs, const app::TabLayouts &layouts
 
 QColor stateColourOf(app::SessionTabs &tabs, app::TerminalTab &tab)
 {
-    if (deckHooks().stateColour) return deckHooks().stateColour(tabs, tab);
+    if (auto *states = tabStateColour().get()) return states->colour(tabs, tab);
     if (tab.panes.empty()) return kit::T::textFaint();
     const terminal::TerminalSession &session = tab.pane().session();
     switch (session.state()) {
@@ -275,11 +277,7 @@ protected:
 
 } // namespace
 
-DeckHooks &deckHooks()
-{
-    static DeckHooks hooks;
-    return hooks;
-}
+kit::ExtensionPoint<TabStateColour> &tabStateColour() { return tabStateColourPoint; }
 
 std::vector<QRect> tileRects(int n, QSize size)
 {

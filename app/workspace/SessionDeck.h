@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/ExtensionPoint.h"
 #include "app/sessions/Guarded.h"
 #include "app/sessions/Tabs.h"
 #include "app/sessions/Uses.h"
@@ -36,12 +37,14 @@ class TileWritePanel;
 // all, the saved hosts (a tile's environment) and the look (a tile's background).
 using DeckServices = app::Uses<app::SessionTabs, app::TabLayouts, app::OpenVault, app::TerminalLook>;
 
-// What the deck needs of areas built beside it.
-struct DeckHooks {
-    // The state colour of a tab (the tab bar's); unset, the focused pane's session state decides.
-    std::function<QColor(app::SessionTabs &, app::TerminalTab &)> stateColour;
+// The state colour of a tab, the tab bar's (the workspace's tab states); unfilled, the focused
+// pane's session state decides.
+class TabStateColour {
+public:
+    virtual ~TabStateColour() = default;
+    virtual QColor colour(app::SessionTabs &tabs, app::TerminalTab &tab) = 0;
 };
-DeckHooks &deckHooks();
+kit::ExtensionPoint<TabStateColour> &tabStateColour();
 
 // The tiles' rectangles for `count` tabs in an area: rows of ceil(√n) tiles with 6 px gaps, a
 // shorter last row spread over the full width; never negative sizes.

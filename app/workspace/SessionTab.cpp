@@ -329,17 +329,17 @@ SessionTab::SessionTab(TabServices services, std::shared_ptr<app::TerminalTab> t
     _row->addSpacing(8);
     _title = new TabTitle(this);
     _row->addWidget(_title, 1);
-    if (tabBarHooks().agentMark) {
+    if (auto *agents = tabBarAgents().get()) {
         _agentPlace = new QWidget(this);
         auto *agentRow = new QHBoxLayout(_agentPlace);
         agentRow->setContentsMargins(0, 0, 0, 0);
-        if (QWidget *mark = tabBarHooks().agentMark(
+        if (QWidget *mark = agents->mark(
                 _tabs, tab, [this] { return selected(); }, _agentPlace))
             agentRow->addWidget(mark);
         _row->addWidget(_agentPlace);
     }
-    if (tabBarHooks().shareMark) {
-        if (QWidget *mark = tabBarHooks().shareMark(_tabs, tab, this)) _row->addWidget(mark);
+    if (auto *share = tabShareMark().get()) {
+        if (QWidget *mark = share->mark(_tabs, tab, this)) _row->addWidget(mark);
     }
     _hidden = new sensitive::HiddenMark({}, 12, 6, 0, std::nullopt, this);
     _row->addWidget(_hidden);

@@ -197,11 +197,19 @@ private:
 
 } // namespace
 
-TabBarHooks &tabBarHooks()
-{
-    static TabBarHooks hooks;
-    return hooks;
-}
+namespace {
+kit::ExtensionPoint<TabBarAgents> tabBarAgentsPoint("workspace::tabBarAgents");
+kit::ExtensionPoint<TabShareMark> tabShareMarkPoint("workspace::tabShareMark");
+kit::ExtensionPoint<TileButtons> tileButtonsPoint("workspace::tileButtons");
+kit::ExtensionPoint<TabBarVaults> tabBarVaultsPoint("workspace::tabBarVaults");
+kit::ExtensionPoint<TabWorkgroupSave> tabWorkgroupSavePoint("workspace::tabWorkgroupSave");
+} // namespace
+
+kit::ExtensionPoint<TabBarAgents> &tabBarAgents() { return tabBarAgentsPoint; }
+kit::ExtensionPoint<TabShareMark> &tabShareMark() { return tabShareMarkPoint; }
+kit::ExtensionPoint<TileButtons> &tileButtons() { return tileButtonsPoint; }
+kit::ExtensionPoint<TabBarVaults> &tabBarVaults() { return tabBarVaultsPoint; }
+kit::ExtensionPoint<TabWorkgroupSave> &tabWorkgroupSave() { return tabWorkgroupSavePoint; }
 
 // --- the end controls of the selected tab ---
 
@@ -345,8 +353,9 @@ TabBarEnd::TabBarEnd(app::Uses<app::SessionTabs, app::TabLayouts> services, QWid
     _save = new WorkgroupSavePill(
         [this] {
             auto tab = _tab.lock();
-            if (!tab || !tabBarHooks().workgroupSave) return;
-            if (const auto state = tabBarHooks().workgroupSave(_tabs, *tab); state && state->save) state->save(this);
+            auto *saving = tabWorkgroupSave().get();
+            if (!tab || !saving) return;
+            if (const auto state = saving->offer(_tabs, *tab); state && state->save) state->save(this);
         },
         this);
     _save->hide();
@@ -401,7 +410,8 @@ void TabBarEnd::refresh()
         _danger = false;
     }
     _broadcast->setVisible(scope.on);
-    const auto saving = tabBarHooks().workgroupSave ? tabBarHooks().workgroupSave(_tabs, *tab) : std::nullopt;
+    auto *offers = tabWorkgroupSave().get();
+    const auto saving = offers ? offers->offer(_tabs, *tab) : std::nullopt;
     _saveText = saving ? texts.t(saving->savedBefore ? "workgroupEdited" : "workgroupNotSaved") : QString();
     if (saving) static_cast<WorkgroupSavePill *>(_save)->set(_saveText, texts.t("workgroupSave"));
     _save->setVisible(bool(saving));
@@ -441,8 +451,8 @@ SessionTabBar::SessionTabBar(TabServices services, QWidget *parent)
         auto *pill = new BarPill(
             std::nullopt, QString(), [this] { return _tabs.active() == app::pageVault; },
             [this] {
-                if (_tabs.active() == app::pageVault && tabBarHooks().showVaultMenu)
-                    tabBarHooks().showVaultMenu(_vaultMenu, _services);
+                auto *vaults = tabBarVaults().get();
+                if (_tabs.active() == app::pageVault && vaults) vaults->showMenu(_vaultMenu, _services);
                 else _tabs.showVault();
             },
             _vault);
@@ -461,7 +471,7 @@ SessionTabBar::SessionTabBar(TabServices services, QWidget *parent)
         _vaultMenu = new TabIconButton(
             chevronDownGlyph, 15, QSize(22, 20), texts.t("chooseVault"),
             [this] {
-                if (tabBarHooks().showVaultMenu) tabBarHooks().showVaultMenu(_vaultMenu, _services);
+                if (auto *vaults = tabBarVaults().get()) vaults->showMenu(_vaultMenu, _services);
             },
             pill);
         _vaultMenu->setObjectName(QStringLiteral("vault-switcher-menu"));
@@ -479,8 +489,8 @@ SessionTabBar::SessionTabBar(TabServices services, QWidget *parent)
     files->setObjectName(QStringLiteral("tabs-files"));
     _files = files;
     _row->addWidget(_files);
-    if (tabBarHooks().agentsEntry) {
-        _agents = tabBarHooks().agentsEntry(_services);
+    if (auto *agents = tabBarAgents().get()) {
+        _agents = agents->entry(_services);
         if (_agents) _row->addWidget(_agents);
     }
     _separator = new QWidget(this);
@@ -524,8 +534,8 @@ SessionTabBar::SessionTabBar(TabServices services, QWidget *parent)
     _tilesGap = new QWidget(this);
     _tilesGap->setFixedWidth(8);
     _row->addWidget(_tilesGap);
-    if (tabBarHooks().tileButtons) {
-        _tiles = tabBarHooks().tileButtons(_services);
+    if (auto *tiles = tileButtons().get()) {
+        _tiles = tiles->make(_services);
         if (_tiles) _row->addWidget(_tiles);
     }
     _endGap = new QWidget(this);
@@ -625,7 +635,7 @@ void SessionTabBar::rebuild()
     _vaultLabel->setFont(labelFont(active == app::pageVault));
     kit::followTokens(
         _vaultLabel, {{QPalette::WindowText, [selected = active == app::pageVault] { return labelColour(selected); }}});
-    _vaultMenu->setEnabled(bool(tabBarHooks().showVaultMenu));
+    _vaultMenu->setEnabled(tabBarVaults().filled());
     for (QWidget *w : std::initializer_list<QWidget *>{_files, _newTab, _vault, _vaultIcon}) w->update();
     layoutTabs();
     keepInView();
@@ -635,7 +645,7 @@ void SessionTabBar::rebuild()
 bool SessionTabBar::showScope()
 {
     std::pair<char32_t, QString> scope{layersGlyph, TabTexts(_tabs.language()).t("allVaults")};
-    if (tabBarHooks().vaultScope) scope = tabBarHooks().vaultScope(_services);
+    if (auto *vaults = tabBarVaults().get()) scope = vaults->scope(_services);
     if (_vaultLabel->text() == scope.second && _vaultIcon->glyph() == scope.first) return false;
     _vaultLabel->setText(scope.second);
     _vaultIcon->setGlyph(scope.first);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/ExtensionPoint.h"
 #include "app/workspace/TabServices.h"
 
 #include <QHash>
@@ -29,35 +30,63 @@ class ScopeGlyph;
 class SessionTab;
 class TabIconButton;
 
-// What areas built beside the tab bar lend it. Unset, the entry is absent (or, for the vault
-// menu, its button is disabled).
-struct TabBarHooks {
-    // The agents entry after Files; it hides itself while there is nothing to show.
-    std::function<QWidget *(app::Uses<app::SessionTabs, app::Openers>)> agentsEntry;
-    // The mark of an AI coding agent running in a tab, after its title; it takes no space while
-    // there is none. `selected` tells whether the tab is the selected one (the mark's ring
-    // follows the tab's surface).
-    std::function<QWidget *(app::SessionTabs &, std::weak_ptr<app::TerminalTab>, std::function<bool()> selected,
-                            QWidget *parent)>
-        agentMark;
-    // The mark of a shared terminal in a tab, after its title; it takes no space while none of
-    // the tab's sessions is shared.
-    std::function<QWidget *(app::SessionTabs &, std::weak_ptr<app::TerminalTab>, QWidget *parent)> shareMark;
-    // The tile buttons at the right end (shown from the second tab on, or while tiled).
-    std::function<QWidget *(app::Uses<app::SessionTabs, app::TabLayouts>)> tileButtons;
-    // The vault menu under the vault switcher's button.
-    std::function<void(QWidget *anchor, app::OpenVault &)> showVaultMenu;
-    // The shown vault scope: its icon and label (default: every vault).
-    std::function<std::pair<char32_t, QString>(app::OpenVault &)> vaultScope;
-    // The tab's open workgroup when it was never saved or changed since: whether it was saved
-    // once, and what saves it (asking for a name when it has none). None for other tabs.
-    struct WorkgroupSave {
-        bool savedBefore = false;
-        std::function<void(QWidget *context)> save;
-    };
-    std::function<std::optional<WorkgroupSave>(app::SessionTabs &, app::TerminalTab &)> workgroupSave;
+// What areas built beside the tab strips lend them: each part is absent while no join fills its
+// point (the vault menu's button is disabled then).
+
+// The agents entry after Files, which hides itself while there is nothing to show, and the mark
+// of an AI coding agent running in a tab, after its title, which takes no space while there is
+// none; `selected` tells whether the tab is the selected one (the mark's ring follows the tab's
+// surface). The agents area's.
+class TabBarAgents {
+public:
+    virtual ~TabBarAgents() = default;
+    virtual QWidget *entry(app::Uses<app::SessionTabs, app::Openers> services) = 0;
+    virtual QWidget *mark(app::SessionTabs &tabs, std::weak_ptr<app::TerminalTab> tab, std::function<bool()> selected,
+                          QWidget *parent) = 0;
 };
-TabBarHooks &tabBarHooks();
+kit::ExtensionPoint<TabBarAgents> &tabBarAgents();
+
+// The mark of a shared terminal in a tab, after its title; it takes no space while none of the
+// tab's sessions is shared (the sharing area's).
+class TabShareMark {
+public:
+    virtual ~TabShareMark() = default;
+    virtual QWidget *mark(app::SessionTabs &tabs, std::weak_ptr<app::TerminalTab> tab, QWidget *parent) = 0;
+};
+kit::ExtensionPoint<TabShareMark> &tabShareMark();
+
+// The tile buttons at the right end of the main strip (shown from the second tab on, or while
+// tiled; the workspace's).
+class TileButtons {
+public:
+    virtual ~TileButtons() = default;
+    virtual QWidget *make(app::Uses<app::SessionTabs, app::TabLayouts> services) = 0;
+};
+kit::ExtensionPoint<TileButtons> &tileButtons();
+
+// The vault switcher's menu under its button, and the shown vault scope, its icon and label
+// (every vault while unfilled; the vaults area's).
+class TabBarVaults {
+public:
+    virtual ~TabBarVaults() = default;
+    virtual void showMenu(QWidget *anchor, app::OpenVault &vault) = 0;
+    virtual std::pair<char32_t, QString> scope(app::OpenVault &vault) = 0;
+};
+kit::ExtensionPoint<TabBarVaults> &tabBarVaults();
+
+// The tab's open workgroup when it was never saved or changed since: whether it was saved once,
+// and what saves it (asking for a name when it has none). None for other tabs (the workgroups
+// area's).
+struct WorkgroupSave {
+    bool savedBefore = false;
+    std::function<void(QWidget *context)> save;
+};
+class TabWorkgroupSave {
+public:
+    virtual ~TabWorkgroupSave() = default;
+    virtual std::optional<WorkgroupSave> offer(app::SessionTabs &tabs, app::TerminalTab &tab) = 0;
+};
+kit::ExtensionPoint<TabWorkgroupSave> &tabWorkgroupSave();
 
 // The controls of the selected tab at the right end of a tab strip: the broadcast indicator
 // while typing goes to several panes, and the side-panel button.

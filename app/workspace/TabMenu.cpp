@@ -4,6 +4,7 @@
 #include "app/sessions/Guarded.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/Openers.h"
+#include "app/sessions/PaneViews.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabLayouts.h"
 #include "app/sessions/views/HistoryImportDialog.h"
@@ -43,11 +44,13 @@ void addServerPane(const TabServices &c, const std::shared_ptr<app::TerminalTab>
 
 } // namespace
 
-TabMenuHooks &tabMenuHooks()
-{
-    static TabMenuHooks hooks;
-    return hooks;
-}
+namespace {
+kit::ExtensionPoint<TabMenuSharing> tabMenuSharingPoint("workspace::tabMenuSharing");
+kit::ExtensionPoint<TabMenuWorkgroups> tabMenuWorkgroupsPoint("workspace::tabMenuWorkgroups");
+} // namespace
+
+kit::ExtensionPoint<TabMenuSharing> &tabMenuSharing() { return tabMenuSharingPoint; }
+kit::ExtensionPoint<TabMenuWorkgroups> &tabMenuWorkgroups() { return tabMenuWorkgroupsPoint; }
 
 DeskMenuItem commandMenuItem(shell::CommandId id, const shell::CommandState &state, shell::CommandServices services,
                              QWidget *where, const std::shared_ptr<app::TerminalTab> &tab, const QString &key)
@@ -121,11 +124,11 @@ DeskEntries SessionTab::menuEntries()
     const bool ssh = tab->host && tab->host->isSsh();
     const auto &tabs = _tabs.tabs();
     const int at = int(std::find(tabs.begin(), tabs.end(), tab) - tabs.begin());
-    const TabMenuHooks &hooks = tabMenuHooks();
+    TabMenuWorkgroups *workgroups = tabMenuWorkgroups().get();
 
     bool shared = false;
-    if (hooks.shareLines) {
-        DeskEntries share = hooks.shareLines(this, c, *tab);
+    if (auto *sharing = tabMenuSharing().get()) {
+        DeskEntries share = sharing->shareLines(this, c, *tab);
         shared = !share.empty();
         if (shared) {
             for (auto &e : share) entries.push_back(std::move(e));
@@ -181,8 +184,8 @@ DeskEntries SessionTab::menuEntries()
                                      true,
                                      false,
                                      QStringLiteral("tab-menu-new-window")});
-        if (hooks.workgroupLines)
-            for (auto &entry : hooks.workgroupLines(this, _tabs, *tab)) g.push_back(std::move(entry));
+        if (workgroups)
+            for (auto &entry : workgroups->workgroupLines(this, _tabs, *tab)) g.push_back(std::move(entry));
         groups.emplace_back(QStringLiteral("session"), std::move(g));
     }
     {
@@ -195,8 +198,8 @@ DeskEntries SessionTab::menuEntries()
                                      [c, guard, weak, self] {
                                          const auto held = weak.lock();
                                          if (!guard || !held || held->panes.empty()) return;
-                                         if (tabMenuHooks().toggleTypingAll) {
-                                             tabMenuHooks().toggleTypingAll(self, *guard, *held);
+                                         if (auto *workgroups = tabMenuWorkgroups().get()) {
+                                             workgroups->toggleTypingAll(self, *guard, *held);
                                              return;
                                          }
                                          app::TabLayouts &layouts = c;
@@ -218,8 +221,8 @@ DeskEntries SessionTab::menuEntries()
                                                    const auto h = wantHost.lock();
                                                    const auto held = weak.lock();
                                                    if (!guard || !h || !held) return;
-                                                   if (tabMenuHooks().addServer)
-                                                       tabMenuHooks().addServer(*guard, *held, h);
+                                                   if (auto *workgroups = tabMenuWorkgroups().get())
+                                                       workgroups->addServer(*guard, *held, h);
                                                    else addServerPane(c, held, h);
                                                },
                                                std::nullopt,
@@ -261,20 +264,20 @@ DeskEntries SessionTab::menuEntries()
         if (shell::commandJoined(Command::recording))
             g.push_back(command(Command::recording, QStringLiteral("tab-menu-record")));
         g.push_back(command(Command::hideSensitive, QStringLiteral("tab-menu-hide")));
-        const std::optional<bool> always = hooks.hideAlways ? hooks.hideAlways(pane) : std::nullopt;
-        if (always && hooks.setHideAlways)
-            g.push_back(DeskMenuItem{
-                texts.t("hideAlways"),
-                withTab([set = hooks.setHideAlways, on = !*always](app::SessionTabs &c, app::TerminalTab &t) {
-                    set(t.pane(), on);
-                    c.refresh();
-                }),
-                std::nullopt,
-                {},
-                *always,
-                true,
-                false,
-                QStringLiteral("tab-menu-hide-always")});
+        app::HideAlwaysForServer *hideAlways = app::hideAlwaysForServer().get();
+        const std::optional<bool> always = hideAlways ? hideAlways->isOn(pane) : std::nullopt;
+        if (always)
+            g.push_back(DeskMenuItem{texts.t("hideAlways"),
+                                     withTab([on = !*always](app::SessionTabs &c, app::TerminalTab &t) {
+                                         if (auto *hide = app::hideAlwaysForServer().get()) hide->set(t.pane(), on);
+                                         c.refresh();
+                                     }),
+                                     std::nullopt,
+                                     {},
+                                     *always,
+                                     true,
+                                     false,
+                                     QStringLiteral("tab-menu-hide-always")});
         groups.emplace_back(QStringLiteral("record"), std::move(g));
     }
     {
@@ -306,11 +309,11 @@ DeskEntries SessionTab::menuEntries()
                                      true,
                                      false,
                                      QStringLiteral("tab-menu-import-history")});
-        if (ssh && hooks.connectionDetails)
+        if (ssh && app::paneConnectionDetails().filled())
             g.push_back(DeskMenuItem{texts.t("connectionDetails"),
                                      withTab([self](TabServices c, app::TerminalTab &t) {
-                                         if (tabMenuHooks().connectionDetails)
-                                             tabMenuHooks().connectionDetails(self, c, t.pane());
+                                         if (auto *details = app::paneConnectionDetails().get())
+                                             details->show(self, c, t.pane());
                                      }),
                                      std::nullopt,
                                      {},

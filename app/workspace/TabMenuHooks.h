@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/ExtensionPoint.h"
 #include "app/shell/ShellSeams.h"
 #include "app/workspace/DesktopMenu.h"
 
@@ -25,27 +26,30 @@ struct CommandState;
 
 namespace workspace {
 
-// What areas built beside the workspace lend the tab menu. Unset, their entries are absent.
-struct TabMenuHooks {
-    // The share status line, "Stop sharing" and "Copy link" of a shared focused pane; empty when
-    // the pane is not shared.
-    std::function<DeskEntries(QWidget *context, app::SessionTabs &, app::TerminalTab &)> shareLines;
-    // Starts (true) or stops recording the pane's session.
-    std::function<void(app::SessionTabs &, app::TerminalPane &, bool on)> recording;
-    // "Connection details" of the focused pane of a tab with an SSH host.
-    std::function<void(QWidget *context, app::OpenVault &, app::TerminalPane &)> connectionDetails;
-    // "Always for this server" of hiding sensitive data: whether it is on for the pane's server
-    // (none for a pane without one), and turning it on or off.
-    std::function<std::optional<bool>(app::TerminalPane &)> hideAlways;
-    std::function<void(app::TerminalPane &, bool on)> setHideAlways;
-    // Workgroups: "Save workgroup" or "Save as workgroup" for the tab (empty when neither fits),
-    // a server's pane added to the tab, and typing to all turned on (after the production
-    // question) or off. Unset, the menu leaves saving out and adds and switches by itself.
-    std::function<DeskEntries(QWidget *context, app::SessionTabs &, app::TerminalTab &)> workgroupLines;
-    std::function<void(app::SessionTabs &, app::TerminalTab &, std::shared_ptr<vault::Host>)> addServer;
-    std::function<void(QWidget *context, app::SessionTabs &, app::TerminalTab &)> toggleTypingAll;
+// What areas built beside the workspace lend the tab menu; the pane's recording, hiding and
+// connection details, which the phone's session menu shows too, are points of app/sessions/
+// (PaneViews.h).
+
+// The share status line, "Stop sharing" and "Copy link" of a shared focused pane; empty when the
+// pane is not shared. Unfilled, the menu shows none (the sharing area's).
+class TabMenuSharing {
+public:
+    virtual ~TabMenuSharing() = default;
+    virtual DeskEntries shareLines(QWidget *context, app::SessionTabs &tabs, app::TerminalTab &tab) = 0;
 };
-TabMenuHooks &tabMenuHooks();
+kit::ExtensionPoint<TabMenuSharing> &tabMenuSharing();
+
+// Workgroups: "Save workgroup" or "Save as workgroup" for the tab (empty when neither fits), a
+// server's pane added to the tab, and typing to all turned on (after the production question) or
+// off. Unfilled, the menu leaves saving out and adds and switches by itself (the workgroups area's).
+class TabMenuWorkgroups {
+public:
+    virtual ~TabMenuWorkgroups() = default;
+    virtual DeskEntries workgroupLines(QWidget *context, app::SessionTabs &tabs, app::TerminalTab &tab) = 0;
+    virtual void addServer(app::SessionTabs &tabs, app::TerminalTab &tab, std::shared_ptr<vault::Host> host) = 0;
+    virtual void toggleTypingAll(QWidget *context, app::SessionTabs &tabs, app::TerminalTab &tab) = 0;
+};
+kit::ExtensionPoint<TabMenuWorkgroups> &tabMenuWorkgroups();
 
 // A command of the table as a desktop menu item: the table's text, icon, chord, mark and enabled
 // state in `state`; pressed, it runs on `tab` (when one is given and still open; else on the tab

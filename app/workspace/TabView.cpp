@@ -40,11 +40,30 @@
 
 namespace workspace {
 
-TabViewHooks &tabViewHooks()
-{
-    static TabViewHooks hooks;
-    return hooks;
-}
+namespace {
+
+kit::ExtensionPoint<TabPanels> tabPanelsPoint("workspace::tabPanels");
+kit::ExtensionPoint<PaneConnectViews> paneConnectViewsPoint("workspace::paneConnectViews");
+kit::ExtensionPoint<FailedConnectScreen>
+    failedConnectScreenPoint("workspace::failedConnectScreen", kit::FilledIn::everyShell,
+                             "the connect area's curtain brings its own connect screen");
+kit::ExtensionPoint<PromptMarks> promptMarksPoint("workspace::promptMarks", kit::FilledIn::everyShell,
+                                                  "no area acts on a prompt mark yet");
+kit::ExtensionPoint<CoveredValues> coveredValuesPoint("workspace::coveredValues");
+kit::ExtensionPoint<PaneAssistant> paneAssistantPoint("workspace::paneAssistant");
+kit::ExtensionPoint<PaneShareBar> paneShareBarPoint("workspace::paneShareBar");
+kit::ExtensionPoint<PaneDropHover> paneDropHoverPoint("workspace::paneDropHover");
+
+} // namespace
+
+kit::ExtensionPoint<TabPanels> &tabPanels() { return tabPanelsPoint; }
+kit::ExtensionPoint<PaneConnectViews> &paneConnectViews() { return paneConnectViewsPoint; }
+kit::ExtensionPoint<FailedConnectScreen> &failedConnectScreen() { return failedConnectScreenPoint; }
+kit::ExtensionPoint<PromptMarks> &promptMarks() { return promptMarksPoint; }
+kit::ExtensionPoint<CoveredValues> &coveredValues() { return coveredValuesPoint; }
+kit::ExtensionPoint<PaneAssistant> &paneAssistant() { return paneAssistantPoint; }
+kit::ExtensionPoint<PaneShareBar> &paneShareBar() { return paneShareBarPoint; }
+kit::ExtensionPoint<PaneDropHover> &paneDropHover() { return paneDropHoverPoint; }
 
 namespace {
 
@@ -194,19 +213,22 @@ PaneView::PaneView(TabViewServices services, app::TerminalTab &tab, app::Termina
         if (self) self->openMenu(global);
     };
     callbacks.onMark = [self](int row, QPoint global) {
-        if (self && self->_tabs && tabViewHooks().promptMark && paneAlive(*self->_tabs, self->_tab, self->_pane))
-            tabViewHooks().promptMark(self, self->_services, *self->_pane, row, global);
+        auto *marks = promptMarks().get();
+        if (self && self->_tabs && marks && paneAlive(*self->_tabs, self->_tab, self->_pane))
+            marks->clicked(self, self->_services, *self->_pane, row, global);
     };
     callbacks.onCoveredTap = [self](int column, int row, bool, QPoint global) {
-        if (self && self->_tabs && tabViewHooks().coveredValue && paneAlive(*self->_tabs, self->_tab, self->_pane))
-            tabViewHooks().coveredValue(self, *self->_pane, column, row, global);
+        auto *covered = coveredValues().get();
+        if (self && self->_tabs && covered && paneAlive(*self->_tabs, self->_tab, self->_pane))
+            covered->show(self, *self->_pane, column, row, global);
     };
 
-    if (tabViewHooks().serverBanner) _serverBanner = tabViewHooks().serverBanner(services, tab, pane);
+    auto *connectViews = paneConnectViews().get();
+    if (connectViews) _serverBanner = connectViews->serverBanner(services, tab, pane);
     if (!_serverBanner) _serverBanner = new ServerBannerBar(session, tabs.language());
     _serverBanner->setParent(this);
     _serverBanner->installEventFilter(this);
-    if (tabViewHooks().shareBar) _shareBar = tabViewHooks().shareBar(services, tab, pane);
+    if (auto *share = paneShareBar().get()) _shareBar = share->bar(services, tab, pane);
     if (_shareBar) {
         _shareBar->setParent(this);
         _shareBar->installEventFilter(this);
@@ -230,10 +252,10 @@ PaneView::PaneView(TabViewServices services, app::TerminalTab &tab, app::Termina
             [this] { _terminal->setFocus(Qt::OtherFocusReason); });
     _dropHint = new DropHint(this);
     _dropHint->hide();
-    if (tabViewHooks().suggestions) _suggestions = tabViewHooks().suggestions(services, tab, pane, *_terminal);
+    if (auto *assistant = paneAssistant().get()) _suggestions = assistant->suggestions(services, tab, pane, *_terminal);
     if (_suggestions) _suggestions->setParent(this);
     _notices = new PaneNotices(services, pane, this);
-    if (tabViewHooks().connectCurtain) _paneCurtain = tabViewHooks().connectCurtain(services, tab, pane);
+    if (connectViews) _paneCurtain = connectViews->curtain(services, tab, pane);
     if (_paneCurtain) {
         _paneCurtain->setParent(this);
     } else {
@@ -245,7 +267,7 @@ PaneView::PaneView(TabViewServices services, app::TerminalTab &tab, app::Termina
     // notices) changes with the tabs; the terminal look reaches the terminal through its session.
     connect(&session, &terminal::TerminalSession::changed, this, &PaneView::refresh);
     connect(&tabs.tabsNotifier(), &app::Notifier::changed, this, &PaneView::refresh);
-    if (tabViewHooks().followDropHover) tabViewHooks().followDropHover(this, [this] { refresh(); });
+    if (auto *drops = paneDropHover().get()) drops->follow(this, [this] { refresh(); });
     refresh();
 }
 
@@ -276,10 +298,10 @@ void PaneView::refresh()
     // only keeps it away while connecting or closed.
     _hint->setVisible(!connecting && !closed && _hint->wanted());
 
-    const bool dropHere = tabViewHooks().dropHover && tabViewHooks().dropHover() == _pane;
+    const PaneDropHover *drops = paneDropHover().get();
+    const bool dropHere = drops && drops->hovered() == _pane;
     if (dropHere) {
-        const QString folder = tabViewHooks().uploadFolder ? tabViewHooks().uploadFolder()
-                                                           : appdata::DevicePrefs::shared().uploadFolder;
+        const QString folder = drops->uploadFolder();
         const QString server = _pane->host() ? _pane->host()->title(c.language()) : QString();
         static_cast<DropHint *>(_dropHint)->text = PaneTexts(c.language())
                                                        .t(QStringLiteral("dropToSend"),
@@ -292,15 +314,17 @@ void PaneView::refresh()
     // connect screen under it.
     if (_paneCurtain) _paneCurtain->follow(curtain);
     if (_curtain) _curtain->setVisible(connecting);
-    if (_curtain && curtain && closed && !_connectScreen && tabViewHooks().connectScreen)
-        _connectScreen = tabViewHooks().connectScreen(_services, *_tab, *_pane);
+    auto *failedScreen = failedConnectScreen().get();
+    if (_curtain && curtain && closed && !_connectScreen && failedScreen)
+        _connectScreen = failedScreen->screen(_services, *_tab, *_pane);
     if (_connectScreen) {
         _connectScreen->setParent(this);
         _connectScreen->setVisible(curtain && closed);
     }
     const bool banner = closed && !curtain;
-    if (banner && !_banner && tabViewHooks().closedBanner) {
-        _banner = tabViewHooks().closedBanner(_services, *_tab, *_pane);
+    auto *panels = tabPanels().get();
+    if (banner && !_banner && panels) {
+        _banner = panels->closedBanner(_services, *_tab, *_pane);
         if (_banner) _banner->setParent(this);
     }
     if (_banner) _banner->setVisible(banner);
@@ -411,9 +435,9 @@ QCoro::Task<void> PaneView::openMenu(QPoint global)
     } else if (value == QLatin1String("paste")) {
         if (view) co_await view->pasteFromClipboard();
     } else if (value == QLatin1String("ask")) {
-        if (tabViewHooks().ask) tabViewHooks().ask(self, self->_services);
+        if (auto *assistant = paneAssistant().get()) assistant->ask(self, self->_services);
     } else if (value == QLatin1String("hide")) {
-        if (tabViewHooks().hideValue) tabViewHooks().hideValue(self, *self->_pane);
+        if (auto *covered = coveredValues().get()) covered->teachRule(self, *self->_pane);
     }
 }
 
@@ -468,10 +492,10 @@ void TerminalTabView::rebuild()
         _search = nullptr;
     }
     // The side panel is made the first time it opens, then kept; a new round makes it anew.
-    if ((_tab->sidePanel || _tab->sideMounted) && tabViewHooks().sidePanel &&
-        (!_side || _sideRound != _tab->sideRound)) {
+    auto *panels = tabPanels().get();
+    if ((_tab->sidePanel || _tab->sideMounted) && panels && (!_side || _sideRound != _tab->sideRound)) {
         if (_side) _side->deleteLater();
-        _side = tabViewHooks().sidePanel(_services, *_tab);
+        _side = panels->sidePanel(_services, *_tab);
         _sideRound = _tab->sideRound;
         if (_side) {
             _side->setObjectName(QStringLiteral("side-round-") + QString::number(_tab->sideRound));

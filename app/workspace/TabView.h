@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/ExtensionPoint.h"
 #include "app/sessions/Guarded.h"
 #include "app/sessions/Tabs.h"
 #include "app/sessions/Uses.h"
@@ -53,40 +54,88 @@ public:
 using TabViewServices = app::Uses<app::SessionTabs, app::TabLayouts, app::OpenVault, app::Openers, app::TerminalLook,
                                   app::KeptSessions, app::ToolConnections>;
 
-// What the tab view shows of areas built beside it; unset, that part is left out.
-struct TabViewHooks {
-    // The tab's side panel (made once, then kept hidden while closed).
-    std::function<QWidget *(TabViewServices, app::TerminalTab &)> sidePanel;
-    // The closed banner at the bottom of a pane whose session ended.
-    std::function<QWidget *(TabViewServices, app::TerminalTab &, app::TerminalPane &)> closedBanner;
-    // The connect curtain with its connect view over a pane; when set, it replaces the plain
-    // curtain and the connect screen below.
-    std::function<PaneCurtain *(TabViewServices, app::TerminalTab &, app::TerminalPane &)> connectCurtain;
-    // The bar with the server's message before login; unset, a plain bar of the tab view. It
-    // follows the session itself and shows or hides itself.
-    std::function<QWidget *(TabViewServices, app::TerminalTab &, app::TerminalPane &)> serverBanner;
-    // The strip over a shared pane's terminal; it follows the share and hides itself (the layer
-    // over the terminal is app::sharedPaneOverlay()).
-    std::function<QWidget *(TabViewServices, app::TerminalTab &, app::TerminalPane &)> shareBar;
-    // The connect screen under the curtain of a pane whose connection failed.
-    std::function<QWidget *(TabViewServices, app::TerminalTab &, app::TerminalPane &)> connectScreen;
-    // A click on a prompt mark (screen row) of the pane's terminal at a screen point.
-    std::function<void(QWidget *context, TabViewServices, app::TerminalPane &, int row, QPoint global)> promptMark;
-    // A click on a covered value, and teaching the sensitive-value rule for a selection.
-    std::function<void(QWidget *context, app::TerminalPane &, int column, int row, QPoint global)> coveredValue;
-    std::function<void(QWidget *context, app::TerminalPane &)> hideValue;
-    // The suggestion popup over a pane's terminal; it takes the terminal's keys first.
-    std::function<QWidget *(TabViewServices, app::TerminalTab &, app::TerminalPane &, terminal::TerminalView &)>
-        suggestions;
-    // The command assistant's question.
-    std::function<void(QWidget *context, TabViewServices)> ask;
-    // The pane over which local files are dragged now, and the folder they would go to; a pane
-    // view follows the first by `followDropHover`, which calls back in its context on each change.
-    std::function<const app::TerminalPane *()> dropHover;
-    std::function<void(QObject *context, std::function<void()> changed)> followDropHover;
-    std::function<QString()> uploadFolder;
+// What the tab view shows of areas built beside it: each part is left out while no join fills
+// its point.
+
+// The tab's side panel (made once, then kept hidden while closed) and the closed banner at the
+// bottom of a pane whose session ended (the workspace's).
+class TabPanels {
+public:
+    virtual ~TabPanels() = default;
+    virtual QWidget *sidePanel(TabViewServices services, app::TerminalTab &tab) = 0;
+    virtual QWidget *closedBanner(TabViewServices services, app::TerminalTab &tab, app::TerminalPane &pane) = 0;
 };
-TabViewHooks &tabViewHooks();
+kit::ExtensionPoint<TabPanels> &tabPanels();
+
+// The connect area's views of a pane: the curtain with its connect view, which replaces the
+// plain curtain and the connect screen below, and the bar with the server's message before
+// login, which follows the session and shows or hides itself (a plain bar of the tab view while
+// unfilled).
+class PaneConnectViews {
+public:
+    virtual ~PaneConnectViews() = default;
+    virtual PaneCurtain *curtain(TabViewServices services, app::TerminalTab &tab, app::TerminalPane &pane) = 0;
+    virtual QWidget *serverBanner(TabViewServices services, app::TerminalTab &tab, app::TerminalPane &pane) = 0;
+};
+kit::ExtensionPoint<PaneConnectViews> &paneConnectViews();
+
+// The connect screen under the plain curtain of a pane whose connection failed.
+class FailedConnectScreen {
+public:
+    virtual ~FailedConnectScreen() = default;
+    virtual QWidget *screen(TabViewServices services, app::TerminalTab &tab, app::TerminalPane &pane) = 0;
+};
+kit::ExtensionPoint<FailedConnectScreen> &failedConnectScreen();
+
+// A click on a prompt mark (screen row) of the pane's terminal at a screen point.
+class PromptMarks {
+public:
+    virtual ~PromptMarks() = default;
+    virtual void clicked(QWidget *context, TabViewServices services, app::TerminalPane &pane, int row,
+                         QPoint global) = 0;
+};
+kit::ExtensionPoint<PromptMarks> &promptMarks();
+
+// A click on a covered value, and teaching the sensitive-value rule for a selection (the
+// terminal menu's entry; the sensitive-values area's).
+class CoveredValues {
+public:
+    virtual ~CoveredValues() = default;
+    virtual void show(QWidget *context, app::TerminalPane &pane, int column, int row, QPoint global) = 0;
+    virtual void teachRule(QWidget *context, app::TerminalPane &pane) = 0;
+};
+kit::ExtensionPoint<CoveredValues> &coveredValues();
+
+// The command assistant: its question (the terminal menu's entry), and the suggestion popup over
+// a pane's terminal, which takes the terminal's keys first (the agents area's).
+class PaneAssistant {
+public:
+    virtual ~PaneAssistant() = default;
+    virtual void ask(QWidget *context, TabViewServices services) = 0;
+    virtual QWidget *suggestions(TabViewServices services, app::TerminalTab &tab, app::TerminalPane &pane,
+                                 terminal::TerminalView &view) = 0;
+};
+kit::ExtensionPoint<PaneAssistant> &paneAssistant();
+
+// The strip over a shared pane's terminal; it follows the share and hides itself (the layer over
+// the terminal is app::sharedPaneOverlay(); the sharing area's).
+class PaneShareBar {
+public:
+    virtual ~PaneShareBar() = default;
+    virtual QWidget *bar(TabViewServices services, app::TerminalTab &tab, app::TerminalPane &pane) = 0;
+};
+kit::ExtensionPoint<PaneShareBar> &paneShareBar();
+
+// Local files dragged over the panes (the files area's): the pane they are over now, followed by
+// `follow`, which calls back in its context on each change, and the folder they would go to.
+class PaneDropHover {
+public:
+    virtual ~PaneDropHover() = default;
+    virtual const app::TerminalPane *hovered() const = 0;
+    virtual void follow(QObject *context, std::function<void()> changed) = 0;
+    virtual QString uploadFolder() const = 0;
+};
+kit::ExtensionPoint<PaneDropHover> &paneDropHover();
 
 // The entries of the terminal's context menu for a selection and the command-assist setting, as
 // (value, key) pairs in menu order; dividers are "-".

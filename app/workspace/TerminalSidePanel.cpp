@@ -6,7 +6,6 @@
 #include "app/workspace/views/PanelTexts.h"
 #include "app/workspace/views/PanelViews.h"
 #include "app/workspace/views/SavedCommandsPage.h"
-#include "mobile/kit/NoticePage.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -43,10 +42,54 @@ int effectiveSidePage(int stored, bool ssh)
 
 bool isSshPane(const app::TerminalPane &pane) { return pane.host() && pane.host()->isSsh(); }
 
-SidePageHooks &sidePageHooks()
+namespace {
+
+kit::ExtensionPoint<SidePanelPage> serverStatsSidePagePoint("workspace::serverStatsSidePage");
+kit::ExtensionPoint<SidePanelPage> historySidePagePoint("workspace::historySidePage");
+kit::ExtensionPoint<SidePanelPage> filesSidePagePoint("workspace::filesSidePage");
+kit::ExtensionPoint<SidePanelPage> containersSidePagePoint("workspace::containersSidePage");
+
+// The point of a page other areas lend, or null for the panel's own pages.
+kit::ExtensionPoint<SidePanelPage> *lentPage(int number)
 {
-    static SidePageHooks hooks;
-    return hooks;
+    switch (number) {
+    case serverStatsPage:
+        return &serverStatsSidePagePoint;
+    case historyPage:
+        return &historySidePagePoint;
+    case filesPage:
+        return &filesSidePagePoint;
+    case containersPage:
+        return &containersSidePagePoint;
+    default:
+        return nullptr;
+    }
+}
+
+bool pagePresent(int number)
+{
+    const kit::ExtensionPoint<SidePanelPage> *lent = lentPage(number);
+    return !lent || lent->filled();
+}
+
+} // namespace
+
+kit::ExtensionPoint<SidePanelPage> &serverStatsSidePage() { return serverStatsSidePagePoint; }
+kit::ExtensionPoint<SidePanelPage> &historySidePage() { return historySidePagePoint; }
+kit::ExtensionPoint<SidePanelPage> &filesSidePage() { return filesSidePagePoint; }
+kit::ExtensionPoint<SidePanelPage> &containersSidePage() { return containersSidePagePoint; }
+
+std::vector<SidePageEntry> desktopSidePages(const QString &language, bool ssh)
+{
+    std::vector<SidePageEntry> pages = sidePages(language, ssh);
+    std::erase_if(pages, [](const SidePageEntry &entry) { return !pagePresent(entry.number); });
+    return pages;
+}
+
+int desktopSidePage(int stored, bool ssh)
+{
+    const int page = effectiveSidePage(stored, ssh);
+    return pagePresent(page) ? page : savedCommandsPage;
 }
 
 // --- SidePageTab ---
@@ -140,12 +183,12 @@ void TerminalSidePanel::refresh()
     if (!tabAlive()) return;
     app::TerminalPane &pane = _tab.pane();
     const bool ssh = isSshPane(pane);
-    const int page = effectiveSidePage(_tab.sidePage, ssh);
+    const int page = desktopSidePage(_tab.sidePage, ssh);
     const QString tabsMake = QStringLiteral("%1/%2/%3").arg(ssh).arg(page).arg(_openTabs.language());
     if (tabsMake != _tabsShown) {
         _tabsShown = tabsMake;
         clearLayout(_tabs);
-        for (const SidePageEntry &entry : sidePages(_openTabs.language(), ssh)) {
+        for (const SidePageEntry &entry : desktopSidePages(_openTabs.language(), ssh)) {
             QPointer<TerminalSidePanel> self(this);
             const int number = entry.number;
             auto *tab = new SidePageTab(entry, number == page, [self, number] {
@@ -175,34 +218,15 @@ void TerminalSidePanel::refresh()
 
 QWidget *TerminalSidePanel::makePage(int number, app::TerminalPane &pane)
 {
-    const SidePageHooks &hooks = sidePageHooks();
-    const SidePageHooks::Page *hook = nullptr;
-    switch (number) {
-    case savedCommandsPage:
-        return new SavedCommandsPage(_services, pane);
-    case appearancePage:
+    if (number == appearancePage)
         return new AppearancePage(_services.get<app::TerminalLook>(), _services.get<app::OpenVault>());
-    case serverStatsPage:
-        hook = &hooks.serverStats;
-        break;
-    case historyPage:
-        hook = &hooks.history;
-        break;
-    case filesPage:
-        hook = &hooks.files;
-        break;
-    case containersPage:
-        hook = &hooks.containers;
-        break;
-    default:
-        break;
+    // A lent page is shown only while its point is filled (desktopSidePage); a page that has
+    // nothing for this pane is an empty body.
+    if (const kit::ExtensionPoint<SidePanelPage> *lent = lentPage(number); lent && lent->get()) {
+        QWidget *page = lent->get()->make(_services, _tab, pane);
+        return page ? page : new QWidget;
     }
-    if (hook && *hook)
-        if (QWidget *page = (*hook)(_services, _tab, pane)) return page;
-    QString title;
-    for (const SidePageEntry &entry : sidePages(_openTabs.language(), true))
-        if (entry.number == number) title = entry.label;
-    return mobile::NoticePage::unavailable(title, _openTabs.language());
+    return new SavedCommandsPage(_services, pane);
 }
 
 void TerminalSidePanel::paintEvent(QPaintEvent *)

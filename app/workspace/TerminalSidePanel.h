@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/kit/AnyIcon.h"
+#include "app/kit/ExtensionPoint.h"
 #include "app/sessions/Uses.h"
 
 #include <QPointer>
@@ -55,13 +56,25 @@ bool isSshPane(const app::TerminalPane &pane);
 using SidePanelServices =
     app::Uses<app::SessionTabs, app::OpenVault, app::TabLayouts, app::Openers, app::TerminalLook, app::ToolConnections>;
 
-// Pages other areas of the app give the panel: server statistics, the typed-command history,
-// the server's files and its containers. Unset, the page says it is not available yet.
-struct SidePageHooks {
-    using Page = std::function<QWidget *(SidePanelServices, app::TerminalTab &, app::TerminalPane &)>;
-    Page serverStats, history, files, containers;
+// A page another area of the app gives the desktop panel, for the tab's focused pane: server
+// statistics (the stats area's), the typed-command history (the connection history's), the
+// server's files (the files area's) and its containers (the containers area's). While a point is
+// unfilled its page is left out of the panel's page row.
+class SidePanelPage {
+public:
+    virtual ~SidePanelPage() = default;
+    virtual QWidget *make(SidePanelServices services, app::TerminalTab &tab, app::TerminalPane &pane) = 0;
 };
-SidePageHooks &sidePageHooks();
+kit::ExtensionPoint<SidePanelPage> &serverStatsSidePage();
+kit::ExtensionPoint<SidePanelPage> &historySidePage();
+kit::ExtensionPoint<SidePanelPage> &filesSidePage();
+kit::ExtensionPoint<SidePanelPage> &containersSidePage();
+
+// The pages the desktop panel shows for a focused pane: those of sidePages() but the lent ones
+// whose point is unfilled; and the page it shows for a stored choice (the saved commands in place
+// of one it leaves out; the stored choice is kept).
+std::vector<SidePageEntry> desktopSidePages(const QString &language, bool ssh);
+int desktopSidePage(int stored, bool ssh);
 
 // One tab of the panel's page row: the icon, and the label when selected; a tooltip otherwise.
 class SidePageTab final : public QWidget {

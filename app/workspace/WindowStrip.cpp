@@ -67,19 +67,19 @@ WindowTab::WindowTab(app::SessionTabs &tabs, WindowStrip &strip, std::shared_ptr
         this);
     row->addWidget(_close);
     // The agent mark follows the title; the pill grows by it while it shows.
-    if (tabBarHooks().agentMark) {
+    if (auto *agents = tabBarAgents().get()) {
         _agentPlace = new QWidget(this);
         auto *markRow = new QHBoxLayout(_agentPlace);
         markRow->setContentsMargins(0, 0, 0, 0);
-        _agentMark = tabBarHooks().agentMark(
+        _agentMark = agents->mark(
             _tabs, tab, [this] { return selected(); }, _agentPlace);
         if (_agentMark) {
             markRow->addWidget(_agentMark);
             _agentMark->installEventFilter(this);
         }
     }
-    if (tabBarHooks().shareMark) {
-        _shareMark = tabBarHooks().shareMark(_tabs, tab, this);
+    if (auto *share = tabShareMark().get()) {
+        _shareMark = share->mark(_tabs, tab, this);
         if (_shareMark) _shareMark->installEventFilter(this);
     }
     refresh();

@@ -10,12 +10,12 @@
 #include "app/assistant/service/PaneSuggestions.h"
 #include "app/connections/tools/CommandRecording.h"
 #include "app/sessions/Openers.h"
+#include "app/sessions/PaneViews.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabLayouts.h"
 #include "app/sessions/Tabs.h"
 #include "app/sessions/alerts/AlertTexts.h"
 #include "app/sessions/tmux/KeptText.h"
-#include "app/workspace/TabMenuHooks.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/Host.h"
 #include "l10n/TextTable.h"
@@ -274,11 +274,10 @@ QCoro::Task<void> showMoreMenu(TerminalPage &page)
     if (PaneStrip::showsPaneStrip(tabs, layouts, tab))
         several.push_back(menuEntry(lang, SessionCommand::typingAll, tab.scope().on));
     std::vector<SheetAction> record;
-    const auto &hooks = workspace::tabMenuHooks();
-    if (hooks.recording) record.push_back(menuEntry(lang, SessionCommand::record, session.recording()));
+    if (app::paneRecording().filled()) record.push_back(menuEntry(lang, SessionCommand::record, session.recording()));
     record.push_back(menuEntry(lang, SessionCommand::hide, false, session.hideSensitive()));
-    if (pane->host() && hooks.hideAlways && hooks.setHideAlways)
-        if (const std::optional<bool> always = hooks.hideAlways(*pane))
+    if (auto *hideAlways = app::hideAlwaysForServer().get(); pane->host() && hideAlways)
+        if (const std::optional<bool> always = hideAlways->isOn(*pane))
             record.push_back(menuEntry(lang, SessionCommand::hideAlways, false, *always));
     std::vector<SheetAction> shell;
     if (session.hasShellIntegration()) {
@@ -289,7 +288,7 @@ QCoro::Task<void> showMoreMenu(TerminalPage &page)
     if (menuSsh(*pane)) {
         shell.push_back(menuEntry(lang, SessionCommand::shellIntegration));
         shell.push_back(menuEntry(lang, SessionCommand::importHistory));
-        if (hooks.connectionDetails) shell.push_back(menuEntry(lang, SessionCommand::details));
+        if (app::paneConnectionDetails().filled()) shell.push_back(menuEntry(lang, SessionCommand::details));
     }
     std::vector<SheetAction> actions = menuGroups({{menuText(lang, "session"), std::move(sessionGroup)},
                                                    {menuText(lang, "several"), std::move(several)},
@@ -385,16 +384,15 @@ QCoro::Task<void> runSessionEntry(TerminalPage &page, SessionCommand command)
         co_await PaneStrip::toggleTypingToAll(&page, page.services(), &tab);
         break;
     case SessionCommand::record:
-        if (const auto &rec = workspace::tabMenuHooks().recording) rec(tabs, *pane, !session.recording());
+        if (auto *recording = app::paneRecording().get()) recording->record(tabs, *pane, !session.recording());
         break;
     case SessionCommand::hide:
         session.setHideSensitive(!session.hideSensitive());
         tabs.refresh();
         break;
     case SessionCommand::hideAlways: {
-        const auto &hooks = workspace::tabMenuHooks();
-        if (pane->host() && hooks.hideAlways && hooks.setHideAlways)
-            if (const std::optional<bool> always = hooks.hideAlways(*pane)) hooks.setHideAlways(*pane, !*always);
+        if (auto *hideAlways = app::hideAlwaysForServer().get(); pane->host() && hideAlways)
+            if (const std::optional<bool> always = hideAlways->isOn(*pane)) hideAlways->set(*pane, !*always);
         tabs.refresh();
         break;
     }
@@ -418,7 +416,7 @@ QCoro::Task<void> runSessionEntry(TerminalPage &page, SessionCommand command)
     }
     case SessionCommand::details: {
         app::OpenVault &vault = page.services();
-        if (const auto &details = workspace::tabMenuHooks().connectionDetails) details(&page, vault, *pane);
+        if (auto *details = app::paneConnectionDetails().get()) details->show(&page, vault, *pane);
         break;
     }
     }

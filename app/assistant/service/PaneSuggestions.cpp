@@ -137,12 +137,8 @@ void attach(app::SessionMadeIn services, terminal::TerminalSession &session, con
 
 void giveSessionsSuggestions()
 {
-    app::SessionMade earlier = app::sessionMade();
-    app::sessionMade() = [earlier](app::SessionMadeIn services, terminal::TerminalSession &session,
-                                   const std::shared_ptr<vault::Host> &host) {
-        if (earlier) earlier(services, session, host);
-        attach(services, session, host);
-    };
+    app::addSessionMade([](app::SessionMadeIn services, terminal::TerminalSession &session,
+                           const std::shared_ptr<vault::Host> &host) { attach(services, session, host); });
 }
 
 void wireServerSources(CompletionModel &model, terminal::TerminalSession &session, std::string hostId,

@@ -25,10 +25,14 @@
 
 namespace connections {
 
-void joinConnectScreens()
-{
-    workspace::tabViewHooks().connectCurtain = [](workspace::TabViewServices services, app::TerminalTab &tab,
-                                                  app::TerminalPane &pane) -> workspace::PaneCurtain * {
+namespace {
+
+// A pane's curtain with the connect screen under it, and the server's message before login.
+class ConnectViews final : public workspace::PaneConnectViews {
+public:
+    workspace::PaneCurtain *curtain(workspace::TabViewServices services, app::TerminalTab &tab,
+                                    app::TerminalPane &pane) override
+    {
         const app::Guarded<app::SessionTabs> alive(services.get<app::SessionTabs>());
         const ConnectServices screen = services;
         app::TerminalTab *t = &tab;
@@ -36,12 +40,16 @@ void joinConnectScreens()
         return new ConnectCurtain(pane.session(), pane.host() != nullptr, [alive, screen, t, p]() -> QWidget * {
             return alive ? new ConnectScreen(screen, *t, *p) : nullptr;
         });
-    };
-    workspace::tabViewHooks().serverBanner = [](workspace::TabViewServices services, app::TerminalTab &,
-                                                app::TerminalPane &pane) -> QWidget * {
+    }
+    QWidget *serverBanner(workspace::TabViewServices services, app::TerminalTab &, app::TerminalPane &pane) override
+    {
         return new ServerBannerBar(pane.session(), pane.host(), services.get<app::SessionTabs>().language());
-    };
-}
+    }
+};
+
+} // namespace
+
+void joinConnectScreens() { workspace::paneConnectViews().provide<ConnectViews>(); }
 
 namespace {
 

@@ -7,15 +7,33 @@
 #include "app/connections/history/RecentConnectionsPage.h"
 #include "app/connections/history/SideHistoryPage.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/PaneViews.h"
 #include "app/shell/Commands.h"
 #include "app/shell/JoinShell.h"
 #include "app/shell/WindowManager.h"
-#include "app/workspace/TabMenuHooks.h"
 #include "app/workspace/TerminalSidePanel.h"
 
 namespace connhistory {
 
 namespace {
+
+// The session menus' "Connection details" of a pane.
+class DetailsOfPane final : public app::PaneConnectionDetails {
+public:
+    void show(QWidget *context, app::OpenVault &vault, app::TerminalPane &pane) override
+    {
+        showConnectionDetails(context, vault, pane);
+    }
+};
+
+// The side panel's history of the focused pane.
+class SideHistory final : public workspace::SidePanelPage {
+public:
+    QWidget *make(workspace::SidePanelServices services, app::TerminalTab &, app::TerminalPane &pane) override
+    {
+        return new SideHistoryPage(services, pane.shared_from_this());
+    }
+};
 
 // The picker over a tab's focused pane.
 class PaneHistoryPicker final : public shell::HistoryPicker {
@@ -38,16 +56,10 @@ void joinHistory()
     shell::addSectionPage(app::VaultSection::recent, [](shell::ShellServices services) -> QWidget * {
         return new RecentConnectionsPage(services);
     });
-    workspace::tabMenuHooks().connectionDetails = [](QWidget *context, app::OpenVault &controller,
-                                                     app::TerminalPane &pane) {
-        showConnectionDetails(context, controller, pane);
-    };
+    app::paneConnectionDetails().provide<DetailsOfPane>();
     // The picker over a tab's focused pane.
     shell::historyPicker().provide<PaneHistoryPicker>();
-    workspace::sidePageHooks().history = [](workspace::SidePanelServices services, app::TerminalTab &,
-                                            app::TerminalPane &pane) -> QWidget * {
-        return new SideHistoryPage(services, pane.shared_from_this());
-    };
+    workspace::historySidePage().provide<SideHistory>();
     shell::addDesktopShellPart([](app::HostContext, AppController &controller) -> QObject * {
         followFocusedPanes(controller);
         return nullptr;

@@ -45,23 +45,21 @@ HistoryAdd commandHistoryAdder(OpenVault &vault)
 
 void recordSessionCommands()
 {
-    SessionMade earlier = sessionMade();
-    sessionMade() = [earlier](SessionMadeIn services, terminal::TerminalSession &session,
-                              const std::shared_ptr<vault::Host> &host) {
-        if (earlier) earlier(services, session, host);
-        Guarded<OpenVault> self(services.get<OpenVault>());
-        QPointer<terminal::TerminalSession> from(&session);
-        const QString serverId = host ? host->id : QStringLiteral("local");
-        const QString label = host ? host->title() : QStringLiteral("Local Terminal");
-        auto previous = std::make_shared<std::optional<QString>>();
-        auto chained = session.hooks().onCommand;
-        session.hooks().onCommand = [=](const QString &text, bool typed) {
-            if (chained) chained(text, typed);
-            if (!self || !from || !appdata::DevicePrefs::shared().commandHistory) return;
-            commandHistoryOf(*self).add(text, serverId, label, *previous, from->reportedFolder(), typed);
-            *previous = text;
-        };
-    };
+    addSessionMade(
+        [](SessionMadeIn services, terminal::TerminalSession &session, const std::shared_ptr<vault::Host> &host) {
+            Guarded<OpenVault> self(services.get<OpenVault>());
+            QPointer<terminal::TerminalSession> from(&session);
+            const QString serverId = host ? host->id : QStringLiteral("local");
+            const QString label = host ? host->title() : QStringLiteral("Local Terminal");
+            auto previous = std::make_shared<std::optional<QString>>();
+            auto chained = session.hooks().onCommand;
+            session.hooks().onCommand = [=](const QString &text, bool typed) {
+                if (chained) chained(text, typed);
+                if (!self || !from || !appdata::DevicePrefs::shared().commandHistory) return;
+                commandHistoryOf(*self).add(text, serverId, label, *previous, from->reportedFolder(), typed);
+                *previous = text;
+            };
+        });
 }
 
 } // namespace app

@@ -1,10 +1,12 @@
 #pragma once
 
 // How the file screens reach the code editor, a library they do not link: the editor's join
-// (app/editor/JoinEditor.cpp) sets these hooks. While a hook is unset (a program without the
+// (app/editor/JoinEditor.cpp) fills these points. While one is unfilled (a program without the
 // editor, as the file screens' own tests) the screen shows editor::editorUnavailableText ("The
 // editor is not available in this version.") and does nothing else
 // (files::showEditorUnavailable on the desktop).
+
+#include "app/kit/ExtensionPoint.h"
 
 #include <QString>
 
@@ -47,40 +49,32 @@ public:
 };
 
 // The desktop editor.
-struct EditorHooks {
+class DeskEditor {
+public:
+    virtual ~DeskEditor() = default;
     // Opens a remote file in an editor tab.
-    std::function<std::unique_ptr<EditorTab>(const EditTarget &file)> open;
+    virtual std::unique_ptr<EditorTab> open(const EditTarget &file) = 0;
     // Creates the empty file `file.path` on the server and opens it as a new file; fails with the
     // creation error.
-    std::function<QCoro::Task<std::unique_ptr<EditorTab>>(const EditTarget &file)> create;
+    virtual QCoro::Task<std::unique_ptr<EditorTab>> create(const EditTarget &file) = 0;
 };
-
-inline EditorHooks &editorHooks()
-{
-    static EditorHooks hooks;
-    return hooks;
-}
+kit::ExtensionPoint<DeskEditor> &deskEditor();
 
 // The phone and tablet editor page.
-struct PhoneEditorHooks {
+class PhoneEditor {
+public:
+    virtual ~PhoneEditor() = default;
     // Pushes the editor page for the file over `context` (on the root navigator when asked) and
     // completes when it closes. `afterSave` runs after every save; `toTerminal`, when set, is
     // offered as "Edit in terminal".
-    std::function<QCoro::Task<void>(QWidget *context, const EditTarget &file, std::function<void()> afterSave,
-                                    std::function<void()> toTerminal, bool rootNavigator)>
-        open;
+    virtual QCoro::Task<void> open(QWidget *context, const EditTarget &file, std::function<void()> afterSave,
+                                   std::function<void()> toTerminal, bool rootNavigator) = 0;
     // Creates the empty file `file.path` on the server and then opens it as `open` does; fails
     // with the creation error before anything is shown.
-    std::function<QCoro::Task<void>(QWidget *context, const EditTarget &file, std::function<void()> afterSave,
-                                    std::function<void()> toTerminal, bool rootNavigator)>
-        create;
+    virtual QCoro::Task<void> create(QWidget *context, const EditTarget &file, std::function<void()> afterSave,
+                                     std::function<void()> toTerminal, bool rootNavigator) = 0;
 };
-
-inline PhoneEditorHooks &phoneEditorHooks()
-{
-    static PhoneEditorHooks hooks;
-    return hooks;
-}
+kit::ExtensionPoint<PhoneEditor> &phoneEditor();
 
 // Shows "The editor is not available in this version." in the language as a short message at the
 // foot of the context's window.

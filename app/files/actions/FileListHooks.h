@@ -1,7 +1,9 @@
 #pragma once
 
-// What the file lists borrow from the host program, set by the composition root (and by tests):
-// moving an item of this computer to the desktop's trash and the open panel for local files.
+// What the file lists borrow from the host program, provided by the files join (and by tests):
+// moving an item of this computer to the desktop's trash.
+
+#include "app/kit/ExtensionPoint.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,13 +16,13 @@ class QWidget;
 
 namespace files {
 
-struct FileListHooks {
-    // Moves an item of this computer to the trash; throws with the reason.
-    std::function<QCoro::Task<void>(const QString &path)> moveToTrash;
-    // The open panel for several local files: their paths, empty when cancelled; throws when the
-    // panel cannot be shown. Unset, Qt's file dialog is used.
-    std::function<QCoro::Task<QStringList>(QWidget *context)> pickFiles;
+// Moves an item of this computer to the trash; throws with the reason. Unfilled, the file lists
+// say the trash is not available.
+class LocalTrash {
+public:
+    virtual ~LocalTrash() = default;
+    virtual QCoro::Task<void> moveToTrash(const QString &path) = 0;
 };
-FileListHooks &fileListHooks();
+kit::ExtensionPoint<LocalTrash> &localTrash();
 
 } // namespace files

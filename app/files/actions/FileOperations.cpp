@@ -82,11 +82,19 @@ bool FileClipboard::holds() { return slot().has_value(); }
 
 void FileClipboard::forget() { slot().reset(); }
 
-FileListHooks &fileListHooks()
-{
-    static FileListHooks hooks;
-    return hooks;
-}
+namespace {
+kit::ExtensionPoint<LocalTrash> localTrashPoint("files::localTrash");
+} // namespace
+
+kit::ExtensionPoint<LocalTrash> &localTrash() { return localTrashPoint; }
+
+namespace {
+kit::ExtensionPoint<DeskEditor> deskEditorPoint("files::deskEditor");
+kit::ExtensionPoint<PhoneEditor> phoneEditorPoint("files::phoneEditor");
+} // namespace
+
+kit::ExtensionPoint<DeskEditor> &deskEditor() { return deskEditorPoint; }
+kit::ExtensionPoint<PhoneEditor> &phoneEditor() { return phoneEditorPoint; }
 
 void showEditorUnavailable(QWidget *context, const QString &language)
 {
@@ -403,9 +411,9 @@ QCoro::Task<void> FileListActions::deleteFiles(FileItems targets)
             for (const FileItem &item : targets) {
                 const QString path = QString::fromStdString(item.path);
                 if (toTrash) {
-                    const auto &trash = fileListHooks().moveToTrash;
+                    LocalTrash *trash = localTrash().get();
                     if (!trash) throw std::runtime_error("The trash is not available.");
-                    auto trashing = trash(path);
+                    auto trashing = trash->moveToTrash(path);
                     co_await std::move(trashing);
                 } else {
                     const std::string target = path.toStdString();
@@ -450,13 +458,7 @@ QCoro::Task<void> FileListActions::uploadFiles()
     if (!alive) co_return;
     QStringList picked;
     try {
-        if (const auto &pick = fileListHooks().pickFiles) {
-            QWidget *context = alive;
-            auto picking = pick(context);
-            picked = co_await std::move(picking);
-        } else {
-            picked = QFileDialog::getOpenFileNames(alive);
-        }
+        picked = QFileDialog::getOpenFileNames(alive);
     } catch (const std::exception &e) {
         if (alive) filesToast(failedText(filesLanguage(), core::shownError(e)));
         co_return;

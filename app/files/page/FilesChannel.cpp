@@ -42,17 +42,17 @@ QCoro::Task<QVariant> answerFilesCall(DropServices services, QPointer<SftpPage> 
     const app::ToolConnections &tools = services.get<app::ToolConnections>();
     if (tools.appLock() && tools.appLock()->locked()) {
         if (page) page->clearDesktopDrag();
-        if (finderHooks().clearDropHover) finderHooks().clearDropHover();
+        if (auto *drops = terminalDrops().get()) drops->clearHover();
         co_return method == QLatin1String("writePromise") ? QVariant(false) : QVariant();
     }
     if (method == QLatin1String("writePromise")) co_return QVariant(co_await DragOut::instance().keep(call.arguments));
     const int active = services.get<app::SessionTabs>().active();
     if (active >= 0) {
-        if (finderHooks().fromFinder) co_await finderHooks().fromFinder(services, call);
+        if (auto *drops = terminalDrops().get()) co_await drops->fromFinder(services, call);
         else co_await RemoteDropZones::instance().route(call);
         co_return QVariant();
     }
-    if (method == QLatin1String("dragExited") && finderHooks().clearDropHover) finderHooks().clearDropHover();
+    if (auto *drops = terminalDrops().get(); method == QLatin1String("dragExited") && drops) drops->clearHover();
     if (active != app::pageFiles) {
         if (page) page->clearDesktopDrag();
         co_return QVariant();

@@ -30,13 +30,11 @@ bool isInteger(const QVariant &value)
     return value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong;
 }
 
+kit::ExtensionPoint<TerminalDrops> terminalDropsPoint("files::terminalDrops");
+
 } // namespace
 
-FinderHooks &finderHooks()
-{
-    static FinderHooks hooks;
-    return hooks;
-}
+kit::ExtensionPoint<TerminalDrops> &terminalDrops() { return terminalDropsPoint; }
 
 RemoteDropZones &RemoteDropZones::instance()
 {

@@ -5,6 +5,7 @@
 // remote items out as files that the app writes when the receiver asks for them.
 
 #include "app/channels/StandardCodec.h"
+#include "app/kit/ExtensionPoint.h"
 #include "app/sessions/Uses.h"
 
 #include <QList>
@@ -96,14 +97,15 @@ private:
 // before an upload to a production server, the upload's connection and transfer queue, the lock.
 using DropServices = app::Uses<app::SessionTabs, app::TabLayouts, app::ToolConnections>;
 
-// What the SFTP page, the one handler of the files channel, hands to others; set by the
-// composition root. While a terminal tab is in front the desktop's file drags go to
-// `fromFinder` (the terminal's uploads); unset, the drop zones get them.
-struct FinderHooks {
-    std::function<QCoro::Task<void>(DropServices, channels::MethodCall)> fromFinder;
-    // Clears the terminal pane that shows a drop.
-    std::function<void()> clearDropHover;
+// What the files channel's handler hands to the terminal's uploads (the files join fills it):
+// while a terminal tab is in front the desktop's file drags go to `fromFinder`; unfilled, the
+// drop zones get them. `clearHover` clears the terminal pane that shows a drop.
+class TerminalDrops {
+public:
+    virtual ~TerminalDrops() = default;
+    virtual QCoro::Task<void> fromFinder(DropServices services, channels::MethodCall call) = 0;
+    virtual void clearHover() = 0;
 };
-FinderHooks &finderHooks();
+kit::ExtensionPoint<TerminalDrops> &terminalDrops();
 
 } // namespace files

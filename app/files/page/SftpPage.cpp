@@ -722,7 +722,8 @@ void SftpPage::openEditor(SftpPane &pane, const QString &path)
     for (std::size_t i = 0; i < _editors.size(); ++i)
         if (_editors[i]->target().connection == connection->id() && _editors[i]->target().path == path)
             return showEditor(int(i));
-    if (!editorHooks().open) return showEditorUnavailable(this, _language);
+    DeskEditor *editor = deskEditor().get();
+    if (!editor) return showEditorUnavailable(this, _language);
     const auto &host = connection->host();
     EditTarget target;
     target.connection = connection->id();
@@ -730,7 +731,7 @@ void SftpPage::openEditor(SftpPane &pane, const QString &path)
     target.production = host && _tools.data().effectiveEnvironment(*host) == QLatin1String("production");
     target.hostId = host ? host->id : QString();
     target.serverLabel = host ? host->title() : QString();
-    std::unique_ptr<EditorTab> tab = editorHooks().open(target);
+    std::unique_ptr<EditorTab> tab = editor->open(target);
     if (!tab) return;
     _editors.push_back(std::move(tab));
     rebuildTabs();
@@ -742,7 +743,8 @@ QCoro::Task<void> SftpPage::newFile(SftpPane &pane, const QString &name)
     QPointer<SftpPage> self(this);
     const auto connection = pane.connection();
     if (!connection || !pane.folder()) co_return;
-    if (!editorHooks().create) {
+    DeskEditor *editor = deskEditor().get();
+    if (!editor) {
         showEditorUnavailable(this, _language);
         co_return;
     }
@@ -754,7 +756,7 @@ QCoro::Task<void> SftpPage::newFile(SftpPane &pane, const QString &name)
     target.production = host && _tools.data().effectiveEnvironment(*host) == QLatin1String("production");
     target.hostId = host ? host->id : QString();
     target.serverLabel = host ? host->title() : QString();
-    std::unique_ptr<EditorTab> tab = co_await editorHooks().create(target);
+    std::unique_ptr<EditorTab> tab = co_await editor->create(target);
     if (!self || !tab) co_return;
     _editors.push_back(std::move(tab));
     rebuildTabs();

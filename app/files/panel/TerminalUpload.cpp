@@ -41,9 +41,11 @@ QPointer<channels::BinaryMessenger> &messenger()
     return value;
 }
 
+kit::ExtensionPoint<UploadNotice> uploadNoticePoint("files::uploadNotice");
+
 void showNotice(const QString &text)
 {
-    if (const auto &hook = TerminalUpload::notice()) hook(text);
+    if (auto *notice = uploadNotice().get()) notice->show(text);
 }
 
 bool sessionLive(const std::weak_ptr<app::TerminalPane> &pane, terminal::TerminalSession *session)
@@ -83,7 +85,7 @@ QCoro::Task<void> copyInto(QString source, QString target, bool folder)
 {
     if (folder) {
         if (!QDir().mkpath(target)) throw std::runtime_error("cannot make " + target.toStdString());
-        co_await TerminalUpload::setMode()(target, 0700);
+        co_await FilesService::setMode(std::nullopt, target.toStdString(), 0700);
         const QFileInfoList entries = QDir(source).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot |
                                                                  QDir::Hidden | QDir::System);
         for (const QFileInfo &entry : entries) {
@@ -100,7 +102,7 @@ QCoro::Task<void> copyInto(QString source, QString target, bool folder)
     QFile in(source);
     if (!in.copy(target))
         throw std::runtime_error(QStringLiteral("%1: %2").arg(source, in.errorString()).toStdString());
-    co_await TerminalUpload::setMode()(target, 0600);
+    co_await FilesService::setMode(std::nullopt, target.toStdString(), 0600);
 }
 
 std::vector<QRect> paneRects(const app::TerminalTab &tab, std::vector<app::TerminalPane *> &panes)
@@ -134,20 +136,7 @@ UploadHover &TerminalUpload::dropHover()
     return *hover;
 }
 
-std::function<QCoro::Task<void>(QString, uint32_t)> &TerminalUpload::setMode()
-{
-    static std::function<QCoro::Task<void>(QString, uint32_t)> hook = [](QString path,
-                                                                         uint32_t mode) -> QCoro::Task<void> {
-        co_await FilesService::setMode(std::nullopt, path.toStdString(), mode);
-    };
-    return hook;
-}
-
-std::function<void(const QString &)> &TerminalUpload::notice()
-{
-    static std::function<void(const QString &)> hook;
-    return hook;
-}
+kit::ExtensionPoint<UploadNotice> &uploadNotice() { return uploadNoticePoint; }
 
 void TerminalUpload::setMessenger(channels::BinaryMessenger *value) { messenger() = value; }
 
@@ -362,40 +351,57 @@ QCoro::Task<void> TerminalUpload::fromFinder(DropServices services, channels::Me
     }
 }
 
+namespace {
+
+// The desktop's file drags while a terminal tab is in front.
+class DropsOnTerminals final : public TerminalDrops {
+public:
+    QCoro::Task<void> fromFinder(DropServices services, channels::MethodCall call) override
+    {
+        return TerminalUpload::fromFinder(services, std::move(call));
+    }
+    void clearHover() override { TerminalUpload::dropHover().set(nullptr); }
+};
+
+// The pane local files are dragged over now, for the drop hint of the tab view.
+class DropHoverOfPanes final : public workspace::PaneDropHover {
+public:
+    const app::TerminalPane *hovered() const override { return TerminalUpload::dropHover().pane(); }
+    void follow(QObject *context, std::function<void()> changed) override
+    {
+        QObject::connect(&TerminalUpload::dropHover(), &UploadHover::changed, context, std::move(changed));
+    }
+    QString uploadFolder() const override
+    {
+        return appdata::uploadFolderOf(appdata::DevicePrefs::shared().uploadFolder);
+    }
+};
+
+} // namespace
+
 void installTerminalUploads()
 {
-    finderHooks().fromFinder = [](DropServices services, channels::MethodCall call) -> QCoro::Task<void> {
-        co_await TerminalUpload::fromFinder(services, std::move(call));
-    };
-    finderHooks().clearDropHover = [] { TerminalUpload::dropHover().set(nullptr); };
-    workspace::tabViewHooks().dropHover = [] { return TerminalUpload::dropHover().pane(); };
-    workspace::tabViewHooks().followDropHover = [](QObject *context, std::function<void()> changed) {
-        QObject::connect(&TerminalUpload::dropHover(), &UploadHover::changed, context, std::move(changed));
-    };
-    workspace::tabViewHooks().uploadFolder = [] {
-        return appdata::uploadFolderOf(appdata::DevicePrefs::shared().uploadFolder);
-    };
-    app::SessionMade earlier = app::sessionMade();
-    app::sessionMade() = [earlier](app::SessionMadeIn made, terminal::TerminalSession &session,
-                                   const std::shared_ptr<vault::Host> &host) {
-        if (earlier) earlier(made, session, host);
-        if (!host || !host->isSsh()) return;
-        const DropServices services(made);
-        const app::Guarded<app::SessionTabs> tabs(made.get<app::SessionTabs>());
-        QPointer<terminal::TerminalSession> watched(&session);
-        session.hooks().onPaste = [services, tabs, watched]() -> QCoro::Task<std::optional<bool>> {
-            const QStringList paths = co_await TerminalUpload::clipboardFiles();
-            if (paths.isEmpty()) co_return false;
-            if (!tabs || !watched) co_return true;
-            for (const auto &tab : tabs->tabs())
-                for (const auto &pane : tab->panes)
-                    if (&pane->session() == watched.data()) {
-                        co_await TerminalUpload::sendPasted(services, *pane, paths);
-                        co_return true;
-                    }
-            co_return true;
-        };
-    };
+    terminalDrops().provide<DropsOnTerminals>();
+    workspace::paneDropHover().provide<DropHoverOfPanes>();
+    app::addSessionMade(
+        [](app::SessionMadeIn made, terminal::TerminalSession &session, const std::shared_ptr<vault::Host> &host) {
+            if (!host || !host->isSsh()) return;
+            const DropServices services(made);
+            const app::Guarded<app::SessionTabs> tabs(made.get<app::SessionTabs>());
+            QPointer<terminal::TerminalSession> watched(&session);
+            session.hooks().onPaste = [services, tabs, watched]() -> QCoro::Task<std::optional<bool>> {
+                const QStringList paths = co_await TerminalUpload::clipboardFiles();
+                if (paths.isEmpty()) co_return false;
+                if (!tabs || !watched) co_return true;
+                for (const auto &tab : tabs->tabs())
+                    for (const auto &pane : tab->panes)
+                        if (&pane->session() == watched.data()) {
+                            co_await TerminalUpload::sendPasted(services, *pane, paths);
+                            co_return true;
+                        }
+                co_return true;
+            };
+        });
 }
 
 } // namespace files

@@ -5,6 +5,7 @@
 // and their quoted paths are then typed at the prompt with a trailing space and no Return.
 
 #include "app/files/page/RemoteDrag.h"
+#include "app/kit/ExtensionPoint.h"
 
 #include <QObject>
 #include <QPointer>
@@ -63,13 +64,18 @@ public:
     static QCoro::Task<QStringList> stageCopies(QString staging, QStringList paths, QStringList names);
 
     static UploadHover &dropHover();
-    // Sets a local path's permission bits; by default the core's tools.fsChmod on this computer.
-    static std::function<QCoro::Task<void>(QString path, uint32_t mode)> &setMode();
-    // Shows a short notice at the foot of the front window; unset, nothing shows.
-    static std::function<void(const QString &text)> &notice();
     // Where the clipboard's files are asked ("quorvane/files").
     static void setMessenger(channels::BinaryMessenger *messenger);
 };
+
+// Shows an upload's short notice at the foot of the front window (the files join fills it with
+// the host's window); unfilled, nothing shows.
+class UploadNotice {
+public:
+    virtual ~UploadNotice() = default;
+    virtual void show(const QString &text) = 0;
+};
+kit::ExtensionPoint<UploadNotice> &uploadNotice();
 
 // Joins uploads into the app: the paste hook of every SSH terminal, the desktop's file drags
 // while a terminal tab is in front, the drop hint of the panes.

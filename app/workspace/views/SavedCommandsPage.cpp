@@ -79,16 +79,6 @@ QString commandToSend(const QString &script)
     return out;
 }
 
-SavedCommandSeams &savedCommandSeams()
-{
-    static SavedCommandSeams seams{[](uint64_t sessionId, const QString &command) -> std::optional<QString> {
-        const auto warning = app::SessionQueries::commandWarningFor(sessionId, command);
-        if (!warning) return std::nullopt;
-        return QString::fromStdString(warning->title);
-    }};
-    return seams;
-}
-
 QCoro::Task<bool> runInPane(app::Uses<app::OpenVault, app::TabLayouts> services, std::weak_ptr<app::TerminalPane> weak,
                             QString script)
 {
@@ -101,8 +91,9 @@ QCoro::Task<bool> runInPane(app::Uses<app::OpenVault, app::TabLayouts> services,
         const PanelTexts texts(services.get<app::OpenVault>().language());
         QStringList lines{texts.t(QStringLiteral("onHost"), {{QStringLiteral("name"), pane->host()->title()}})};
         try {
-            if (savedCommandSeams().checkCommand)
-                if (auto warning = savedCommandSeams().checkCommand(pane->session().id(), command)) lines << *warning;
+            // The core's command check for the session.
+            if (const auto warning = app::SessionQueries::commandWarningFor(pane->session().id(), command))
+                lines << QString::fromStdString(warning->title);
         } catch (const std::exception &error) {
             // An unjudged command does not reach a production host.
             qWarning() << "A saved command was not checked:" << error.what();

@@ -42,13 +42,6 @@ std::shared_ptr<vault::Snippet> duplicateSavedCommand(app::OpenVault &vault, con
 // other than tab and line breaks removed, so that no stored escape sequence reaches the program.
 QString commandToSend(const QString &script);
 
-// How running a command judges it: the core's command check for the session, and what to do
-// when it cannot be made. Tests put their own in place.
-struct SavedCommandSeams {
-    std::function<std::optional<QString>(uint64_t sessionId, const QString &command)> checkCommand;
-};
-SavedCommandSeams &savedCommandSeams();
-
 // Runs a command in the pane: on a production host the user confirms it once (whatever its
 // number of lines), then, when the session is connected, it is pasted as the program asked for
 // pastes (bracketed or not) and one Return runs it. True when it was sent.

@@ -215,8 +215,7 @@ QCoro::Task<void> FolderPage::newFile()
     };
     const auto answer = co_await PhoneDialogs::askText(this, title, label, QString(), accept, std::move(validate));
     if (!*life || !answer || answer->trimmed().isEmpty()) co_return;
-    const auto &create = ::files::phoneEditorHooks().create;
-    if (!create) {
+    if (!::files::phoneEditor().filled()) {
         toast(this, editor::editorUnavailableText(_language));
         co_return;
     }
@@ -233,7 +232,7 @@ QCoro::Task<void> FolderPage::newFile()
 
 QCoro::Task<void> FolderPage::openEditor(QString path)
 {
-    if (!::files::phoneEditorHooks().open) {
+    if (!::files::phoneEditor().filled()) {
         toast(this, editor::editorUnavailableText(_language));
         co_return;
     }
@@ -264,12 +263,14 @@ QCoro::Task<void> FolderPage::showEditor(QString path, bool create)
         toTerminal = [self, path] {
             if (self) self->terminalFor(path);
         };
-    const auto &hooks = ::files::phoneEditorHooks();
+    ::files::PhoneEditor *editor = ::files::phoneEditor().get();
+    if (!editor) co_return;
+    const bool rootNavigator = !inSplit;
     if (create) {
-        co_await hooks.create(this, target, afterSave, toTerminal, !inSplit);
+        co_await editor->create(this, target, afterSave, toTerminal, rootNavigator);
         Haptic::success();
     } else {
-        co_await hooks.open(this, target, afterSave, toTerminal, !inSplit);
+        co_await editor->open(this, target, afterSave, toTerminal, rootNavigator);
     }
     if (*life) co_await load();
 }

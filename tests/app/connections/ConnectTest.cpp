@@ -272,8 +272,7 @@ struct FakeWorld {
         settle();
         // No store call of the history is left in flight when the controller goes.
         testing_support::awaitTask(c.connectionHistory().flushed(), 30000);
-        workspace::tabViewHooks().connectCurtain = nullptr;
-        workspace::tabViewHooks().serverBanner = nullptr;
+        workspace::paneConnectViews().provide(nullptr);
     }
     void stage(uint64_t id, const char *text) { fake->streams.at(id).push(wire::TerminalEventStage{text}); }
 };
@@ -519,8 +518,7 @@ struct LiveWorld {
         settle();
         // No store call of the history is left in flight when the controller goes.
         testing_support::awaitTask(c.connectionHistory().flushed(), 30000);
-        workspace::tabViewHooks().connectCurtain = nullptr;
-        workspace::tabViewHooks().serverBanner = nullptr;
+        workspace::paneConnectViews().provide(nullptr);
     }
 };
 

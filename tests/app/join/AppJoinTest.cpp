@@ -4,6 +4,7 @@
 // shell gives the open vault's controller. The slots come from the headers at build time
 // (tools/list-hook-slots.py), so a slot added to a hook struct is checked without being listed.
 #include "app/AppSlots.h"
+#include "app/sessions/SessionMade.h"
 #include "app/shell/Commands.h"
 #include "data/DevicePrefs.h"
 #include "mobile/kit/FormFactor.h"
@@ -23,15 +24,7 @@ Shell shellAskedFor()
 
 // Slots of built areas that no area sets yet: each needs work beyond wiring. Mending one fails
 // this test until its line goes.
-const std::map<QString, const char *> knownGaps = {
-    // Pane overlays of a built area that the workspace leaves out while unset: the connect screen,
-    // prompt marks.
-    {QStringLiteral("workspace::tabViewHooks().connectScreen"), "connect screen"},
-    {QStringLiteral("workspace::tabViewHooks().promptMark"), "prompt marks"},
-    // The keeping cards of a pane (kept tmux sessions, tmux offers): the tmux service has no
-    // desktop views of them yet.
-    {QStringLiteral("workspace::noticeHooks().keepCards"), "keeping cards"},
-};
+const std::map<QString, const char *> knownGaps = {};
 
 // The same for one shell only (none now: each was joined to the desktop shell alone).
 const std::map<QString, Shell> knownShellGaps = {};
@@ -41,14 +34,11 @@ const std::map<QString, Shell> knownShellGaps = {};
 const std::map<QString, const char *> withDefaults = {
     {QStringLiteral("hosts::importSeams().pickFile"), "the system's open dialog"},
     {QStringLiteral("hosts::importSeams().confirmRisks"), "a dialog with a box per risk"},
-    {QStringLiteral("files::fileListHooks().pickFiles"), "Qt's file dialog"},
     {QStringLiteral("mobile::hosts::ServersHooks::instance().pickFile"), "the system's file dialog"},
     {QStringLiteral("shell::settingsServices().windowsAvailable"), "windows of their own"},
     {QStringLiteral("app::toolConnectionHooks().beginConnection"), "the controller's connection history"},
     {QStringLiteral("app::toolConnectionHooks().deviceSign"), "refused, the core tries the next way"},
-    {QStringLiteral("workspace::savedCommandSeams().checkCommand"), "the core's command check"},
     {QStringLiteral("connhistory::historySeams().checkCommand"), "the core's command check"},
-    {QStringLiteral("workspace::paneHooks().closePane"), "the controller closes it at once"},
     {QStringLiteral("hosts::importSeams().pickVault"), "a dialog with a button per writable vault"},
     {QStringLiteral("shell::seams().lockApp"), "the open vault's app lock"},
     {QStringLiteral("shell::seams().signInAgain"), "the root's, while a vault is open"},
@@ -108,6 +98,12 @@ TEST_F(AppJoin, EveryExtensionPointIsFilledOrSaysWhyNot)
     // The phone's points are among them, and the one that both shells' terminals share.
     EXPECT_TRUE(seen.contains(QStringLiteral("mobile::term::sessionPieces")));
     EXPECT_TRUE(seen.contains(QStringLiteral("app::sharedPaneOverlay")));
+    // The workspace's, and one of app/sessions that both shells' session menus share.
+    EXPECT_TRUE(seen.contains(QStringLiteral("workspace::tabPanels")));
+    EXPECT_TRUE(seen.contains(QStringLiteral("app::paneRecording")));
+    // What the areas do with each session made: the command history, hiding, recording,
+    // uploads and suggestions each add a part.
+    EXPECT_GE(app::sessionMadeCount(), 5u);
 }
 
 // "Keep screen on" is the device's, whatever the shell: with a terminal in front, the host is

@@ -227,6 +227,8 @@ TEST(LoginLive, TypedCommandsReachTheCommandHistoryFromALocalShellAndOverSsh)
     qv::test::TestSshd sshd;
     sshd.start();
     {
+        // What the join adds for the sessions goes with the test.
+        const app::SessionMadeScope joined;
         LoginWorld w;
         app::recordSessionCommands();
         app::CommandHistory &history = app::commandHistoryOf(w.c);
@@ -274,6 +276,5 @@ TEST(LoginLive, TypedCommandsReachTheCommandHistoryFromALocalShellAndOverSsh)
             << loginScreenOf(remote).toStdString();
         testing_support::awaitTask(history.close());
     }
-    app::AppController::sessionMade() = {};
     qunsetenv("QUORVANE_APP_SUPPORT");
 }

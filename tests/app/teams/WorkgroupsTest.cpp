@@ -379,6 +379,7 @@ TEST(WorkgroupActions, TabsShowTheLabelUntilNamedAndAKeptSessionIsNamedOnClosing
 TEST(WorkgroupActions, TheTabBarOffersSavingWhileTheWorkgroupIsNewOrEdited)
 {
     WorkgroupWorld w;
+    std::unique_ptr<workspace::TabWorkgroupSave> before = workspace::tabWorkgroupSave().provide(nullptr);
     teams::offerSavingInTabBar();
     const auto opened = w.open(w.hosts(2));
     const auto tab = opened->liveTabs().front();
@@ -428,7 +429,7 @@ TEST(WorkgroupActions, TheTabBarOffersSavingWhileTheWorkgroupIsNewOrEdited)
     end->setTab(plain);
     EXPECT_FALSE(end->saveButton()->isVisibleTo(end));
     end->setTab(nullptr);
-    workspace::tabBarHooks().workgroupSave = nullptr;
+    workspace::tabWorkgroupSave().provide(std::move(before));
 }
 
 TEST(WorkgroupActions, ThePhoneOffersSavingAndWritesTheWorkgroupAtOnce)

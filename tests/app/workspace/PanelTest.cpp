@@ -95,7 +95,48 @@ std::shared_ptr<vault::Host> panelAddHost(vault::AppData &data, const QString &l
     return host;
 }
 
-// A controller over the real vault, with the view under test in a window of its own.
+// The side panel's pages that other areas lend it, each a plain page named for its number
+// ("lent-page-5"), in place while it lives; the points' earlier fill is given back after.
+class LentSidePages {
+public:
+    LentSidePages()
+    {
+        for (Lent &lent : _lent) lent.before = lent.point->provide(std::make_unique<NamedPage>(lent.number));
+    }
+    ~LentSidePages()
+    {
+        for (Lent &lent : _lent) lent.point->provide(std::move(lent.before));
+    }
+    LentSidePages(const LentSidePages &) = delete;
+    LentSidePages &operator=(const LentSidePages &) = delete;
+
+private:
+    class NamedPage final : public workspace::SidePanelPage {
+    public:
+        explicit NamedPage(int number) : _number(number) { }
+        QWidget *make(workspace::SidePanelServices, app::TerminalTab &, app::TerminalPane &) override
+        {
+            auto *page = new QWidget;
+            page->setObjectName(QStringLiteral("lent-page-%1").arg(_number));
+            return page;
+        }
+
+    private:
+        int _number;
+    };
+    struct Lent {
+        kit::ExtensionPoint<workspace::SidePanelPage> *point;
+        int number;
+        std::unique_ptr<workspace::SidePanelPage> before;
+    };
+    Lent _lent[4] = {{&workspace::serverStatsSidePage(), workspace::serverStatsPage, nullptr},
+                     {&workspace::historySidePage(), workspace::historyPage, nullptr},
+                     {&workspace::filesSidePage(), workspace::filesPage, nullptr},
+                     {&workspace::containersSidePage(), workspace::containersPage, nullptr}};
+};
+
+// A controller over the real vault, with the view under test in a window of its own; the side
+// panel's lent pages are in place, as the app's joins put them.
 class Panel : public real_vault_test::RealVault {
 protected:
     void SetUp() override
@@ -143,6 +184,7 @@ protected:
     std::unique_ptr<app::AppController> controller;
     std::shared_ptr<PasswordAsker> asker = std::make_shared<PasswordAsker>();
     std::unique_ptr<QWidget> window;
+    LentSidePages lentPages;
 };
 
 template<class W = QWidget> W *byKey(QWidget *root, const QString &key) { return root->findChild<W *>(key); }
@@ -442,7 +484,7 @@ TEST_F(Panel, SidePanelKeepsTheTabsChoiceAndRemakesPagesForAnotherPane)
     panelSettle();
     EXPECT_EQ(pageTabs(panel), (std::vector<int>{5, 0, 1, 2, 4, 3}));
     EXPECT_EQ(panel->page(), 5);
-    EXPECT_EQ(panel->body()->objectName(), QStringLiteral("page-unavailable")) << "statistics come from their area";
+    EXPECT_EQ(panel->body()->objectName(), QStringLiteral("lent-page-5")) << "statistics come from their area";
     QTest::mouseClick(byKey(panel, QStringLiteral("side-page-4")), Qt::LeftButton);
     panelSettle();
     EXPECT_EQ(tab.sidePage, 4);
@@ -465,16 +507,11 @@ TEST_F(Panel, SidePanelKeepsTheTabsChoiceAndRemakesPagesForAnotherPane)
     panelSettle();
     EXPECT_EQ(pageTabs(panel), (std::vector<int>{0, 1, 3}));
 
-    // A hook gives the history page; the saved commands page is made again for another pane.
-    workspace::sidePageHooks().history = [](workspace::SidePanelServices, app::TerminalTab &, app::TerminalPane &) {
-        auto *page = new QWidget;
-        page->setObjectName(QStringLiteral("history-from-hook"));
-        return page;
-    };
+    // The history area gives the history page; the saved commands page is made again for another
+    // pane.
     QTest::mouseClick(byKey(panel, QStringLiteral("side-page-1")), Qt::LeftButton);
     panelSettle();
-    EXPECT_EQ(panel->body()->objectName(), QStringLiteral("history-from-hook"));
-    workspace::sidePageHooks() = {};
+    EXPECT_EQ(panel->body()->objectName(), QStringLiteral("lent-page-1"));
     QTest::mouseClick(byKey(panel, QStringLiteral("side-page-0")), Qt::LeftButton);
     panelSettle();
     QWidget *commands = panel->body();
@@ -482,6 +519,33 @@ TEST_F(Panel, SidePanelKeepsTheTabsChoiceAndRemakesPagesForAnotherPane)
     controller->refresh();
     panelSettle();
     EXPECT_NE(panel->body(), commands) << "another pane gets a page of its own";
+}
+
+// A page no area lends is left out of the page row, never shown as a placeholder: a stored
+// choice of it shows the saved commands, and the choice is kept for when the page is there.
+TEST_F(Panel, SidePanelLeavesOutThePagesNoAreaLends)
+{
+    auto ssh = closedPortHost(data(), QStringLiteral("edge"));
+    openLocalTab();
+    app::TerminalTab &tab = *controller->currentTab();
+    tab.panes.push_back(controller->openPane(ssh));
+    tab.focus = 1;
+    tab.sidePage = workspace::serverStatsPage;
+    std::unique_ptr<workspace::SidePanelPage> stats = workspace::serverStatsSidePage().provide(nullptr);
+    std::unique_ptr<workspace::SidePanelPage> history = workspace::historySidePage().provide(nullptr);
+    auto *panel = show(new workspace::TerminalSidePanel(*controller, tab));
+    EXPECT_EQ(pageTabs(panel), (std::vector<int>{0, 2, 4, 3}));
+    EXPECT_EQ(panel->page(), workspace::savedCommandsPage);
+    EXPECT_FALSE(panel->findChild<QWidget *>(QStringLiteral("page-unavailable")));
+    EXPECT_EQ(tab.sidePage, workspace::serverStatsPage) << "the stored choice is kept";
+    EXPECT_EQ(workspace::desktopSidePage(workspace::historyPage, false), workspace::savedCommandsPage);
+    EXPECT_EQ(workspace::desktopSidePage(workspace::appearancePage, true), workspace::appearancePage);
+    workspace::historySidePage().provide(std::move(history));
+    workspace::serverStatsSidePage().provide(std::move(stats));
+    window.reset();
+    panel = show(new workspace::TerminalSidePanel(*controller, tab));
+    EXPECT_EQ(pageTabs(panel), (std::vector<int>{5, 0, 1, 2, 4, 3}));
+    EXPECT_EQ(panel->body()->objectName(), QStringLiteral("lent-page-5"));
 }
 
 // The panel shows its tab's focused pane, not the terminal look nor the other tabs: a new font

@@ -943,12 +943,23 @@ TEST(PaneViewStates, CurtainBannerAndClosedBannerFollowTheSession)
     c.setSessionCore(fake);
     c.setControllerCore(std::make_shared<FakeControllerCore>());
     int banners = 0;
-    tabViewHooks().closedBanner = [&](TabViewServices, TerminalTab &, TerminalPane &) -> QWidget * {
-        ++banners;
-        auto *banner = new QLabel(QStringLiteral("closed"));
-        banner->setObjectName(QStringLiteral("closed-banner"));
-        return banner;
+    // A closed banner that counts how often the view asks for one; no side panel.
+    class CountedBanner final : public TabPanels {
+    public:
+        explicit CountedBanner(int &made) : _made(made) { }
+        QWidget *sidePanel(TabViewServices, TerminalTab &) override { return nullptr; }
+        QWidget *closedBanner(TabViewServices, TerminalTab &, TerminalPane &) override
+        {
+            ++_made;
+            auto *banner = new QLabel(QStringLiteral("closed"));
+            banner->setObjectName(QStringLiteral("closed-banner"));
+            return banner;
+        }
+
+    private:
+        int &_made;
     };
+    std::unique_ptr<TabPanels> before = tabPanels().provide(std::make_unique<CountedBanner>(banners));
     struct Case {
         const char *what;
         std::optional<std::string> error;
@@ -998,7 +1009,7 @@ TEST(PaneViewStates, CurtainBannerAndClosedBannerFollowTheSession)
         panesSettle();
     }
     EXPECT_EQ(banners, 2);
-    tabViewHooks().closedBanner = nullptr;
+    tabPanels().provide(std::move(before));
 }
 
 // A split tab, so the tab view's background shows beside the divider: neither a change of

@@ -903,7 +903,18 @@ TEST_F(Tabs, ATabDetachesIntoAWindowWithItsStripAndComesBack)
 TEST_F(Tabs, ADetachedTabCarriesItsAgentsMark)
 {
     using namespace std::chrono_literals;
-    workspace::tabBarHooks().agentMark = agents::tabAgentMark;
+    // The agents' mark alone: the strips' agents entry is the main window's.
+    class AgentMarkOnly final : public workspace::TabBarAgents {
+    public:
+        QWidget *entry(app::Uses<app::SessionTabs, app::Openers>) override { return nullptr; }
+        QWidget *mark(app::SessionTabs &tabs, std::weak_ptr<app::TerminalTab> tab, std::function<bool()> selected,
+                      QWidget *parent) override
+        {
+            return agents::tabAgentMark(tabs, std::move(tab), std::move(selected), parent);
+        }
+    };
+    std::unique_ptr<workspace::TabBarAgents> before = workspace::tabBarAgents().provide(
+        std::make_unique<AgentMarkOnly>());
     c->alerts().readEvery = 20ms;
     c->alerts().readInFront = 20ms;
     agents::AgentsHub *hub = agents::AgentsHub::of(*c);
@@ -974,24 +985,29 @@ TEST_F(Tabs, ADetachedTabCarriesItsAgentsMark)
     EXPECT_EQ(hub->shown()->session, &tab->pane().session());
     EXPECT_EQ(fronts, 1) << "the main window comes forward";
     EXPECT_TRUE(m->windowOf(tab)) << "a click is not a drag: the tab stays in its window";
-    workspace::tabBarHooks().agentMark = nullptr;
+    workspace::tabBarAgents().provide(std::move(before));
 }
 
 // A detached window's tab carries the share mark while one of its sessions is shared, after its
 // title and before the close button, the pill making room for it; the share's end takes it away.
 TEST_F(Tabs, ADetachedTabCarriesTheShareMark)
 {
-    workspace::tabBarHooks().shareMark = [](app::SessionTabs &tabs, std::weak_ptr<app::TerminalTab> tab,
-                                            QWidget *parent) -> QWidget * {
-        return new sharing::ShareTabMark(
-            [tab] {
-                std::vector<terminal::TerminalSession *> out;
-                if (const auto held = tab.lock())
-                    for (const auto &pane : held->panes) out.push_back(&pane->session());
-                return out;
-            },
-            tabs.language(), 12, 6, parent);
+    class ShareMarkOfPanes final : public workspace::TabShareMark {
+    public:
+        QWidget *mark(app::SessionTabs &tabs, std::weak_ptr<app::TerminalTab> tab, QWidget *parent) override
+        {
+            return new sharing::ShareTabMark(
+                [tab] {
+                    std::vector<terminal::TerminalSession *> out;
+                    if (const auto held = tab.lock())
+                        for (const auto &pane : held->panes) out.push_back(&pane->session());
+                    return out;
+                },
+                tabs.language(), 12, 6, parent);
+        }
     };
+    std::unique_ptr<workspace::TabShareMark> before = workspace::tabShareMark().provide(
+        std::make_unique<ShareMarkOfPanes>());
     TerminalTab *tab = openLocal();
     DetachedWindow *window = awaitTask(m->detachTab(tab));
     ASSERT_TRUE(window);
@@ -1047,7 +1063,7 @@ TEST_F(Tabs, ADetachedTabCarriesTheShareMark)
     ASSERT_TRUE(spinUntil([&] { return !entry->shareMark()->isVisible(); }, 3000));
     settleEvents();
     EXPECT_EQ(entry->width(), plainWidth);
-    workspace::tabBarHooks().shareMark = nullptr;
+    workspace::tabShareMark().provide(std::move(before));
 }
 
 TEST_F(Tabs, ClosingADetachedWindowAsksWhatClosingItsTabsAsks)

@@ -318,7 +318,7 @@ TEST(ClosedBannerLive, ADroppedSessionCountsDownAndReconnectsOnDesktopAndPhone)
     sshd.start();
     BannerWorld w;
     workspace::joinWorkspace();
-    ASSERT_TRUE(workspace::tabViewHooks().closedBanner) << "the app sets the desktop banner";
+    ASSERT_TRUE(workspace::tabPanels().filled()) << "the app sets the desktop banner";
     w.c.connect(w.host(sshd));
     TerminalTab *tab = w.c.tabs().front().get();
     ASSERT_TRUE(spinUntil([&] { return w.connected(*tab); }, 20000))

@@ -222,6 +222,8 @@ TEST_F(ToolsLive, SessionsRecordTheirCommandsInTheControllersHistory)
     QTemporaryDir support;
     qputenv("QUORVANE_APP_SUPPORT", support.path().toUtf8());
     data.identities.front()->password = QStringLiteral("pa55word");
+    // What the join adds for the sessions goes with the test.
+    const app::SessionMadeScope joined;
     recordSessionCommands();
     std::unique_ptr<terminal::TerminalSession> session(c.newSessionFor(QStringLiteral("loopback"), host));
     ASSERT_TRUE(session->hooks().onCommand);
@@ -238,7 +240,6 @@ TEST_F(ToolsLive, SessionsRecordTheirCommandsInTheControllersHistory)
     EXPECT_EQ(HistoryEntry::countOf(entries[0].after, QStringLiteral("uptime")), 0) << "the secret line came between";
     EXPECT_EQ(&commandHistoryOf(c), &history) << "one history per controller";
     awaitTask(history.close());
-    AppController::sessionMade() = {};
     qunsetenv("QUORVANE_APP_SUPPORT");
 }
 

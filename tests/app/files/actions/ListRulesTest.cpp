@@ -47,7 +47,7 @@ protected:
     void TearDown() override
     {
         FileListActions::clock() = [] { return QDateTime::currentDateTime(); };
-        fileListHooks() = {};
+        localTrash().provide(nullptr);
     }
     QStringList selection() const { return list->fileSelection().paths(); }
     const FileItem &at(int i) const { return list->filesShown()[size_t(i)]; }
@@ -480,17 +480,26 @@ TEST_F(ListRules, DeletesAskInTheirWordsAndStopAtTheFirstFailure)
     EXPECT_TRUE(list->error.has_value());
 }
 
-TEST_F(ListRules, TheLocalPaneMovesToTheTrashThroughItsHook)
+TEST_F(ListRules, TheLocalPaneMovesToTheTrashThroughItsPoint)
 {
     FakeList pane(controller, FileListKind::sftpPane);
     pane.local = true;
     pane.folder = QStringLiteral("/home/me");
     pane.show();
     QStringList trashed;
-    fileListHooks().moveToTrash = [&](const QString &path) -> QCoro::Task<void> {
-        trashed << path;
-        co_return;
+    class ListedTrash final : public LocalTrash {
+    public:
+        explicit ListedTrash(QStringList &trashed) : _trashed(trashed) { }
+        QCoro::Task<void> moveToTrash(const QString &path) override
+        {
+            _trashed << path;
+            co_return;
+        }
+
+    private:
+        QStringList &_trashed;
     };
+    localTrash().provide(std::make_unique<ListedTrash>(trashed));
     auto asking = pane.deleteFiles({item("/home/me/a"), item("/home/me/b")});
     ASSERT_TRUE(spinUntil([] { return shown(QStringLiteral("ask-accept")); }));
     QTest::mouseClick(shown(QStringLiteral("ask-accept")), Qt::LeftButton);

@@ -289,16 +289,27 @@ TEST_F(PageLive, TheFilesChannelIsServedBeforeThePageExistsAndHandsItsDragsToThe
 
     // With a terminal tab in front the desktop's drags go to the terminal's uploads.
     QStringList toTerminal;
-    files::finderHooks().fromFinder = [&](files::DropServices, channels::MethodCall call) -> QCoro::Task<void> {
-        toTerminal.append(call.method);
-        co_return;
+    class ListedDrops final : public files::TerminalDrops {
+    public:
+        explicit ListedDrops(QStringList &methods) : _methods(methods) { }
+        QCoro::Task<void> fromFinder(files::DropServices, channels::MethodCall call) override
+        {
+            _methods.append(call.method);
+            co_return;
+        }
+        void clearHover() override { }
+
+    private:
+        QStringList &_methods;
     };
+    std::unique_ptr<files::TerminalDrops> drops = files::terminalDrops().provide(
+        std::make_unique<ListedDrops>(toTerminal));
     c.addTab(std::make_shared<TerminalTab>(std::vector<std::shared_ptr<TerminalPane>>{}, QStringLiteral("t")));
     ASSERT_GE(c.active(), 0);
     awaitTask(host.invokeMethod(QStringLiteral("dragEntered"), point));
     EXPECT_EQ(toTerminal, QStringList{QStringLiteral("dragEntered")});
     EXPECT_EQ(page->dropTarget(), nullptr);
-    files::finderHooks() = {};
+    files::terminalDrops().provide(std::move(drops));
     c.showSftp();
 
     page.reset();
@@ -437,15 +448,45 @@ private:
     QPointer<QWidget> _panel;
 };
 
+// The desktop editor a test puts in place while it lives: `opens` makes each tab; the one it
+// replaced comes back after.
+class TestEditor final : public files::DeskEditor {
+public:
+    using Opens = std::function<std::unique_ptr<files::EditorTab>(const files::EditTarget &)>;
+    explicit TestEditor(Opens opens) : _opens(std::move(opens)) { }
+    std::unique_ptr<files::EditorTab> open(const files::EditTarget &file) override { return _opens(file); }
+    QCoro::Task<std::unique_ptr<files::EditorTab>> create(const files::EditTarget &) override
+    {
+        std::unique_ptr<files::EditorTab> none;
+        co_return none;
+    }
+
+private:
+    Opens _opens;
+};
+
+class EditorInPlace {
+public:
+    explicit EditorInPlace(TestEditor::Opens opens)
+        : _before(files::deskEditor().provide(std::make_unique<TestEditor>(std::move(opens))))
+    { }
+    ~EditorInPlace() { files::deskEditor().provide(std::move(_before)); }
+    EditorInPlace(const EditorInPlace &) = delete;
+    EditorInPlace &operator=(const EditorInPlace &) = delete;
+
+private:
+    std::unique_ptr<files::DeskEditor> _before;
+};
+
 TEST_F(PageLive, EditorTabsFollowTheirConnectionAndCloseInOrder)
 {
     openPage();
     std::vector<FakeTab *> made;
-    files::editorHooks().open = [&](const files::EditTarget &target) -> std::unique_ptr<files::EditorTab> {
+    const EditorInPlace editor([&](const files::EditTarget &target) -> std::unique_ptr<files::EditorTab> {
         auto tab = std::make_unique<FakeTab>(target);
         made.push_back(tab.get());
         return tab;
-    };
+    });
     files::SftpPane &pane = *page->rightPane();
     const uint64_t connection = *pane.filesConnection();
     page->openEditor(*page->leftPane(), QStringLiteral("/etc/hosts"));
@@ -494,17 +535,20 @@ TEST_F(PageLive, EditorTabsFollowTheirConnectionAndCloseInOrder)
     page->findChild<QToolButton *>(QStringLiteral("sftp-tab-close-0"))->click();
     ASSERT_TRUE(spinUntil([&] { return page->editorCount() == 0; }));
     EXPECT_FALSE(page->findChild<QWidget *>(QStringLiteral("sftp-tabs"))->isVisible()) << "the strip goes";
-    files::editorHooks() = {};
 }
 
 TEST_F(PageLive, APendingFileOpensOnlyOnItsOwnServer)
 {
     writeFile(remote + QStringLiteral("/app.conf"), "x=1\n");
     std::vector<files::EditTarget> opened;
-    files::editorHooks().open = [&](const files::EditTarget &target) -> std::unique_ptr<files::EditorTab> {
+    FakeTab *kept = nullptr;
+    bool keep = false;
+    const EditorInPlace editor([&](const files::EditTarget &target) -> std::unique_ptr<files::EditorTab> {
         opened.push_back(target);
-        return std::make_unique<FakeTab>(target);
-    };
+        auto tab = std::make_unique<FakeTab>(target);
+        if (keep) kept = tab.get();
+        return tab;
+    });
     c.pendingEditPath = remote + QStringLiteral("/app.conf");
     openPage();
     ASSERT_TRUE(spinUntil([&] { return !opened.empty(); }, 20000));
@@ -522,13 +566,7 @@ TEST_F(PageLive, APendingFileOpensOnlyOnItsOwnServer)
 
     // The user keeps a changed editor of the pane's connection while another server is asked for:
     // the pane stays, and the pending file is not opened on the server it stayed on.
-    FakeTab *kept = nullptr;
-    files::editorHooks().open = [&](const files::EditTarget &target) -> std::unique_ptr<files::EditorTab> {
-        opened.push_back(target);
-        auto tab = std::make_unique<FakeTab>(target);
-        kept = tab.get();
-        return tab;
-    };
+    keep = true;
     page->openEditor(*page->rightPane(), remote + QStringLiteral("/other"));
     ASSERT_TRUE(kept);
     kept->changed = true;
@@ -545,7 +583,6 @@ TEST_F(PageLive, APendingFileOpensOnlyOnItsOwnServer)
     EXPECT_EQ(page->rightPane()->connection(), before) << "the pane kept its side";
     EXPECT_EQ(opened.size(), 2u) << "the pending file did not open on the kept server";
     kept->changed = false;
-    files::editorHooks() = {};
 }
 
 TEST_F(PageLive, ScreenshotsDarkAndLight)

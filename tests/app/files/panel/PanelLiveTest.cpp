@@ -383,12 +383,34 @@ TEST_F(LivePanel, RowsDraggedOntoAPaneTypeTheirPaths)
     EXPECT_FALSE(panel->dragging());
 }
 
+// The uploads' notices listed while it lives; the notice it replaced comes back after.
+class NoticesListed {
+public:
+    explicit NoticesListed(QStringList &notices)
+        : _before(files::uploadNotice().provide(std::make_unique<Listing>(notices)))
+    { }
+    ~NoticesListed() { files::uploadNotice().provide(std::move(_before)); }
+    NoticesListed(const NoticesListed &) = delete;
+    NoticesListed &operator=(const NoticesListed &) = delete;
+
+private:
+    class Listing final : public files::UploadNotice {
+    public:
+        explicit Listing(QStringList &notices) : _notices(notices) { }
+        void show(const QString &text) override { _notices << text; }
+
+    private:
+        QStringList &_notices;
+    };
+    std::unique_ptr<files::UploadNotice> _before;
+};
+
 // A desktop drag over the terminal shows the drop hint at once and takes it away when it leaves.
 TEST_F(LivePanel, ADesktopDragOverThePaneShowsTheDropHint)
 {
-    const app::SessionMade made = app::sessionMade();
-    const files::FinderHooks finder = files::finderHooks();
-    const workspace::TabViewHooks view = workspace::tabViewHooks();
+    const app::SessionMadeScope made;
+    std::unique_ptr<files::TerminalDrops> finder = files::terminalDrops().provide(nullptr);
+    std::unique_ptr<workspace::PaneDropHover> drops = workspace::paneDropHover().provide(nullptr);
     files::installTerminalUploads();
     window = std::make_unique<QWidget>();
     window->resize(800, 500);
@@ -407,9 +429,8 @@ TEST_F(LivePanel, ADesktopDragOverThePaneShowsTheDropHint)
     EXPECT_TRUE(hint->isVisible()) << "the drag is over the tab's focused pane";
     testing_support::awaitTask(files::TerminalUpload::fromFinder(*controller, {exited, noPoint}));
     EXPECT_FALSE(hint->isVisible());
-    app::sessionMade() = made;
-    files::finderHooks() = finder;
-    workspace::tabViewHooks() = view;
+    files::terminalDrops().provide(std::move(finder));
+    workspace::paneDropHover().provide(std::move(drops));
 }
 
 TEST_F(LivePanel, UploadsLandOwnerOnlyInTheUploadFolderAndTheirPathsAreTyped)
@@ -428,7 +449,7 @@ TEST_F(LivePanel, UploadsLandOwnerOnlyInTheUploadFolderAndTheirPathsAreTyped)
     ASSERT_EQ(::chmod(QFile::encodeName(report).constData(), 0644), 0);
 
     QStringList notices;
-    files::TerminalUpload::notice() = [&](const QString &text) { notices << text; };
+    const NoticesListed listed(notices);
     session().writeText(QStringLiteral("printf '[%s]\\n' "));
     const files::UploadOutcome outcome = testing_support::awaitTask(
         files::TerminalUpload::send(*controller, tab->pane(), {report}), 30000);
@@ -460,7 +481,6 @@ TEST_F(LivePanel, UploadsLandOwnerOnlyInTheUploadFolderAndTheirPathsAreTyped)
         spinUntil([] { return QDir::temp().entryList({QStringLiteral("quorvane-send-*")}, QDir::Dirs).isEmpty(); }));
 
     appdata::DevicePrefs::shared().uploadFolder = savedFolder;
-    files::TerminalUpload::notice() = nullptr;
 }
 
 // Files dropped from the desktop onto a folder row go into that folder under their own names.
@@ -499,7 +519,7 @@ TEST_F(LivePanel, DroppedFilesUploadIntoTheFolderRowUnderThePointer)
 TEST_F(LivePanel, UploadsNeedAConnectedSshPane)
 {
     QStringList notices;
-    files::TerminalUpload::notice() = [&](const QString &text) { notices << text; };
+    const NoticesListed listed(notices);
     auto telnet = std::make_shared<vault::Host>();
     telnet->address = QStringLiteral("127.0.0.1");
     telnet->protocol = vault::HostProtocol::telnet;
@@ -517,7 +537,6 @@ TEST_F(LivePanel, UploadsNeedAConnectedSshPane)
     EXPECT_EQ(notices,
               (QStringList{QStringLiteral("Files can be sent only to an SSH server."),
                            QStringLiteral("Connect first, then send the files again.")}));
-    files::TerminalUpload::notice() = nullptr;
 }
 
 TEST_F(LivePanel, PastedSecretsAreRefusedAndNothingIsSent)
@@ -530,11 +549,10 @@ TEST_F(LivePanel, PastedSecretsAreRefusedAndNothingIsSent)
     const QByteArray savedHome = qgetenv("HOME");
     qputenv("HOME", QFile::encodeName(fakeHome.path()));
     QStringList notices;
-    files::TerminalUpload::notice() = [&](const QString &text) { notices << text; };
+    const NoticesListed listed(notices);
     const files::UploadOutcome outcome = testing_support::awaitTask(
         files::TerminalUpload::sendPasted(*controller, tab->pane(), {key}));
     qputenv("HOME", savedHome);
-    files::TerminalUpload::notice() = nullptr;
     EXPECT_EQ(outcome, files::UploadOutcome::refused);
     ASSERT_EQ(notices.size(), 1);
     EXPECT_TRUE(notices.first().startsWith(QStringLiteral("Not uploaded: id_ed25519.")));

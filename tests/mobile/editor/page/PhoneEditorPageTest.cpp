@@ -110,9 +110,6 @@ protected:
         folder = QDir(QString::fromStdString(sshd->home())).filePath(QStringLiteral("phone-editor"));
         QDir().mkpath(folder);
         connection = connectTo(*sshd);
-        // The phone's hooks as the editor's join sets them in the app.
-        files::phoneEditorHooks().open = &mobile::PhoneEditorPage::open;
-        files::phoneEditorHooks().create = &mobile::PhoneEditorPage::create;
     }
     // A side connection to the server as the test user, or 0.
     static uint64_t connectTo(qv::test::TestSshd &server)
@@ -195,7 +192,7 @@ protected:
         if (terminal) toTerminal = [] {};
         [](QWidget *over, files::EditTarget t, std::function<void()> after, std::function<void()> term,
            std::shared_ptr<bool> done) -> QCoro::Task<void> {
-            co_await files::phoneEditorHooks().open(over, t, after, term, true);
+            co_await mobile::PhoneEditorPage::open(over, t, after, term, true);
             *done = true;
         }(files, target, afterSave, toTerminal, closed);
         page = qobject_cast<mobile::PhoneEditorPage *>(navigator->top());
