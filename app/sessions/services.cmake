@@ -1,5 +1,5 @@
 # The session services beside the controller: kept (tmux) sessions, session alerts and keep
-# offers, password prompts, shell integration set-up and history import, login-prompt titles.
+# offers, password prompts, shell integration set-up and history import.
 add_library(qv_app_session_services STATIC
   ${CMAKE_CURRENT_LIST_DIR}/alerts/AgentReading.cpp
   ${CMAKE_CURRENT_LIST_DIR}/alerts/AlertTexts.cpp
@@ -9,7 +9,6 @@ add_library(qv_app_session_services STATIC
   ${CMAKE_CURRENT_LIST_DIR}/prompts/PasswordPromptWatch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/prompts/PromptTexts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shell/ShellSetup.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/prompts/PromptTitles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tmux/ActiveSessionsModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tmux/KeptText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tmux/TmuxCore.cpp

@@ -700,3 +700,15 @@ TEST_F(Stage, AToastsActionMayShowTheNextToast)
     EXPECT_EQ(Toast::current(), next) << "the replaced toast leaves the new one on screen";
     EXPECT_EQ(next->text(), QStringLiteral("Now signs in with the key"));
 }
+
+TEST(KitPrompts, LoginQuestionTitles)
+{
+    EXPECT_EQ(dialogs::promptTitle(QStringLiteral("en"), QStringLiteral("bastion"), true),
+              QStringLiteral("Jump host bastion asks"));
+    EXPECT_EQ(dialogs::promptTitle(QStringLiteral("fr"), QStringLiteral("web"), false), QStringLiteral("web demande"));
+    EXPECT_EQ(dialogs::promptTitle(QStringLiteral("en"), QStringLiteral("  "), true),
+              QStringLiteral("The server is asking"));
+    EXPECT_EQ(dialogs::promptServerText(QStringLiteral("it"), QStringLiteral(" OTP ")),
+              QStringLiteral("Testo del server: \u201cOTP\u201d"));
+    EXPECT_FALSE(dialogs::promptServerText(QStringLiteral("en"), QStringLiteral("  ")));
+}

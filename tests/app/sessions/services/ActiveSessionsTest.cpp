@@ -1,6 +1,4 @@
-// Login-question titles and the kept-sessions list of a server
-// (against a recorded server run).
-#include "app/sessions/prompts/PromptTitles.h"
+// The kept-sessions list of a server (against a recorded server run).
 #include "app/sessions/tmux/ActiveSessionsModel.h"
 #include "app/sessions/tmux/TmuxService.h"
 
@@ -15,18 +13,6 @@ using namespace std::chrono_literals;
 using testing_support::awaitTask;
 
 namespace {
-
-TEST(PromptTitles, LoginQuestionTitles)
-{
-    EXPECT_EQ(promptTitle(QStringLiteral("en"), QStringLiteral("Login"), QStringLiteral("bastion"), true),
-              QStringLiteral("Jump host bastion asks"));
-    EXPECT_EQ(promptTitle(QStringLiteral("fr_FR"), QStringLiteral("Login"), QStringLiteral("web"), false),
-              QStringLiteral("web demande"));
-    EXPECT_EQ(promptTitle(QStringLiteral("en"), QStringLiteral("Login"), QString(), true), QStringLiteral("Login"));
-    EXPECT_EQ(promptServerText(QStringLiteral("it"), QStringLiteral(" OTP ")),
-              QStringLiteral("Testo del server: “ OTP ”"));
-    EXPECT_EQ(promptServerText(QStringLiteral("en"), QStringLiteral("  ")), QString());
-}
 
 TEST(ActiveSessions, ListsTheServersSessionsWithItsClock)
 {
