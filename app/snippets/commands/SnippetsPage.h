@@ -25,6 +25,7 @@ class ToolConnections;
 } // namespace app
 namespace kit {
 class DeskEditShortcut;
+class DeskSections;
 class DeskSearchField;
 class EntryEditing;
 class WithInspector;
@@ -107,6 +108,8 @@ public:
 private:
     void rebuild();
     void rebuildBar(bool anyShown);
+    // Shows the widget in the list's place (the list, or the page's empty state).
+    void hold(QWidget *shown);
     void rebuildInspector();
     std::vector<SnippetSection> arrange(const std::vector<std::shared_ptr<vault::Snippet>> &shown);
     QWidget *rowOf(const SnippetItem &item);
@@ -127,6 +130,8 @@ private:
     QWidget *_listHolder = nullptr;
     kit::DeskSearchField *_search = nullptr;
     kit::DeskEditShortcut *_keys = nullptr;
+    kit::DeskSections *_list = nullptr;
+    std::optional<QString> _listOpened;
     QString _query;
     std::shared_ptr<vault::Snippet> _selected;
     std::optional<QString> _selectedFolder;
