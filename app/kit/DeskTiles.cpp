@@ -721,6 +721,8 @@ void DeskTileGrid::buildVisible()
                 break;
             }
     }
+    // Set aside out of the scroll area's view (a list showing its no-match panel), none is in view.
+    if (_scroller && !_scroller->viewport()->isAncestorOf(this)) return;
     int first = 0, last = _count - 1;
     if (_scroller && _scroller->viewport()->height() > 0) {
         // Rows within a screen above or below the viewport are built too, once the frame being
