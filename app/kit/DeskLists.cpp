@@ -232,6 +232,19 @@ QWidget *deskNoMatch(QWidget *parent)
     return panel;
 }
 
+void deskHold(QWidget *holder, QWidget *shown, int stretch)
+{
+    auto *layout = static_cast<QBoxLayout *>(holder->layout());
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    layout->addWidget(shown, stretch);
+}
+
 // --- DeskSections ---
 
 namespace {

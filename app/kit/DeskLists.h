@@ -72,6 +72,10 @@ private:
 // The panel a search that leaves nothing shows.
 QWidget *deskNoMatch(QWidget *parent = nullptr);
 
+// Shows `shown` alone in the box layout of `holder` (a page's place for its list or empty
+// state); the widgets it held go on the next turn.
+void deskHold(QWidget *holder, QWidget *shown, int stretch = 0);
+
 // The list frame of the desktop's item pages: on sheet, items as tiles (a grid of 272-wide
 // columns) or as table rows under a header row, grouped in sections with titled headers and
 // counts, an optional breadcrumb, and a clickable empty area below.

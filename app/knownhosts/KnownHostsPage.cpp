@@ -264,19 +264,6 @@ void KnownHostsPage::rebuild()
         static_cast<BesideInspector *>(holder)->refresh();
 }
 
-void KnownHostsPage::hold(QWidget *shown)
-{
-    auto *layout = static_cast<QVBoxLayout *>(_listHolder->layout());
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-    layout->addWidget(shown);
-}
-
 void KnownHostsPage::showList(const std::vector<std::shared_ptr<vault::KnownHost>> &shownList)
 {
     const Texts t(_vault.language());
@@ -286,7 +273,7 @@ void KnownHostsPage::showList(const std::vector<std::shared_ptr<vault::KnownHost
         auto *empty = new kit::EmptyState(kit::AnyIcon::Source(kit::QvGlyph::fingerprint), t.t("emptyTitle"),
                                           t.t("emptyText"));
         empty->setObjectName(QStringLiteral("fingerprints-empty"));
-        hold(new BesideInspector(_with, empty));
+        kit::deskHold(_listHolder, new BesideInspector(_with, empty));
         _list = nullptr;
         return;
     }
@@ -314,7 +301,7 @@ void KnownHostsPage::showList(const std::vector<std::shared_ptr<vault::KnownHost
         };
         _list = new kit::DeskSections(options);
         _list->setObjectName(QStringLiteral("fingerprints-list"));
-        hold(_list);
+        kit::deskHold(_listHolder, _list);
     }
     vault::ItemFacts<std::shared_ptr<vault::KnownHost>> facts;
     facts.name = [](const std::shared_ptr<vault::KnownHost> &k) { return knownHostPlace(*k); };

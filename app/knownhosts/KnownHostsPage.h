@@ -67,7 +67,6 @@ private:
     void rebuildBar(bool anyShown);
     // The list of the shown known hosts that match the search, or the empty state without any.
     void showList(const std::vector<std::shared_ptr<vault::KnownHost>> &shown);
-    void hold(QWidget *shown);
     QWidget *tileOf(const std::shared_ptr<vault::KnownHost> &known);
     QWidget *rowOf(const std::shared_ptr<vault::KnownHost> &known);
     QWidget *details(const std::shared_ptr<vault::KnownHost> &known);

@@ -143,7 +143,7 @@ void WorkgroupsPage::rebuild()
         auto *empty = new kit::EmptyState(kit::AnyIcon::Source(kit::QvGlyph::group), t.t("emptyTitle"),
                                           t.t("emptyText", {{QStringLiteral("modifier"), selectionModifier()}}));
         empty->setObjectName(QStringLiteral("workgroups-empty"));
-        hold(empty);
+        kit::deskHold(_listHolder, empty);
         _list = nullptr;
         return;
     }
@@ -168,7 +168,7 @@ void WorkgroupsPage::rebuild()
         };
         _list = new kit::DeskSections(options);
         _list->setObjectName(QStringLiteral("workgroups-list"));
-        hold(_list);
+        kit::deskHold(_listHolder, _list);
     }
     vault::ItemFacts<std::shared_ptr<vault::Workgroup>> facts;
     facts.name = [](const std::shared_ptr<vault::Workgroup> &w) { return w->label; };
@@ -182,19 +182,6 @@ void WorkgroupsPage::rebuild()
                  windowsLine(*workgroup, t), QString::number(workgroup->windows.size())},
                 {_selected == workgroup}};
         }));
-}
-
-void WorkgroupsPage::hold(QWidget *shown)
-{
-    auto *holder = static_cast<QVBoxLayout *>(_listHolder->layout());
-    while (QLayoutItem *item = holder->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-    holder->addWidget(shown);
 }
 
 QWidget *WorkgroupsPage::tileOf(const std::shared_ptr<vault::Workgroup> &workgroup)

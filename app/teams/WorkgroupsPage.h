@@ -42,8 +42,6 @@ public:
 private:
     void rebuild();
     void rebuildBar(bool any);
-    // Shows the widget in the list's place (the list, or the page's empty state).
-    void hold(QWidget *shown);
     QWidget *tileOf(const std::shared_ptr<vault::Workgroup> &workgroup);
     QWidget *rowOf(const std::shared_ptr<vault::Workgroup> &workgroup);
     void itemMenu(const std::shared_ptr<vault::Workgroup> &workgroup, QPoint global);

@@ -263,19 +263,6 @@ void PortForwardingPage::rebuild()
     showList();
 }
 
-void PortForwardingPage::hold(QWidget *shown)
-{
-    auto *layout = static_cast<QVBoxLayout *>(_listHolder->layout());
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-    layout->addWidget(shown, 1);
-}
-
 void PortForwardingPage::rebuildInspector()
 {
     auto edit = std::dynamic_pointer_cast<TunnelEdit>(_editing->entryEdit());
@@ -319,7 +306,7 @@ void PortForwardingPage::showList()
         auto *empty = new kit::EmptyState(kit::AnyIcon::Source(kit::QvGlyph::tunnel), t.t("emptyTitle"),
                                           t.t("emptyText"));
         empty->setObjectName(QStringLiteral("tunnels-empty"));
-        hold(new BesideInspector(_with, empty));
+        kit::deskHold(_listHolder, new BesideInspector(_with, empty), 1);
         _list = nullptr;
         return;
     }
@@ -362,7 +349,7 @@ void PortForwardingPage::showList()
         };
         _list = new kit::DeskSections(options);
         _list->setObjectName(QStringLiteral("tunnels-list"));
-        hold(_list);
+        kit::deskHold(_listHolder, _list, 1);
     }
     vault::ItemFacts<std::shared_ptr<vault::PortRule>> facts;
     facts.name = [self](const std::shared_ptr<vault::PortRule> &r) { return self ? self->nameOf(*r) : QString(); };

@@ -70,7 +70,6 @@ private:
     void rebuildInspector();
     // The list of the shown rules that match the search, or the empty state without any.
     void showList();
-    void hold(QWidget *shown);
     QWidget *rowOf(const std::shared_ptr<vault::PortRule> &rule);
     QWidget *tileOf(const std::shared_ptr<vault::PortRule> &rule);
     void rowMenu(const std::shared_ptr<vault::PortRule> &rule, QPoint global);

@@ -306,19 +306,6 @@ std::vector<SnippetSection> SnippetsPage::arrange(const std::vector<std::shared_
     return out;
 }
 
-void SnippetsPage::hold(QWidget *shown)
-{
-    auto *layout = static_cast<QVBoxLayout *>(_listHolder->layout());
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-    layout->addWidget(shown);
-}
-
 void SnippetsPage::rebuildBar(bool anyShown)
 {
     if (_bar && _barFor == anyShown) return;
@@ -393,7 +380,7 @@ void SnippetsPage::rebuild()
         auto *empty = new kit::EmptyState(kit::AnyIcon::Source(kit::QvGlyph::commands), t.t("emptyTitle"),
                                           t.t("emptyText"));
         empty->setObjectName(QStringLiteral("commands-empty"));
-        hold(new BesideInspector(_with, empty));
+        kit::deskHold(_listHolder, new BesideInspector(_with, empty));
         _list = nullptr;
     } else {
         const vault::ListChoice choice = vault::ListChoices::of(vault::ListKind::commands());
@@ -424,7 +411,7 @@ void SnippetsPage::rebuild()
             _list = new kit::DeskSections(options);
             _list->setObjectName(QStringLiteral("commands-list"));
             _listOpened = _opened;
-            hold(_list);
+            kit::deskHold(_listHolder, _list);
         }
         std::map<QString, int> counts;
         for (const auto &snippet : shown)

@@ -108,8 +108,6 @@ public:
 private:
     void rebuild();
     void rebuildBar(bool anyShown);
-    // Shows the widget in the list's place (the list, or the page's empty state).
-    void hold(QWidget *shown);
     void rebuildInspector();
     std::vector<SnippetSection> arrange(const std::vector<std::shared_ptr<vault::Snippet>> &shown);
     QWidget *rowOf(const SnippetItem &item);
