@@ -1,13 +1,14 @@
 #include "app/keys/KeychainPage.h"
 
 #include "app/hosts/ImportHosts.h"
-#include "app/keys/DeviceKeys.h"
 #include "app/keys/ExportDialog.h"
 #include "app/keys/GenerateKeyDialog.h"
 #include "app/keys/KeyBadges.h"
-#include "app/keys/KeyExport.h"
 #include "app/keys/KeychainRequests.h"
 #include "app/keys/SecurityKeyDialogs.h"
+#include "app/keys/service/DeviceKeys.h"
+#include "app/keys/service/KeyExport.h"
+#include "app/keys/views/KeyFileDialog.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/DeskLists.h"
 #include "app/kit/DeskTiles.h"
@@ -34,9 +35,7 @@
 #include "terminal/CT.h"
 
 #include <QClipboard>
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -92,14 +91,6 @@ std::function<QString(QWidget *)> &KeychainPage::filePicker()
         return dialog.selectedFiles().constFirst();
     };
     return pick;
-}
-
-void KeychainPage::setUpKeyFileDialog(QFileDialog &dialog)
-{
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    const QString keys = QDir::home().filePath(QStringLiteral(".ssh"));
-    dialog.setDirectory(QFileInfo(keys).isDir() ? keys : QDir::homePath());
-    dialog.setFilter(dialog.filter() | QDir::Hidden);
 }
 
 KeychainPage::KeychainPage(KeychainServices services, QWidget *parent)

@@ -16,7 +16,6 @@
 #include <memory>
 #include <optional>
 
-class QFileDialog;
 class QStackedWidget;
 
 namespace app {
@@ -96,9 +95,6 @@ public:
     void rebuild(bool dataChanged = false);
     // The seam of the key file picker (a file dialog); tests give their own.
     static std::function<QString(QWidget *context)> &filePicker();
-    // The picker's dialog opens in ~/.ssh (the home folder when there is none) and lists hidden
-    // files and folders, where keys are kept.
-    static void setUpKeyFileDialog(QFileDialog &dialog);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

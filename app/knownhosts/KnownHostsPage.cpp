@@ -1,5 +1,6 @@
 #include "app/knownhosts/KnownHostsPage.h"
 
+#include "app/knownhosts/service/KnownHostNames.h"
 #include "app/snippets/BesideInspector.h"
 
 #include "app/hosts/ListOptions.h"
@@ -33,7 +34,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace snippets {
@@ -101,32 +101,6 @@ QWidget *pair(const QString &label, const QString &value, const QString &key)
 }
 
 } // namespace
-
-QString knownHostPlace(const vault::KnownHost &known)
-{
-    return known.port == 22 ? known.host : known.host + QLatin1Char(':') + QString::number(known.port);
-}
-
-QString knownHostKeyType(const QString &algorithm)
-{
-    if (algorithm.contains(QLatin1String("ed25519"))) return QStringLiteral("Ed25519");
-    if (algorithm.contains(QLatin1String("ed448"))) return QStringLiteral("Ed448");
-    if (algorithm.startsWith(QLatin1String("ecdsa"))) {
-        static const QRegularExpression upToCurve(QStringLiteral("^.*nistp"));
-        return QStringLiteral("ECDSA ") + QString(algorithm).remove(upToCurve);
-    }
-    if (algorithm.contains(QLatin1String("rsa"))) return QStringLiteral("RSA");
-    if (algorithm.contains(QLatin1String("dss"))) return QStringLiteral("DSA");
-    return algorithm;
-}
-
-QString knownHostTileType(const vault::KnownHost &known)
-{
-    const QString type = knownHostKeyType(known.algorithm);
-    const qsizetype colon = known.fingerprint.indexOf(QLatin1Char(':'));
-    if (colon >= 1 && colon <= 7) return type + QStringLiteral(" \u00b7 ") + known.fingerprint.left(colon);
-    return type;
-}
 
 KnownHostsPage::Reader &KnownHostsPage::reader()
 {
