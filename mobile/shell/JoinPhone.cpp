@@ -27,6 +27,7 @@
 #include "mobile/snippets/CommandsPage.h"
 #include "mobile/snippets/FingerprintsPage.h"
 #include "mobile/terminal/JoinKeyboardSettings.h"
+#include "mobile/terminal/JoinPaneUploads.h"
 #include "mobile/terminal/JoinPhoneTerminal.h"
 #include "mobile/terminal/JoinTerminalPanel.h"
 #include "mobile/terminal/JoinTerminalPieces.h"
@@ -97,6 +98,7 @@ void joinPhone(app::HostContext host)
     files::joinBrowseScreens();
     containers::joinContainersPhone();
     term::joinPhoneTerminal();
+    term::joinPaneUploads();
     joinTerminalPieces();
     joinKeyboardSettings();
     joinTerminalPanel();

@@ -1,7 +1,6 @@
 #include "mobile/terminal/JoinTerminalPieces.h"
 #include "app/agents/service/AgentsHub.h"
 
-#include "app/files/panel/TerminalUpload.h"
 #include "app/sessions/Guarded.h"
 #include "app/sessions/Tabs.h"
 #include "app/workspace/JoinWorkspace.h"
@@ -143,22 +142,8 @@ public:
     void stripMenu(term::TerminalPage &page) override { term::showStripMenu(page); }
 };
 
-// Dropped files go up as the desktop's drops onto a terminal do.
-class PhoneUploads final : public term::PaneUploads {
-public:
-    QCoro::Task<void> send(Services services, app::TerminalPane &pane, QStringList paths) override
-    {
-        auto sending = ::files::TerminalUpload::send(services, pane, std::move(paths));
-        co_await std::move(sending);
-    }
-};
-
 } // namespace
 
-void joinTerminalPieces()
-{
-    term::sessionPieces().provide<PhonePieces>();
-    term::paneUploads().provide<PhoneUploads>();
-}
+void joinTerminalPieces() { term::sessionPieces().provide<PhonePieces>(); }
 
 } // namespace mobile

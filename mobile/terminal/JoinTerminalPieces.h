@@ -9,8 +9,8 @@ namespace mobile {
 // opens the phone server form on the saved host.
 workspace::ClosedBannerLink phoneBannerLink(term::PageServices services);
 
-// Fills the terminal page's points: the session dock, the pane strip, the closed banner, the
-// session menu and the uploads of files dropped on the page.
+// Sets the terminal page's slots: the session dock, the pane strip, the closed banner and the
+// session menu.
 void joinTerminalPieces();
 
 } // namespace mobile
