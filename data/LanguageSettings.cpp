@@ -19,6 +19,12 @@ LanguageSettings &LanguageSettings::instance()
     return *settings;
 }
 
+QString LanguageSettings::inForce()
+{
+    if (const auto &code = instance().code()) return *code;
+    return resolveLanguage(QLocale::system().uiLanguages());
+}
+
 LanguageSettings::LanguageSettings(QString file, QObject *parent) : QObject(parent), _file(std::move(file)) { }
 
 void LanguageSettings::load()

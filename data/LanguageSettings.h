@@ -19,6 +19,8 @@ public:
 
     const QString &file() const { return _file; }
     const std::optional<QString> &code() const { return _code; }
+    // The language the app shows: the one chosen, else the first of the system's the app has.
+    static QString inForce();
 
     // Reads the file: a code other than the app's four, or a read failure, leaves no choice (the
     // failure printed as a diagnostic); the file itself is never changed. Notifies.

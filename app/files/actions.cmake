@@ -1,8 +1,7 @@
 # The file-list actions shared by the SFTP pane and the terminal's files panel (selection,
-# refreshing, the files menu and keys, file operations with the file clipboard, properties), the
-# editor hooks of the file screens, and the SFTP pane.
+# refreshing, the files menu and keys, file operations with the file clipboard, properties), their
+# rows view, and the SFTP pane.
 add_library(qv_app_files_actions STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/actions/EditorHooks.h
   ${CMAKE_CURRENT_LIST_DIR}/actions/FileClipboard.h
   ${CMAKE_CURRENT_LIST_DIR}/actions/FileDialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/actions/FileDialogs.h

@@ -11,7 +11,7 @@
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
-#include "app/sending/SendVerify.h"
+#include "app/sending/views/SendVerify.h"
 #include "data/sending/SendHelpers.h"
 #include "data/sending/SendService.h"
 #include "data/sending/SendTexts.h"
@@ -125,24 +125,6 @@ protected:
 };
 
 } // namespace
-
-QWidget *verifiedMark(std::function<QColor()> colour, const std::optional<QString> &label, const QString &language)
-{
-    auto *mark = new QWidget;
-    mark->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
-    auto *row = new QHBoxLayout(mark);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
-    auto *icon = new kit::KitLabel(QStringLiteral("✔"), kit::T::font(12), colour);
-    icon->setAccessibleName(VT::forCode(language).t(QStringLiteral("verified")));
-    row->addWidget(icon);
-    if (label) {
-        QFont font = kit::T::font(12);
-        font.setWeight(QFont::Medium);
-        row->addWidget(new kit::KitLabel(*label, font, std::move(colour)));
-    }
-    return mark;
-}
 
 // --- the send dialog ----------------------------------------------------------------------------
 

@@ -171,9 +171,6 @@ private:
     kit::KitLabel *_label = nullptr;
 };
 
-// A check-mark seal in the colour, with the label after it when one is given.
-QWidget *verifiedMark(std::function<QColor()> colour, const std::optional<QString> &label, const QString &language);
-
 QCoro::Task<void> showSendToPerson(QWidget *context, SendService &service, vault::TransferSelection selection,
                                    QString language);
 QCoro::Task<void> showAcceptDialog(QWidget *context, SendService &service, vault::AppData &data,

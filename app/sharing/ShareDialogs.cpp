@@ -1,6 +1,5 @@
 #include "app/sharing/ShareDialogs.h"
 
-#include "app/diagnostics/service/LocalNotify.h"
 #include "app/enrolment/service/SecretClipboard.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
@@ -12,14 +11,14 @@
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
-#include "app/sharing/ShareText.h"
 #include "app/sharing/ShareViews.h"
-#include "app/shell/SettingsWindow.h"
+#include "app/sharing/service/ShareState.h"
+#include "app/sharing/service/ShareText.h"
+#include "app/sharing/views/ShareQuestions.h"
 #include "data/sharing/GuestShare.h"
 #include "data/sharing/ShareHost.h"
 #include "terminal/session/TerminalSession.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -28,7 +27,6 @@
 #include <QVBoxLayout>
 
 #include <chrono>
-#include <set>
 
 namespace sharing {
 namespace {
@@ -40,21 +38,6 @@ constexpr char32_t kCopyIcon = 0xe14d;
 constexpr char32_t kRefreshIcon = 0xe5d5;
 constexpr int kManagerWidth = 520;
 constexpr int kKnockWidth = 420;
-
-std::set<QString> &askedControl()
-{
-    static std::set<QString> open;
-    return open;
-}
-
-QString guestName(const wire::ShareGuest &g) { return QString::fromStdString(g.name); }
-
-std::optional<wire::ShareGuest> guestById(const std::vector<wire::ShareGuest> &list, const QString &id)
-{
-    for (const auto &g : list)
-        if (QString::fromStdString(g.id) == id) return g;
-    return std::nullopt;
-}
 
 // A filled dot of 8 by 8 in a colour.
 class Dot final : public QWidget {
@@ -170,16 +153,6 @@ QWidget *switchLine(const QString &key, bool value, std::function<void(bool)> ch
 }
 
 } // namespace
-
-QString shareLanguage() { return shell::settingsLanguage(); }
-
-std::optional<QString> shareBlocker(const QString &language, bool hasHost, bool linked)
-{
-    const ShareText t(language);
-    if (!hasHost) return t.t(QStringLiteral("onlySsh"));
-    if (!linked) return t.t(QStringLiteral("signInToShare"));
-    return std::nullopt;
-}
 
 // --- ShareManager ---
 
@@ -510,71 +483,6 @@ QCoro::Task<void> showKnock(QWidget *context, std::shared_ptr<ShareHost> host, Q
     options.guard = false;
     auto opening = kit::openDialog(context, card, options);
     co_await std::move(opening);
-}
-
-QCoro::Task<void> askControlPopup(QWidget *context, std::shared_ptr<ShareHost> host, QString guestId)
-{
-    if (!context || !host) co_return;
-    if (!askedControl().insert(guestId).second) co_return;
-    struct Release {
-        QString id;
-        ~Release() { askedControl().erase(id); }
-    } release{guestId};
-    const ShareText t(shareLanguage());
-    const auto g = guestById(host->guests(), guestId);
-    const QString title = t.asksControl(g ? guestName(*g) : QString());
-    const QString text = t.t(QStringLiteral("giveControlText"));
-    const QString yes = t.t(QStringLiteral("giveControl"));
-    const bool give = co_await kit::dialogs::askYesNo(context, title, text, yes);
-    if (!guestById(host->asking(), guestId)) co_return;
-    if (give) host->grant(guestId);
-    else host->decline(guestId);
-}
-
-QCoro::Task<bool> askGuestCommand(QWidget *context, GuestCommand command)
-{
-    if (!context) co_return false;
-    const ShareText t(shareLanguage());
-    QStringList lines;
-    if (command.risk) lines << *command.risk;
-    else lines << t.t(QStringLiteral("guestCommandDetail"));
-    if (command.unknownPrompt) lines << t.t(QStringLiteral("guestRowDetail"));
-    const QString title = t.guestWantsToRun(command.name);
-    const QString run = t.t(QStringLiteral("runIt"));
-    const bool yes = co_await kit::dialogs::askBeforeInput(context, title, command.line, lines, run);
-    co_return yes;
-}
-
-void notifyKnock(const wire::ShareGuest &guest)
-{
-    if (QGuiApplication::applicationState() == Qt::ApplicationActive) return;
-    const ShareText t(shareLanguage());
-    diagnostics::AppNotice notice;
-    notice.id = QStringLiteral("share:") + QString::fromStdString(guest.id);
-    notice.title = t.knockTitle(guestName(guest));
-    notice.body = t.t(QStringLiteral("knockBody"));
-    notice.category = QStringLiteral("plain");
-    diagnostics::LocalNotify::show(notice);
-}
-
-QCoro::Task<bool> mayCloseShared(QWidget *context, std::vector<terminal::TerminalSession *> sessions)
-{
-    int watching = 0;
-    for (terminal::TerminalSession *session : sessions)
-        if (auto host = ShareHost::of(session); host && host->live()) watching += guestsInsideCount(*host);
-    if (watching == 0) co_return true;
-    const ShareText t(shareLanguage());
-    const QString title = t.closeWatchedTitle(watching);
-    const QString text = t.t(QStringLiteral("closeWatchedText"));
-    const QString close = t.t(QStringLiteral("close"));
-    const bool yes = co_await kit::dialogs::askYesNo(context, title, text, close, kit::dialogs::Danger::yes);
-    co_return yes;
-}
-
-QCoro::Task<void> copyShareLink(std::shared_ptr<ShareHost> host)
-{
-    const QString link = host ? host->link().value_or(QString()) : QString();
-    co_await enrolment::SecretClipboard::copySecret(link);
 }
 
 void attachShareDialogs(ShareHost &host, std::function<QWidget *()> front)

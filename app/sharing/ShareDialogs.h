@@ -59,21 +59,9 @@ private:
     bool _closed = false;
 };
 
-QString shareLanguage();
-// Why the pane's session cannot be shared, or none.
-std::optional<QString> shareBlocker(const QString &language, bool hasHost, bool linked);
-
 QCoro::Task<void> showShareDialog(QWidget *context, std::shared_ptr<ShareHost> host);
 QCoro::Task<void> showShareNotice(QWidget *context, QString message);
 QCoro::Task<void> showKnock(QWidget *context, std::shared_ptr<ShareHost> host, QString guestId);
-QCoro::Task<void> askControlPopup(QWidget *context, std::shared_ptr<ShareHost> host, QString guestId);
-// Asks the host about a guest's command line; a dismissed question is a no.
-QCoro::Task<bool> askGuestCommand(QWidget *context, GuestCommand command);
-// A system notification of a knock while the app is not in front.
-void notifyKnock(const wire::ShareGuest &guest);
-// True when the sessions may close: asked only when guests are watching one of them.
-QCoro::Task<bool> mayCloseShared(QWidget *context, std::vector<terminal::TerminalSession *> sessions);
-QCoro::Task<void> copyShareLink(std::shared_ptr<ShareHost> host);
 // Installs the share's questions; `front` names the window they open in (none: not asked).
 void attachShareDialogs(ShareHost &host, std::function<QWidget *()> front);
 // Starts sharing the session (or shows the dialog of the share that runs) and shows the dialog.

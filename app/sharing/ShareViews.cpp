@@ -6,7 +6,8 @@
 #include "app/kit/QvGlyph.h"
 #include "app/kit/T.h"
 #include "app/sharing/ShareDialogs.h"
-#include "app/sharing/ShareText.h"
+#include "app/sharing/service/ShareState.h"
+#include "app/sharing/service/ShareText.h"
 #include "data/sharing/ShareHost.h"
 #include "terminal/session/TerminalSession.h"
 #include "terminal/view/ShareCursors.h"
@@ -22,18 +23,8 @@ namespace {
 
 using kit::T;
 
-constexpr QRgb kBadgeBorder = 0xCC000000;
-constexpr QRgb kBadgeInk = 0xFF101418;
 constexpr QRgb kMarkInk = 0xFF1B1204;
 constexpr int kMarkGuests = 3;
-
-std::vector<wire::ShareGuest> onlineInside(const ShareHost &host)
-{
-    std::vector<wire::ShareGuest> out;
-    for (const auto &g : host.inside())
-        if (g.online) out.push_back(g);
-    return out;
-}
 
 QString shownName(const std::string &name) { return QString::fromStdString(name); }
 
@@ -48,49 +39,6 @@ kit::FlatButton *barButton(const QString &label, const QString &key, std::functi
 }
 
 } // namespace
-
-std::shared_ptr<ShareHost> shareOfSessions(const std::vector<terminal::TerminalSession *> &sessions)
-{
-    for (terminal::TerminalSession *session : sessions)
-        if (auto host = ShareHost::of(session); host && host->live()) return host;
-    return nullptr;
-}
-
-int guestsInsideCount(const ShareHost &host) { return int(onlineInside(host).size()); }
-
-// --- ShareBadge ---
-
-ShareBadge::ShareBadge(QString mark, QString name, double size, bool dimmed, QWidget *parent)
-    : QWidget(parent), _mark(std::move(mark)), _name(std::move(name)), _size(size), _dimmed(dimmed)
-{
-    setToolTip(_name);
-    setFixedSize(sizeHint());
-}
-
-void ShareBadge::set(const QString &mark, const QString &name)
-{
-    _mark = mark;
-    _name = name;
-    setToolTip(_name);
-    update();
-}
-
-QSize ShareBadge::sizeHint() const { return QSize(int(std::ceil(_size)), int(std::ceil(_size))); }
-
-void ShareBadge::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (_dimmed) p.setOpacity(0.72);
-    const QRectF box(0.4, 0.4, _size - 0.8, _size - 0.8);
-    p.setPen(QPen(QColor::fromRgba(kBadgeBorder), 0.8));
-    p.setBrush(terminal::share_cursors::shareColorOf(_mark));
-    p.drawEllipse(box);
-    QFont font = T::font(_size * 0.62, 700);
-    p.setFont(font);
-    p.setPen(QColor::fromRgba(kBadgeInk));
-    p.drawText(box, Qt::AlignCenter, terminal::share_cursors::shareInitial(_name));
-}
 
 // --- ShareTabMark ---
 
@@ -122,7 +70,7 @@ std::vector<QString> ShareTabMark::guestIds() const
 {
     std::vector<QString> out;
     if (!_host) return out;
-    for (const auto &g : onlineInside(*_host)) {
+    for (const auto &g : guestsInsideOnline(*_host)) {
         if (int(out.size()) == kMarkGuests) break;
         out.push_back(QString::fromStdString(g.id));
     }
@@ -172,7 +120,7 @@ void ShareTabMark::paintEvent(QPaintEvent *)
     kit::AnyIcon::paint(p, kit::QvGlyph::share, QRectF(x, pill.center().y() - _size / 2, _size, _size), colour);
     x += _size + 4;
     const double circle = _size + 3;
-    const auto inside = onlineInside(*_host);
+    const auto inside = guestsInsideOnline(*_host);
     int drawn = 0;
     for (const auto &g : inside) {
         if (drawn == kMarkGuests) break;
@@ -217,7 +165,7 @@ QString ShareBar::typingLine() const
     const auto typer = _host->typing();
     parts << (typer ? t.typingName(shownName(typer->name)) : t.t(QStringLiteral("typingYou")));
     QStringList names;
-    for (const auto &g : onlineInside(*_host)) names << shownName(g.name);
+    for (const auto &g : guestsInsideOnline(*_host)) names << shownName(g.name);
     parts << (names.isEmpty() ? t.t(QStringLiteral("nobodyYet")) : t.watching(names.join(QStringLiteral(", "))));
     if (!_host->online()) parts << t.t(QStringLiteral("reconnecting"));
     const auto asking = _host->asking();

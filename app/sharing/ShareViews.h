@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/sharing/views/ShareBadge.h"
 #include "terminal/view/TerminalView.h"
 
 #include <QPointer>
@@ -21,33 +22,6 @@ class TerminalSession;
 namespace sharing {
 
 class ShareHost;
-
-// The live share of the first of the sessions that has one, in their order; none otherwise.
-std::shared_ptr<ShareHost> shareOfSessions(const std::vector<terminal::TerminalSession *> &sessions);
-// The inside guests that are online, in list order: what marks and menus count.
-int guestsInsideCount(const ShareHost &host);
-
-// A person's round mark in a shared terminal: their share colour and initial; the name as
-// tooltip.
-class ShareBadge final : public QWidget {
-    Q_OBJECT
-
-public:
-    ShareBadge(QString mark, QString name, double size, bool dimmed = false, QWidget *parent = nullptr);
-    void set(const QString &mark, const QString &name);
-    const QString &mark() const { return _mark; }
-    const QString &name() const { return _name; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString _mark;
-    QString _name;
-    double _size;
-    bool _dimmed;
-};
 
 // The mark beside a shared tab's title: the share glyph, up to three guests' circles and "+n".
 // Empty (and without size) while none of its sessions is shared.

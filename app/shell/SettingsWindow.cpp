@@ -17,7 +17,6 @@
 #include "app/shell/UpdatePages.h"
 #include "app/themes/UiAppearance.h"
 #include "data/LanguageSettings.h"
-#include "l10n/Language.h"
 #include "l10n/gen/Texts.h"
 #include "mobile/kit/Ws.h"
 #include "tablet/TabletSettings.h"
@@ -25,7 +24,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QPainter>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -170,11 +168,7 @@ kit::ExtensionPoint<CompactProfileList> &compactProfileList() { return compactPr
 
 void addSettingsPage(appdata::ProfileRow row, SettingsPage page) { otherPages().emplace_back(row, std::move(page)); }
 
-QString settingsLanguage()
-{
-    if (const auto &code = l10n::LanguageSettings::instance().code()) return *code;
-    return l10n::resolveLanguage(QLocale::system().uiLanguages());
-}
+QString settingsLanguage() { return l10n::LanguageSettings::inForce(); }
 
 appdata::ProfileRow settingsRowOf(SettingsTab tab)
 {

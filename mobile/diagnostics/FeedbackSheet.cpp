@@ -224,7 +224,7 @@ void FeedbackSheet::refresh()
     if (bool(_bar->doneButton() && _bar->doneButton()->isEnabled()) != can) {
         SheetBar *old = _bar;
         _bar = makeBar();
-        _column->replaceWidget(old, _bar);
+        delete _column->replaceWidget(old, _bar);
         old->hide();
         old->deleteLater();
     }

@@ -21,6 +21,6 @@ add_library(qv_mobile_files_browse STATIC
 )
 target_include_directories(qv_mobile_files_browse PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(qv_mobile_files_browse PUBLIC qv_app_connections_tools qv_mobile_phone_shell qv_tablet
-  qv_app_files_transfers qv_mobile_files_transfers qv_mobile_hosts qv_app_files_actions qv_app_files_panel qv_data_editor qv_data_files qv_mobile_kit qv_app_sessions qv_l10n
+  qv_app_files_transfers qv_mobile_files_transfers qv_mobile_hosts qv_app_files_service qv_data_editor qv_data_files qv_mobile_kit qv_app_sessions qv_l10n
   Qt6::Widgets)
 list(APPEND QV_APP_AREA_LIBS qv_mobile_files_browse)

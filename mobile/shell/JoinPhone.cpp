@@ -5,12 +5,13 @@
 #include "app/sessions/VaultPart.h"
 #include "app/shell/JoinShell.h"
 #include "app/shell/SettingsWindow.h"
-#include "app/shell/ShellRail.h"
+#include "data/diagnostics/Product.h"
 #include "mobile/account/AccountPage.h"
 #include "mobile/account/ProfileTab.h"
 #include "mobile/connections/history/PhoneHistoryPage.h"
 #include "mobile/connections/tab/ConnectionsTab.h"
 #include "mobile/containers/ContainersPhoneJoin.h"
+#include "mobile/diagnostics/FeedbackSheet.h"
 #include "mobile/files/browse/BrowseJoin.h"
 #include "mobile/files/sheets/SelectionOps.h"
 #include "mobile/forms/PagesJoin.h"
@@ -26,6 +27,7 @@
 #include "mobile/snippets/CommandsPage.h"
 #include "mobile/snippets/FingerprintsPage.h"
 #include "mobile/terminal/JoinKeyboardSettings.h"
+#include "mobile/terminal/JoinPaneUploads.h"
 #include "mobile/terminal/JoinPhoneTerminal.h"
 #include "mobile/terminal/JoinTerminalPanel.h"
 #include "mobile/terminal/JoinTerminalPieces.h"
@@ -75,7 +77,8 @@ public:
         PhoneNavigator *navigator = PhoneNavigator::of(context);
         if (!settings || !navigator) return;
         if (row.kind == K::feedback) {
-            if (shell::RailOpener *feedback = shell::railFeedback().get()) feedback->open(context, vault);
+            if (auto *product = product::ProductService::current())
+                diagnostics::openRateAndFeedback(context, *product, vault.language());
             return;
         }
         QWidget *page = row.kind == K::account ? new accountpage::AccountPage(vault, vault.language())
@@ -95,6 +98,7 @@ void joinPhone(app::HostContext host)
     files::joinBrowseScreens();
     containers::joinContainersPhone();
     term::joinPhoneTerminal();
+    term::joinPaneUploads();
     joinTerminalPieces();
     joinKeyboardSettings();
     joinTerminalPanel();

@@ -9,7 +9,7 @@
 #include "app/sessions/TabLayouts.h"
 #include "app/sessions/TabTitle.h"
 #include "app/sessions/Tabs.h"
-#include "app/sharing/ShareDialogs.h"
+#include "app/sharing/views/ShareQuestions.h"
 #include "core_api/ShownText.h"
 #include "data/sharing/ShareHost.h"
 #include "l10n/gen/Shared.h"

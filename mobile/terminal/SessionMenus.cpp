@@ -1,7 +1,6 @@
 #include "mobile/terminal/SessionMenus.h"
 #include "app/agents/service/AgentsHub.h"
-#include "app/sharing/ShareDialogs.h"
-#include "app/sharing/ShareViews.h"
+#include "app/sharing/service/ShareState.h"
 #include "data/sharing/ShareHost.h"
 #include "mobile/agents/AgentsMobile.h"
 #include "mobile/kit/PhoneToast.h"

@@ -129,6 +129,7 @@ bool stageLogin(const app::TerminalPane &pane)
 kit::ExtensionPoint<SessionPieces> sessionPiecesPoint("mobile::term::sessionPieces");
 kit::ExtensionPoint<SidePanel> sidePanelPoint("mobile::term::sidePanel");
 kit::ExtensionPoint<WorkgroupSaving> workgroupSavingPoint("mobile::term::workgroupSaving");
+kit::ExtensionPoint<PaneUploads> paneUploadsPoint("mobile::term::paneUploads");
 kit::ExtensionPoint<sharing::PhoneSharing> phoneSharingPoint("mobile::sharing::phoneSharing");
 
 } // namespace
@@ -136,6 +137,7 @@ kit::ExtensionPoint<sharing::PhoneSharing> phoneSharingPoint("mobile::sharing::p
 kit::ExtensionPoint<SessionPieces> &sessionPieces() { return sessionPiecesPoint; }
 kit::ExtensionPoint<SidePanel> &sidePanel() { return sidePanelPoint; }
 kit::ExtensionPoint<WorkgroupSaving> &workgroupSaving() { return workgroupSavingPoint; }
+kit::ExtensionPoint<PaneUploads> &paneUploads() { return paneUploadsPoint; }
 
 } // namespace mobile::term
 

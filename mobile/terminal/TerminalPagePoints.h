@@ -1,19 +1,28 @@
 #pragma once
 
 // What the phone terminal page shows of pieces built beside it: the session dock, the pane
-// strip, the closed banner, the overview, the session menus, the side panel and saving the tab as
-// a workgroup. The page leaves out what no join filled: the dock falls back to a plain row with
-// "Back", and the top bar shows no "More" or side panel button.
+// strip, the closed banner, the overview, the session menus, the side panel, saving the tab as
+// a workgroup, and the files dropped on its terminal. The page leaves out what no join filled:
+// the dock falls back to a plain row with "Back", the top bar shows no "More" or side panel
+// button, and the page takes no drops.
 
 #include "app/kit/ExtensionPoint.h"
+#include "app/sessions/Uses.h"
+
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
 
 #include <optional>
 
 class QWidget;
 
 namespace app {
+class SessionTabs;
+class TabLayouts;
 class TerminalPane;
-}
+class ToolConnections;
+} // namespace app
 
 namespace mobile::term {
 
@@ -61,5 +70,16 @@ public:
     virtual void save(TerminalPage &page) = 0;
 };
 kit::ExtensionPoint<WorkgroupSaving> &workgroupSaving();
+
+// Local files dropped on the page or shared into the app while it is in front: copied to the
+// pane's server and their paths typed at its prompt, as a drop onto a desktop terminal does.
+class PaneUploads {
+public:
+    using Services = app::Uses<app::SessionTabs, app::TabLayouts, app::ToolConnections>;
+    virtual ~PaneUploads() = default;
+    // Completes once the files went, or failed with a notice.
+    virtual QCoro::Task<void> send(Services services, app::TerminalPane &pane, QStringList paths) = 0;
+};
+kit::ExtensionPoint<PaneUploads> &paneUploads();
 
 } // namespace mobile::term

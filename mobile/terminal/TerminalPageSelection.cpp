@@ -2,7 +2,6 @@
 #include "mobile/terminal/TerminalPage.h"
 #include "mobile/terminal/TerminalPagePoints.h"
 
-#include "app/files/panel/TerminalUpload.h"
 #include "app/sensitive/service/HT.h"
 #include "app/sensitive/service/HideSensitive.h"
 #include "app/sessions/SessionTabs.h"
@@ -169,7 +168,7 @@ void TerminalPage::claimDrops()
     const TerminalRoutes *routes = TerminalRoutes::current();
     const bool front = _embedded || (routes && routes->isTop(this));
     auto *panel = sidePanel().get();
-    const bool wants = ssh && front && !(panel && panel->isOpen());
+    const bool wants = ssh && front && !(panel && panel->isOpen()) && paneUploads().filled();
     if (wants == _claimsDrops) return;
     _claimsDrops = wants;
     QPointer<TerminalPage> self(this);
@@ -183,17 +182,19 @@ void TerminalPage::claimDrops()
 void TerminalPage::filesDropped(const QStringList &paths)
 {
     app::TerminalPane *p = pane();
-    if (!p) {
+    PaneUploads *uploads = paneUploads().get();
+    if (!p || !uploads) {
         files::PhoneDrops::forget(paths);
         return;
     }
-    [](::files::DropServices services, std::weak_ptr<app::TerminalPane> weak, QStringList paths) -> QCoro::Task<void> {
+    [](PaneUploads &uploads, PaneUploads::Services services, std::weak_ptr<app::TerminalPane> weak,
+       QStringList paths) -> QCoro::Task<void> {
         if (const auto pane = weak.lock()) {
-            auto sending = ::files::TerminalUpload::send(services, *pane, paths);
+            auto sending = uploads.send(services, *pane, paths);
             co_await sending;
         }
         files::PhoneDrops::forget(paths);
-    }(_services, p->weak_from_this(), paths);
+    }(*uploads, _services, p->weak_from_this(), paths);
 }
 
 } // namespace mobile::term

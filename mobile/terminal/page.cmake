@@ -39,5 +39,5 @@ target_include_directories(qv_mobile_terminal PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(qv_mobile_terminal PUBLIC qv_mobile_terminal_pieces qv_mobile_kit qv_mobile_sessions
   qv_mobile_agents qv_mobile_assistant qv_mobile_connections_connect qv_mobile_forms_host qv_mobile_hosts qv_mobile_shell
   qv_mobile_phone_shell qv_app_sessions qv_app_workspace_tabs qv_app_workspace_panes qv_app_sensitive_views
-  qv_app_recordings_service qv_app_files_panel qv_mobile_files_sheets qv_app_sensitive qv_terminal_view Qt6::Widgets Qt6::DBus QCoro6::Core)
+  qv_app_recordings_service qv_app_files_service qv_mobile_files_sheets qv_app_sensitive qv_terminal_view Qt6::Widgets Qt6::DBus QCoro6::Core)
 list(APPEND QV_APP_AREA_LIBS qv_mobile_terminal)

@@ -3,7 +3,7 @@
 // The SFTP page's editor tab: one open file and its panel, made by the editor's hooks. The tab
 // owns both; the panel is made when first shown and then loads the file.
 
-#include "app/files/actions/EditorHooks.h"
+#include "app/files/service/EditorHooks.h"
 
 #include <memory>
 

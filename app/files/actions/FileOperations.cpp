@@ -2,7 +2,6 @@
 // move of contents goes through the host's transferFiles (the transfer queue); only making a
 // folder, renaming and deleting are direct core calls.
 
-#include "app/files/actions/EditorHooks.h"
 #include "app/files/actions/FileClipboard.h"
 #include "app/files/actions/FileDialogs.h"
 #include "app/files/actions/FileListActions.h"
@@ -87,21 +86,6 @@ kit::ExtensionPoint<LocalTrash> localTrashPoint("files::localTrash");
 } // namespace
 
 kit::ExtensionPoint<LocalTrash> &localTrash() { return localTrashPoint; }
-
-namespace {
-kit::ExtensionPoint<DeskEditor> deskEditorPoint("files::deskEditor");
-kit::ExtensionPoint<PhoneEditor> phoneEditorPoint("files::phoneEditor");
-} // namespace
-
-kit::ExtensionPoint<DeskEditor> &deskEditor() { return deskEditorPoint; }
-kit::ExtensionPoint<PhoneEditor> &phoneEditor() { return phoneEditorPoint; }
-
-void showEditorUnavailable(QWidget *context, const QString &language)
-{
-    kit::ToastOptions options;
-    options.life = std::chrono::seconds(3);
-    kit::showToast(context, editor::editorUnavailableText(language), options);
-}
 
 // ---- operations ----
 //

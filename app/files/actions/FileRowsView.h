@@ -7,9 +7,9 @@
 // the terminal's files panel's narrower rows show the name and a file's size, and mark the
 // folder a drop from the desktop goes into.
 
+#include "app/files/service/FileRowsModel.h"
 #include "core_api/wire/records/CommonRecords.h"
 
-#include <QAbstractListModel>
 #include <QListView>
 
 #include <functional>
@@ -17,21 +17,6 @@
 #include <vector>
 
 namespace files {
-
-class FileRowsModel final : public QAbstractListModel {
-    Q_OBJECT
-
-public:
-    using QAbstractListModel::QAbstractListModel;
-    // The items stay owned by the caller, who calls this again whenever they change.
-    void setItems(const std::vector<wire::FileItem> *items);
-    const wire::FileItem *item(int row) const;
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-
-private:
-    const std::vector<wire::FileItem> *_items = nullptr;
-};
 
 class FileRowsView final : public QListView {
     Q_OBJECT

@@ -1,10 +1,10 @@
 #include "app/files/actions/SftpPane.h"
 
 #include "app/connections/tools/ToolConnection.h"
-#include "app/files/actions/EditorHooks.h"
 #include "app/files/actions/FileListTexts.h"
 #include "app/files/actions/FileRowsView.h"
 #include "app/files/actions/SftpPaneBars.h"
+#include "app/files/service/EditorHooks.h"
 #include "app/files/service/FilesService.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"

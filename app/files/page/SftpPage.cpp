@@ -43,6 +43,8 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <chrono>
+
 namespace files {
 
 namespace {
@@ -55,6 +57,14 @@ QString parentOf(const QString &path)
 {
     const int slash = path.lastIndexOf(QLatin1Char('/'));
     return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// "The editor is not available in this version." at the foot of the page's window.
+void showEditorUnavailable(QWidget *context, const QString &language)
+{
+    kit::ToastOptions options;
+    options.life = std::chrono::seconds(3);
+    kit::showToast(context, editor::editorUnavailableText(language), options);
 }
 
 } // namespace

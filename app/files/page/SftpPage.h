@@ -7,9 +7,9 @@
 // `FilesChannel`, which hands the page the desktop's drags over it.
 
 #include "app/channels/StandardCodec.h"
-#include "app/files/actions/EditorHooks.h"
 #include "app/files/actions/SftpPane.h"
 #include "app/files/page/EditedFile.h"
+#include "app/files/service/EditorHooks.h"
 #include "app/files/transfers/ConflictQuestion.h"
 
 #include <QPointer>

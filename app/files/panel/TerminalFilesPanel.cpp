@@ -3,6 +3,7 @@
 #include "app/files/actions/FileRowsView.h"
 #include "app/files/page/PromiseKeep.h"
 #include "app/files/service/FilesService.h"
+#include "app/files/service/ShellFolder.h"
 #include "app/files/transfers/ConflictQuestion.h"
 #include "app/files/transfers/TransferCenter.h"
 #include "app/files/transfers/TransferViews.h"
@@ -234,24 +235,6 @@ QString panelText(const QString &language, const QString &key, const QString &n)
         return QString::fromUtf8(text).replace(QStringLiteral("{n}"), n);
     }
     return key;
-}
-
-QCoro::Task<std::optional<QString>> shellFolderOf(app::TerminalPane &paneRef)
-{
-    terminal::TerminalSession &session = paneRef.session();
-    if (session.state() != terminal::SessionState::connected) co_return std::nullopt;
-    const uint64_t id = session.id();
-    std::optional<QString> folder = session.reportedFolder();
-    // The shell may report its folder relative to the home folder; anything else but an
-    // absolute path is not a folder.
-    if (folder && !folder->startsWith(QLatin1Char('/')) && *folder != QStringLiteral("~") &&
-        !folder->startsWith(QStringLiteral("~/")))
-        folder.reset();
-    if (folder && (*folder == QStringLiteral("~") || folder->startsWith(QStringLiteral("~/")))) {
-        const QString home = QString::fromStdString(co_await FilesService::home(id));
-        folder = *folder == QStringLiteral("~") ? home : files::joinPath(home, folder->mid(2));
-    }
-    co_return folder;
 }
 
 TerminalFilesPanel::TerminalFilesPanel(Services services, app::TerminalTab &tab, app::TerminalPane &pane,

@@ -44,11 +44,6 @@ namespace files {
 
 class FileRowsView;
 
-// The folder the pane's shell is in: the folder the terminal reported (when absolute), "~" and
-// "~/…" made absolute with the server's home; none when nothing is known or the session has no
-// connection the core knows.
-QCoro::Task<std::optional<QString>> shellFolderOf(app::TerminalPane &pane);
-
 // The panel's texts that no shared table holds, in the app's four languages.
 QString panelText(const QString &language, const QString &key, const QString &n = {});
 

@@ -7,7 +7,7 @@
 // the file when made, saves through the save flow (it is the flow's screen), asks before a
 // changed file is left, and reaches the file's kept versions through More.
 
-#include "app/files/actions/EditorHooks.h"
+#include "app/files/service/EditorHooks.h"
 #include "data/editor/SaveFlow.h"
 
 #include <QPointer>

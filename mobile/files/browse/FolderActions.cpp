@@ -2,7 +2,7 @@
 // in another app, the editor, editing in a terminal, copying the path, rename, delete,
 // permissions, duplicate) and the page's new folder and new file.
 
-#include "app/files/actions/EditorHooks.h"
+#include "app/files/service/EditorHooks.h"
 #include "app/files/service/FilesService.h"
 #include "app/files/transfers/ConflictQuestion.h"
 #include "app/kit/QvGlyph.h"

@@ -1,8 +1,8 @@
 #include "mobile/files/browse/FolderPage.h"
 
 #include "app/connections/tools/ToolConnection.h"
-#include "app/files/panel/TerminalFilesPanel.h"
 #include "app/files/service/FilesService.h"
+#include "app/files/service/ShellFolder.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/Rows.h"
 #include "app/sessions/OpenVault.h"

@@ -1,6 +1,6 @@
 #include "mobile/files/browse/FolderRows.h"
 
-#include "app/files/actions/FileRowsView.h"
+#include "app/files/service/FileRowsModel.h"
 #include "l10n/FileTexts.h"
 #include "mobile/files/browse/FolderListing.h"
 #include "mobile/kit/PhoneIcons.h"

@@ -6,6 +6,7 @@
 #include "app/kit/Theme.h"
 #include "app/sharing/ShareDialogs.h"
 #include "app/sharing/ShareViews.h"
+#include "app/sharing/views/ShareQuestions.h"
 #include "data/sharing/ShareHost.h"
 #include "terminal/session/TerminalSession.h"
 

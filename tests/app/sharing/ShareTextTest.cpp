@@ -1,5 +1,5 @@
 // The share texts: the language chosen, counts, names, reasons and refusal codes.
-#include "app/sharing/ShareText.h"
+#include "app/sharing/service/ShareText.h"
 #include "app/sharing/ShareLinks.h"
 #include "core_api/Refusal.h"
 

@@ -17,6 +17,7 @@
 #include "data/vault/SshKey.h"
 #include "mobile/kit/Ws.h"
 #include "mobile/shell/PhoneShell.h"
+#include "mobile/terminal/JoinPaneUploads.h"
 #include "mobile/terminal/JoinTerminalPieces.h"
 #include "mobile/terminal/KeyboardInset.h"
 #include "mobile/terminal/PagePlace.h"
@@ -85,6 +86,7 @@ struct MovesWorld {
         controller->alerts().readInFront = std::chrono::milliseconds(20);
         kit::Motion::setReduced(false);
         mobile::joinTerminalPieces();
+        mobile::term::joinPaneUploads();
         PhoneShell::Pages pages;
         mobile::term::giveTerminalPages(pages, *controller);
         shell = std::make_unique<PhoneShell>(*controller, std::move(pages));

@@ -3,7 +3,7 @@
 // longer offers sharing, and the guests' pointers lie over the terminal; over a real controller and
 // an SSH session to a throw-away sshd, the share's events from a stand-in of the core's stream.
 #include "app/sharing/JoinSharing.h"
-#include "app/sharing/ShareViews.h"
+#include "app/sharing/service/ShareState.h"
 #include "core_api/EventStream.h"
 #include "data/sharing/ShareHost.h"
 #include "mobile/kit/PhoneOverlay.h"

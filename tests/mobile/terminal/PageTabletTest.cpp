@@ -6,7 +6,7 @@
 #include "app/connections/views/ConnectCurtain.h"
 #include "app/sessions/service/SessionAlerts.h"
 #include "app/sharing/JoinSharing.h"
-#include "app/sharing/ShareViews.h"
+#include "app/sharing/service/ShareState.h"
 #include "core_api/EventStream.h"
 #include "data/sharing/ShareHost.h"
 #include "mobile/kit/PhoneOverlay.h"

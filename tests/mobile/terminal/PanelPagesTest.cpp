@@ -20,6 +20,7 @@
 #include "mobile/files/sheets/SelectionOps.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/kit/PhoneNavigator.h"
+#include "mobile/terminal/JoinPaneUploads.h"
 #include "mobile/terminal/JoinPhoneTerminal.h"
 #include "tablet/SplitPane.h"
 #include "tests/app/sessions/SessionFakes.h"
@@ -47,11 +48,12 @@ protected:
     void SetUp() override
     {
         // The phone's joins of the pages the panel shows: the folder page's controls and menu,
-        // the containers' shell opening a terminal page.
+        // the containers' shell opening a terminal page, the terminal page's uploads of drops.
         mobile::files::joinBrowseScreens();
         mobile::files::selection::joinFolderPage();
         mobile::containers::joinContainersPhone();
         mobile::term::joinPhoneTerminal();
+        mobile::term::joinPaneUploads();
         w = std::make_unique<PanelWorld>();
         w->controller->setAsker(std::make_shared<FakeAsker>());
         if (_sshd) host = qv::test::addLoopbackHost(w->data, *_sshd);

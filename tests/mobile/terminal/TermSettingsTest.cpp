@@ -4,7 +4,8 @@
 // scrollback through the core); forgetting learned habits keeps the commands; with the shortest
 // keep-alive a server that stops answering closes the pane as lost after the core's dead time,
 // and with automatic reconnection off the banner shows no countdown; with alerts off a
-// program's notification raises none. Screenshots of both pages, phone and window, dark and light.
+// program's notification raises none. The Profile tab's feedback row opens the phone's feedback
+// sheet, not the desktop dialog. Screenshots of both pages, phone and window, dark and light.
 #include "app/kit/T.h"
 #include "app/AppRoot.h"
 #include "app/assistant/service/AskHome.h"
@@ -27,8 +28,11 @@
 #include "data/vault/Identity.h"
 #include "data/vault/SshKey.h"
 #include "mobile/account/ProfileTab.h"
+#include "mobile/diagnostics/FeedbackSheet.h"
+#include "mobile/kit/BarButtons.h"
 #include "mobile/kit/HapticSwitch.h"
 #include "mobile/kit/PhoneNavigator.h"
+#include "mobile/kit/SheetBar.h"
 #include "mobile/kit/Tile.h"
 #include "mobile/kit/ValueRow.h"
 #include "mobile/kit/Ws.h"
@@ -53,6 +57,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -577,6 +582,29 @@ TEST(TermSettingsLive, ASilentServerClosesThePaneAsLostAfterTheDeadTime)
 }
 
 // Both pages, with their more parts open, on a phone and in the desktop window, dark and light.
+TEST(TermSettings, TheProfileFeedbackRowOpensThePhoneSheet)
+{
+    SettingsWorld w;
+    auto navigator = std::make_unique<mobile::PhoneNavigator>();
+    auto *tab = new mobile::accountpage::ProfileTab(*w.controller, QStringLiteral("en"));
+    navigator->push(tab);
+    navigator->resize(390, 844);
+    navigator->show();
+    settingsSettle();
+    tab->open({appdata::ProfileRow::Kind::feedback});
+    settingsSettle();
+    QWidget *top = navigator->window();
+    auto *sheet = top->findChild<mobile::diagnostics::FeedbackSheet *>();
+    ASSERT_TRUE(sheet) << "the row opens the phone's sheet";
+    EXPECT_TRUE(sheet->isVisibleTo(top));
+    for (QWidget *shown : QApplication::topLevelWidgets())
+        EXPECT_FALSE(shown->findChild<QWidget *>(QStringLiteral("feedback-dialog")))
+            << "no desktop dialog over the phone";
+    QPointer<mobile::diagnostics::FeedbackSheet> kept(sheet);
+    sheet->bar()->cancelButton()->click();
+    EXPECT_TRUE(spinUntil([&] { return !kept || !kept->isVisibleTo(top); })) << "Cancel closes it";
+}
+
 TEST(TermSettings, Screenshots)
 {
     SettingsWorld w;

@@ -6,7 +6,7 @@
 #include "mobile/editor/page/PhoneEditorPage.h"
 #include "app/editor/code/CodeController.h"
 #include "app/editor/code/CodeEditor.h"
-#include "app/files/actions/EditorHooks.h"
+#include "app/files/service/EditorHooks.h"
 #include "app/kit/Motion.h"
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Terminal.h"

@@ -1,4 +1,4 @@
-#include "app/sending/SendVerify.h"
+#include "app/sending/views/SendVerify.h"
 
 #include "app/keys/views/FingerprintAsk.h"
 #include "app/kit/ButtonFrame.h"
@@ -269,6 +269,24 @@ QCoro::Task<bool> resolveSenderChanged(QWidget *context, SendService &service, w
     auto asking = showVerifyPrompt(context, prompt, confirm, language, sheet);
     const bool ok = co_await std::move(asking);
     co_return ok;
+}
+
+QWidget *verifiedMark(std::function<QColor()> colour, const std::optional<QString> &label, const QString &language)
+{
+    auto *mark = new QWidget;
+    mark->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    auto *row = new QHBoxLayout(mark);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    auto *icon = new kit::KitLabel(QStringLiteral("✔"), kit::T::font(12), colour);
+    icon->setAccessibleName(VT::forCode(language).t(QStringLiteral("verified")));
+    row->addWidget(icon);
+    if (label) {
+        QFont font = kit::T::font(12);
+        font.setWeight(QFont::Medium);
+        row->addWidget(new kit::KitLabel(*label, font, std::move(colour)));
+    }
+    return mark;
 }
 
 } // namespace sending

@@ -1,4 +1,4 @@
-#include "app/sharing/ShareText.h"
+#include "app/sharing/service/ShareText.h"
 
 #include "l10n/TextTable.h"
 #include "l10n/gen/Shared.h"

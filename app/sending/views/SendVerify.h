@@ -3,10 +3,12 @@
 // The fingerprint check before a copy leaves for a person, and when a sender's key changed: the
 // prompt (a desktop dialog or a phone sheet) that asks for three groups of the other person's
 // fingerprint and confirms only on a match, and the three flows that raise it. Messages are
-// toasts on both forms (the desktop's snack bars are the kit's toasts).
+// toasts on both forms (the desktop's snack bars are the kit's toasts). And the seal of a
+// verified person that both forms' lists show.
 
 #include "core_api/wire/records/SendRecords.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -84,5 +86,8 @@ QCoro::Task<bool> resolveKeyChanged(QWidget *context, SendService &service, wire
                                     std::optional<QString> sendId, QString language, bool sheet = false);
 QCoro::Task<bool> resolveSenderChanged(QWidget *context, SendService &service, wire::IncomingSendItem item,
                                        QString name, QString language, bool sheet);
+
+// A check-mark seal in the colour, with the label after it when one is given.
+QWidget *verifiedMark(std::function<QColor()> colour, const std::optional<QString> &label, const QString &language);
 
 } // namespace sending

@@ -1,10 +1,9 @@
 #pragma once
 
-// How the file screens reach the code editor, a library they do not link: the editor's join
-// (app/editor/JoinEditor.cpp) fills these points. While one is unfilled (a program without the
-// editor, as the file screens' own tests) the screen shows editor::editorUnavailableText ("The
-// editor is not available in this version.") and does nothing else
-// (files::showEditorUnavailable on the desktop).
+// How the file screens of both shells reach the code editor, a library they do not link: the
+// editor's join (app/editor/JoinEditor.cpp) fills these points. While one is unfilled (a program
+// without the editor, as the file screens' own tests) the file screens show "The editor is not
+// available in this version." (editor::editorUnavailableText) and open nothing.
 
 #include "app/kit/ExtensionPoint.h"
 
@@ -75,9 +74,5 @@ public:
                                      std::function<void()> toTerminal, bool rootNavigator) = 0;
 };
 kit::ExtensionPoint<PhoneEditor> &phoneEditor();
-
-// Shows "The editor is not available in this version." in the language as a short message at the
-// foot of the context's window.
-void showEditorUnavailable(QWidget *context, const QString &language);
 
 } // namespace files
