@@ -402,6 +402,10 @@ TEST_F(PhoneHostForm, RowsFollowTheProtocolAndMosh)
          {"host-address", "host-username", "host-password", "host-port", "host-jump", "host-proxy", "host-startup",
           "host-system", "host-backspace", "check-security"}},
     };
+    // The nearby search and sharing lead to the form pages and the team page.
+    formPages().provide<HandedPages>();
+    int teamPages = 0;
+    hosts::teamPage().provide<servers_test::CountedTeamPages>(teamPages);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         auto stored = c.host ? host(QString::fromLatin1(c.host)) : nullptr;
