@@ -682,7 +682,7 @@ TEST_F(PhoneServers, ARowSwipedOpenStaysWhileTheVaultChanges)
     EXPECT_TRUE(find(QStringLiteral("host-") + extra->id)) << "the list waits for the row to shut";
     static_cast<QAbstractButton *>(row->actionButtons()[0])->click();
     settle();
-    EXPECT_EQ(formEdited, extra);
+    EXPECT_EQ(formEdited, router) << "the open row's own server";
     EXPECT_FALSE(find(QStringLiteral("host-") + extra->id));
 }
 

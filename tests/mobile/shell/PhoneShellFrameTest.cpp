@@ -450,7 +450,12 @@ TEST(PhoneShellFrame, Screenshots)
         const QString tone = b == kit::Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light");
         ShellFrameWorld w;
         {
-            PhoneShell phone(w.controller);
+            // Each tab with a page of its own, so that the bar shows all three.
+            PhoneShell::Pages pages;
+            pages.vaults = [](PhoneShell &) -> QWidget * { return labelPage("vaults"); };
+            pages.connections = [](PhoneShell &) -> QWidget * { return labelPage("sessions"); };
+            pages.profile = [](PhoneShell &) -> QWidget * { return labelPage("profile"); };
+            PhoneShell phone(w.controller, pages);
             mobile::Ws::setBrightness(&phone, b);
             phone.resize(390, 844);
             w.addTab(QStringLiteral("web-01"));
