@@ -130,6 +130,22 @@ protected:
     bool readFails = false;
     Latch latch;
     Harness harness;
+
+    // A phone shell filling the harness's window with the real vaults tab, over the other pages
+    // given; the harness's own navigator hides until the shell goes.
+    mobile::PhoneShell *openPhone(mobile::PhoneShell::Pages pages)
+    {
+        pages.vaults = [this](mobile::PhoneShell &shell) -> QWidget * {
+            return new mobile::vaults::VaultsTab(mobile::vaults::PhoneVaults::of(*controller, shell));
+        };
+        harness.window.hide();
+        auto *phone = new mobile::PhoneShell(*controller, std::move(pages), &harness.window);
+        phone->setGeometry(harness.window.rect());
+        harness.navigator->hide();
+        harness.window.show();
+        harness.settle();
+        return phone;
+    }
 };
 
 } // namespace
@@ -361,16 +377,7 @@ TEST_F(PhoneVaults, TheVaultsTabShowsTheBarAndTheDrawerLeadsToTheSections)
     data.hosts = {host};
     testing_support::KeptPoint<mobile::vaults::VaultsPages> kept{mobile::vaults::vaultsPages()};
     mobile::vaults::vaultsPages().provide<vaults_test::LentVaultsPages>();
-    mobile::PhoneShell::Pages pages;
-    pages.vaults = [this](mobile::PhoneShell &shell) -> QWidget * {
-        return new mobile::vaults::VaultsTab(mobile::vaults::PhoneVaults::of(*controller, shell));
-    };
-    harness.window.hide();
-    auto *phone = new mobile::PhoneShell(*controller, pages, &harness.window);
-    phone->setGeometry(harness.window.rect());
-    harness.navigator->hide();
-    harness.window.show();
-    harness.settle();
+    mobile::PhoneShell *phone = openPhone({});
     auto *bar = harness.find<mobile::vaults::VaultBar>(QStringLiteral("vaults-bar"));
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->title(), QStringLiteral("Servers"));
@@ -440,20 +447,12 @@ TEST_F(PhoneVaults, TheDrawerListsOnlyTheEntriesThatLeadToAPage)
         SCOPED_TRACE(given ? "pages lent" : "no pages lent");
         if (given) mobile::vaults::vaultsPages().provide<vaults_test::LentVaultsPages>();
         mobile::PhoneShell::Pages pages;
-        pages.vaults = [this](mobile::PhoneShell &shell) -> QWidget * {
-            return new mobile::vaults::VaultsTab(mobile::vaults::PhoneVaults::of(*controller, shell));
-        };
         pages.connections = [](mobile::PhoneShell &) -> QWidget * {
             auto *sessions = new QLabel(QStringLiteral("sessions"));
             sessions->setObjectName(QStringLiteral("sessions"));
             return sessions;
         };
-        harness.window.hide();
-        auto *phone = new mobile::PhoneShell(*controller, pages, &harness.window);
-        phone->setGeometry(harness.window.rect());
-        harness.navigator->hide();
-        harness.window.show();
-        harness.settle();
+        mobile::PhoneShell *phone = openPhone(std::move(pages));
         harness.tap(QStringLiteral("vaults-menu"));
         for (const QString &key : always) EXPECT_TRUE(harness.shows(key)) << key.toStdString();
         for (const QString &key : lent) EXPECT_EQ(harness.shows(key), given) << key.toStdString();
