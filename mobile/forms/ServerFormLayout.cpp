@@ -309,7 +309,7 @@ std::vector<QWidget *> ServerForm::sections()
             if (isNew() && joined) {
                 auto *find = new IconPress(kit::AnyIcon::Source(kWifi), Ws::accent, QStringLiteral("host-find-nearby"),
                                            p4.nearbyFind());
-                QObject::connect(find, &QAbstractButton::clicked, find, [self, p4] {
+                QObject::connect(find, &QAbstractButton::clicked, find, [self] {
                     if (!self) return;
                     FormPages *pages = formPages().get();
                     if (!pages) return;
@@ -415,25 +415,24 @@ std::vector<QWidget *> ServerForm::sections()
                 value = key && !key->label.isEmpty() ? key->label : _texts.t("unnamedKey");
             } else if (ownValues) value = _texts.t("none");
             else value = ::forms::HostFormParts::noKeyLabel(language, data, inheritedLogin);
-            rows.push_back(pageRow(QStringLiteral("host-key"), label, value,
-                                    [self, label, inheritedLogin, ownValues, telnet, this] {
-                                        if (!self) return;
-                                        FormPages *pages = formPages().get();
-                                        if (!pages) return;
-                                        pages->pickKey(
-                                            self, _services,
-                                            {inheritedLogin, !telnet, ownValues, _vaultId, _keyId, _loginId},
-                                            [self](std::optional<QString> keyId) {
-                                                if (self)
-                                                    self->edit([&] {
-                                                        self->_loginId.reset();
-                                                        self->_keyId = keyId;
-                                                    });
-                                            },
-                                            [self](QString loginId) {
-                                                if (self) self->edit([&] { self->_loginId = loginId; });
-                                            });
-                                    }));
+            rows.push_back(
+                pageRow(QStringLiteral("host-key"), label, value, [self, inheritedLogin, ownValues, telnet, this] {
+                    if (!self) return;
+                    FormPages *pages = formPages().get();
+                    if (!pages) return;
+                    pages->pickKey(
+                        self, _services, {inheritedLogin, !telnet, ownValues, _vaultId, _keyId, _loginId},
+                        [self](std::optional<QString> keyId) {
+                            if (self)
+                                self->edit([&] {
+                                    self->_loginId.reset();
+                                    self->_keyId = keyId;
+                                });
+                        },
+                        [self](QString loginId) {
+                            if (self) self->edit([&] { self->_loginId = loginId; });
+                        });
+                }));
         }
         QString footer;
         if (chosenLogin) footer = _texts.t("savedLoginNote");
@@ -561,17 +560,16 @@ std::vector<QWidget *> ServerForm::sections()
             rows.push_back(new kit::AutoSaveSecret(root));
             if (!moshOn)
                 rows.push_back(pageRow(QStringLiteral("host-agent"), _texts.t("agentForwarding"),
-                                        HostSettingsPages::agentSummary(language, d.ssh, group),
-                                        [self, this] {
-                                            if (!self) return;
-                                            FormPages *pages = formPages().get();
-                                            if (!pages) return;
-                                            const vault::Inherited up(_vault.data(), _draft->groupId);
-                                            pages->agentPage(self, _services, _draft->ssh, up.agentForwarding(),
-                                                             up.agentAllKeys(), up.agentConfirm(), [self] {
-                                                                 if (self) self->edit([] {});
-                                                             });
-                                        }));
+                                       HostSettingsPages::agentSummary(language, d.ssh, group), [self, this] {
+                                           if (!self) return;
+                                           FormPages *pages = formPages().get();
+                                           if (!pages) return;
+                                           const vault::Inherited up(_vault.data(), _draft->groupId);
+                                           pages->agentPage(self, _services, _draft->ssh, up.agentForwarding(),
+                                                            up.agentAllKeys(), up.agentConfirm(), [self] {
+                                                                if (self) self->edit([] {});
+                                                            });
+                                       }));
             QString footer = _texts.t("rootNote");
             if (agentOn) footer += QLatin1Char(' ') + _texts.t("agentNote");
             section(std::move(rows), _texts.t("login"), footer);
@@ -581,31 +579,28 @@ std::vector<QWidget *> ServerForm::sections()
         if (!serial) {
             std::vector<QWidget *> rows;
             if (ssh)
-                rows.push_back(
-                    pageRow(QStringLiteral("host-jump"), _texts.t("jumpServers"),
-                             HostSettingsPages::chainSummary(language, data, d.ssh.chainHostIds, group.chain()),
-                             [self, this] {
-                                 if (!self) return;
-                                 FormPages *pages = formPages().get();
-                                 if (!pages) return;
-                                 const vault::Inherited up(_vault.data(), _draft->groupId);
-                                 pages->chainPage(self, _services, _draft->ssh.chainHostIds, up.chain(), _draft->id,
-                                                  _vaultId, [self](std::optional<QStringList> chain) {
-                                                      if (self)
-                                                          self->edit([&] { self->_draft->ssh.chainHostIds = chain; });
-                                                  });
-                             }));
+                rows.push_back(pageRow(
+                    QStringLiteral("host-jump"), _texts.t("jumpServers"),
+                    HostSettingsPages::chainSummary(language, data, d.ssh.chainHostIds, group.chain()), [self, this] {
+                        if (!self) return;
+                        FormPages *pages = formPages().get();
+                        if (!pages) return;
+                        const vault::Inherited up(_vault.data(), _draft->groupId);
+                        pages->chainPage(self, _services, _draft->ssh.chainHostIds, up.chain(), _draft->id, _vaultId,
+                                         [self](std::optional<QStringList> chain) {
+                                             if (self) self->edit([&] { self->_draft->ssh.chainHostIds = chain; });
+                                         });
+                    }));
             rows.push_back(pageRow(QStringLiteral("host-proxy"), _texts.t("proxy"),
-                                    HostSettingsPages::proxyRowSummary(language, d.ssh, group),
-                                    [self, this] {
-                                        if (!self) return;
-                                        FormPages *pages = formPages().get();
-                                        if (!pages) return;
-                                        const vault::Inherited up(_vault.data(), _draft->groupId);
-                                        pages->proxyPage(self, _services, _draft->ssh, up.proxy(), [self] {
-                                            if (self) self->edit([] {});
-                                        });
-                                    }));
+                                   HostSettingsPages::proxyRowSummary(language, d.ssh, group), [self, this] {
+                                       if (!self) return;
+                                       FormPages *pages = formPages().get();
+                                       if (!pages) return;
+                                       const vault::Inherited up(_vault.data(), _draft->groupId);
+                                       pages->proxyPage(self, _services, _draft->ssh, up.proxy(), [self] {
+                                           if (self) self->edit([] {});
+                                       });
+                                   }));
             if (ssh) rows.push_back(OptionRows::kexRow(language, QStringLiteral("host"), d.ssh, group.kex(), pick));
             section(std::move(rows), _texts.t("network"));
         }
@@ -669,18 +664,17 @@ std::vector<QWidget *> ServerForm::sections()
                          }));
             if (ssh) {
                 rows.push_back(pageRow(QStringLiteral("host-env"), _texts.t("envVars"),
-                                        HostSettingsPages::envSummary(language, d.ssh.env, group.env()),
-                                        [self, this] {
-                                            if (!self) return;
-                                            FormPages *pages = formPages().get();
-                                            if (!pages) return;
-                                            const vault::Inherited up(_vault.data(), _draft->groupId);
-                                            pages->envPage(self, _services, _draft->ssh.env, up.env(),
-                                                           [self](std::optional<vault::EnvVars> env) {
-                                                               if (self)
-                                                                   self->edit([&] { self->_draft->ssh.env = env; });
-                                                           });
-                                        }));
+                                       HostSettingsPages::envSummary(language, d.ssh.env, group.env()), [self, this] {
+                                           if (!self) return;
+                                           FormPages *pages = formPages().get();
+                                           if (!pages) return;
+                                           const vault::Inherited up(_vault.data(), _draft->groupId);
+                                           pages->envPage(self, _services, _draft->ssh.env, up.env(),
+                                                          [self](std::optional<vault::EnvVars> env) {
+                                                              if (self)
+                                                                  self->edit([&] { self->_draft->ssh.env = env; });
+                                                          });
+                                       }));
                 rows.push_back(
                     OptionRows::codeAgentRow(language, QStringLiteral("host"), d.ssh, group.codeAgent(), pick));
                 if (codeAgentChosen) {
@@ -724,21 +718,20 @@ std::vector<QWidget *> ServerForm::sections()
                     pickSystem));
             if (isNew() && data.hasSharedVaults()) {
                 const QString label = joined ? joined->vaultLabel(_services, _vaultId) : QString();
-                rows.push_back(
-                    pageRow(QStringLiteral("host-vault"), _texts.t("vault"), label, [self, this] {
+                rows.push_back(pageRow(QStringLiteral("host-vault"), _texts.t("vault"), label, [self, this] {
+                    if (!self) return;
+                    FormPages *pages = formPages().get();
+                    if (!pages) return;
+                    pages->pickVault(self, _services, _vaultId, [self](std::optional<QString> id) {
                         if (!self) return;
-                        FormPages *pages = formPages().get();
-                        if (!pages) return;
-                        pages->pickVault(self, _services, _vaultId, [self](std::optional<QString> id) {
-                            if (!self) return;
-                            self->edit([&] {
-                                self->_vaultId = id;
-                                self->_keyId.reset();
-                                self->_loginId.reset();
-                                ::forms::HostFormParts::leaveVault(*self->_draft);
-                            });
+                        self->edit([&] {
+                            self->_vaultId = id;
+                            self->_keyId.reset();
+                            self->_loginId.reset();
+                            ::forms::HostFormParts::leaveVault(*self->_draft);
                         });
-                    }));
+                    });
+                }));
             }
             section(std::move(rows), _texts.t("organization"));
         }

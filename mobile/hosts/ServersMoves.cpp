@@ -164,17 +164,16 @@ QWidget *ServersPage::selectionBar()
                                         .key = QStringLiteral("selection-send")}));
     }
     if (commandOnHosts().filled())
-        row->addWidget(new PhoneButton(_texts.t("runCommandShort"),
-                                       when(!ssh.empty(),
-                                            [self, ssh] {
-                                                if (!self) return;
-                                                if (auto *command = commandOnHosts().get())
-                                                    command->run(self, self->_services, ssh);
-                                            }),
-                                       {.kind = PhoneButtonKind::tinted,
-                                        .height = 46,
-                                        .key = QStringLiteral("selection-run")}),
-                       1);
+        row->addWidget(
+            new PhoneButton(_texts.t("runCommandShort"),
+                            when(!ssh.empty(),
+                                 [self, ssh] {
+                                     if (!self) return;
+                                     if (auto *command = commandOnHosts().get())
+                                         command->run(self, self->_services, ssh);
+                                 }),
+                            {.kind = PhoneButtonKind::tinted, .height = 46, .key = QStringLiteral("selection-run")}),
+            1);
     return bar;
 }
 

@@ -494,7 +494,8 @@ void PhoneShell::signInNotice()
         // "Sign in" leads to the account page, offered where the shell has one.
         std::vector<AlertAction> actions{AlertAction::closingWith(texts.later, false)};
         if (self->_pages.account)
-            actions.push_back(AlertAction::closingWith(texts.signIn, true, QStringLiteral("sign-in-needed-open"), true));
+            actions.push_back(
+                AlertAction::closingWith(texts.signIn, true, QStringLiteral("sign-in-needed-open"), true));
         auto *alert = new AlertBox(texts.signInTitle, texts.signInText, std::move(actions));
         alert->setObjectName(QStringLiteral("sign-in-needed"));
         [](QPointer<PhoneShell> shell, AlertBox *box) -> QCoro::Task<void> {

@@ -440,8 +440,8 @@ TEST_F(PhoneVaults, TheDrawerListsOnlyTheEntriesThatLeadToAPage)
     testing_support::KeptPoint<mobile::vaults::WorkgroupsSection> keptWorkgroups{mobile::vaults::workgroupsSection()};
     const QStringList always{QStringLiteral("menu-servers"), QStringLiteral("menu-trash"),
                              QStringLiteral("menu-connectionLog"), QStringLiteral("menu-profile")};
-    const QStringList lent{QStringLiteral("menu-keys"),         QStringLiteral("menu-commands"),
-                           QStringLiteral("menu-tunnels"),      QStringLiteral("menu-fingerprints"),
+    const QStringList lent{QStringLiteral("menu-keys"),           QStringLiteral("menu-commands"),
+                           QStringLiteral("menu-tunnels"),        QStringLiteral("menu-fingerprints"),
                            QStringLiteral("menu-commandHistory"), QStringLiteral("menu-recordings")};
     for (const bool given : {false, true}) {
         SCOPED_TRACE(given ? "pages lent" : "no pages lent");

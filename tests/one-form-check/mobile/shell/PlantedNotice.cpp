@@ -5,8 +5,10 @@ QWidget *historyPage(const QString &language)
 {
     // fault:
     static constexpr const char *text = "This part of the app is not available yet.";
+    const QString title = QStringLiteral("Command history");
     // fault:
-    auto *page = new mobile::NoticePage(mobile::phoneicon::info, QStringLiteral("Command history"), QString::fromUtf8("Cette partie de l’app n’est pas encore disponible."));
+    const QString line = QString::fromUtf8("Cette partie de l’app n’est pas encore disponible.");
+    auto *page = new mobile::NoticePage(mobile::phoneicon::info, title, line);
     // fault:
     page->setObjectName(QStringLiteral("page-unavailable"));
     return page;
