@@ -1,7 +1,5 @@
 #include "tablet/TabletSettings.h"
 
-#include "l10n/TextTable.h"
-#include "mobile/kit/NoticePage.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/Ws.h"
 #include "tablet/TabletFormSheet.h"
@@ -16,39 +14,6 @@ QPointer<TabletFormSheet> &sheetOpen()
 {
     static QPointer<TabletFormSheet> sheet;
     return sheet;
-}
-
-constexpr l10n::TextRow tabletRows[] = {
-    {"account", "Account", "Cuenta", "Compte", "Account"},
-    {"team", "Team", "Equipo", "Équipe", "Team"},
-    {"addDevice", "Add device", "Añadir dispositivo", "Ajouter un appareil", "Aggiungi dispositivo"},
-    {"about", "About", "Acerca de", "À propos", "Informazioni"},
-    {"settings", "Settings", "Ajustes", "Réglages", "Impostazioni"},
-    {"profile", "Profile", "Perfil", "Profil", "Profilo"},
-};
-
-QString tabletText(const QString &language, const char *key)
-{
-    static const l10n::TextTable table(tabletRows);
-    return table.text(language, QString::fromLatin1(key));
-}
-
-QString titleOf(const ProfileRow &row, const QString &language)
-{
-    switch (row.kind) {
-    case ProfileRowKind::account:
-        return tabletText(language, "account");
-    case ProfileRowKind::team:
-        return tabletText(language, "team");
-    case ProfileRowKind::addDevice:
-        return tabletText(language, "addDevice");
-    case ProfileRowKind::about:
-        return tabletText(language, "about");
-    case ProfileRowKind::group:
-    case ProfileRowKind::other:
-        break;
-    }
-    return tabletText(language, "settings");
 }
 
 class Hairline final : public QWidget {
@@ -70,10 +35,7 @@ TabletSettings::TabletSettings(ProfileRow row, Pages pages, QWidget *parent)
 {
     setObjectName(QStringLiteral("tablet-settings-body"));
     _list = _pages.list ? _pages.list(*this) : nullptr;
-    if (!_list) {
-        const QString profile = tabletText(_pages.language, "profile");
-        _list = mobile::NoticePage::unavailable(profile, _pages.language);
-    }
+    if (!_list) _list = new QWidget;
     _list->setParent(this);
     _list->setObjectName(QStringLiteral("tablet-settings-list"));
     _separator = new Hairline(this);
@@ -123,10 +85,11 @@ void TabletSettings::rebuildPage()
     }
     _navigator = new mobile::PhoneNavigator(this);
     _navigator->setObjectName(QStringLiteral("tablet-settings-navigator"));
-    QWidget *page = _pages.page ? _pages.page(_shown) : nullptr;
-    if (!page) page = mobile::NoticePage::unavailable(titleOf(_shown, _pages.language), _pages.language);
-    page->setObjectName(QStringLiteral("tablet-settings-page"));
-    _navigator->push(page);
+    // A row with no page of its own leaves the right side empty.
+    if (QWidget *page = _pages.page ? _pages.page(_shown) : nullptr) {
+        page->setObjectName(QStringLiteral("tablet-settings-page"));
+        _navigator->push(page);
+    }
     place();
     _navigator->show();
 }

@@ -26,8 +26,7 @@ struct ProfileRow {
 
 // The settings sheet of the tablet forms: the profile tab's rows in a column 340 wide on the
 // left, the shown row's page on the right in a navigator of its own. The list and the pages come
-// from the profile and settings screens; without them each side is a page saying that the part
-// is not available yet.
+// from the profile and settings screens; a side they give nothing for stays empty.
 class TabletSettings final : public QWidget {
     Q_OBJECT
 
@@ -39,7 +38,6 @@ public:
         std::function<QWidget *(TabletSettings &)> list;
         // The page of a row.
         std::function<QWidget *(const ProfileRow &)> page;
-        QString language = QStringLiteral("en");
     };
 
     TabletSettings(ProfileRow row, Pages pages, QWidget *parent = nullptr);

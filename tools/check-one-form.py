@@ -21,7 +21,9 @@ Each rule names the one form, the folders it watches and the shapes of a copy:
 - desk-list: a desktop list in a `kit::RowList` follows a model row by row (app/kit/ModelColumn),
   and so do the item pages' `kit::DeskSections` (sections of RowsModel rows, setSections): no
   RowList handed a list of row widgets made at once, no tile or row made by its section's and
-  item's indexes (`[..](int section, int item)`), no list of bare section counts.
+  item's indexes (`[..](int section, int item)`), no list of bare section counts;
+- placeholder-page: an entry leads to its page, or is left out where its page is not lent: no page
+  or text saying that a part of the app is not available yet, in any of the four languages.
 
 Usage: check-one-form.py ROOT  (the source folder; prints each fault; exit status 1 when any)
        check-one-form.py --expect-faults ROOT  (the check's own test: ROOT holds planted files laid
@@ -124,6 +126,18 @@ RULES = [
         'shapes': [
             re.compile(r'\bSwipeHold\b'),
             re.compile(r'\bcardGrid\s*\('),
+        ],
+    },
+    {
+        'name': 'placeholder-page',
+        'why': 'a page saying a part is not available yet; an entry leads to its page or is left out',
+        'folders': ['app', 'mobile', 'tablet', 'data', 'l10n'],
+        'home': [],
+        'shapes': [
+            re.compile(r'not available yet|a[úu]n no est[áa] disponible|pas encore disponible|'
+                       r'non [èe] ancora disponibile'),
+            re.compile(r'"page-unavailable"'),
+            re.compile(r'\b(?:showUnavailable|unavailablePage)\s*\(|\bNoticePage::unavailable\b'),
         ],
     },
     {

@@ -22,7 +22,6 @@
 #include "app/vaults/MergeNotice.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/SyncService.h"
-#include "mobile/kit/NoticePage.h"
 #include "mobile/kit/Ws.h"
 #include "terminal/session/TerminalSession.h"
 #include "terminal/view/TerminalView.h"
@@ -38,35 +37,6 @@
 namespace shell {
 
 namespace {
-
-QString sectionTitle(const ShellTexts &t, app::VaultSection section)
-{
-    switch (section) {
-    case app::VaultSection::hosts:
-        return t.t(QStringLiteral("servers"));
-    case app::VaultSection::keychain:
-        return t.t(QStringLiteral("keys"));
-    case app::VaultSection::portForwarding:
-        return t.t(QStringLiteral("tunnels"));
-    case app::VaultSection::snippets:
-        return t.t(QStringLiteral("commands"));
-    case app::VaultSection::knownHosts:
-        return t.t(QStringLiteral("fingerprints"));
-    case app::VaultSection::logs:
-        return t.t(QStringLiteral("commandHistory"));
-    case app::VaultSection::team:
-        return t.t(QStringLiteral("team"));
-    case app::VaultSection::workgroups:
-        return t.t(QStringLiteral("workgroups"));
-    case app::VaultSection::recordings:
-        return t.t(QStringLiteral("recordings"));
-    case app::VaultSection::trash:
-        return t.t(QStringLiteral("trash"));
-    case app::VaultSection::recent:
-        return t.t(QStringLiteral("connectionLog"));
-    }
-    return {};
-}
 
 // A split tree of panes as nested splitters of terminal views.
 QWidget *paneTreeView(const app::PaneTree &tree)
@@ -252,32 +222,28 @@ QWidget *AppShell::front() const { return _deck->currentWidget(); }
 
 QWidget *AppShell::pageFor(int index)
 {
-    const QString &language = _vault.language();
-    const ShellTexts t(language);
+    // The joins give every page; a shell made without them (a test's) shows an empty deck.
     QWidget *page = nullptr;
     switch (index) {
     case 0: {
         const app::VaultSection section = _tabs.section();
         _sectionShown = section;
         if (SectionView *sections = sectionView().get()) page = sections->page(_services, section);
-        if (!page) page = mobile::NoticePage::unavailable(sectionTitle(t, section), language);
+        if (!page) page = new QWidget;
         page->setProperty("section", int(section));
         break;
     }
     case 1:
         if (DeckPage *files = filesPage().get()) page = files->page(_services);
-        if (!page) page = mobile::NoticePage::unavailable(t.t(QStringLiteral("files")), language);
         break;
     case 2:
         if (DeckPage *newTab = newTabPage().get()) page = newTab->page(_services);
-        if (!page) page = mobile::NoticePage::unavailable(t.t(QStringLiteral("newTabPage")), language);
         break;
     default:
         if (DeckPage *agents = agentsPage().get()) page = agents->page(_services);
-        if (!page) page = mobile::NoticePage::unavailable(t.t(QStringLiteral("agents")), language);
         break;
     }
-    return page;
+    return page ? page : new QWidget;
 }
 
 QWidget *AppShell::viewOf(app::TerminalTab &tab)

@@ -103,7 +103,6 @@ enum class SheetList { rows, profileTab };
 tablet::TabletSettings::Pages sheetPages(SettingsVault vault, const QString &language, SheetList kind = SheetList::rows)
 {
     tablet::TabletSettings::Pages pages;
-    pages.language = language;
     QPointer<QObject> lifetime(&vault.get<app::OpenVault>().lifetime());
     if (kind == SheetList::profileTab && compactProfileList().filled())
         pages.list = [vault, lifetime](tablet::TabletSettings &sheet) -> QWidget * {

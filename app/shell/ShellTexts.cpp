@@ -86,7 +86,6 @@ constexpr l10n::TextRow shellRows[] = {
     l10n::rowOf("signInText", l10n::shared::signInText),
     {"later", "Later", "Más tarde", "Plus tard", "Più tardi"},
     l10n::rowOf("deviceAdded", l10n::shared::deviceAdded),
-    {"newTabPage", "New tab", "Nueva pestaña", "Nouvel onglet", "Nuova scheda"},
     {"agents", "Agents", "Agentes", "Agents", "Agenti"},
 };
 // clang-format on

@@ -36,7 +36,7 @@ struct SecureAccountServices {
     std::shared_ptr<::account::AccountApi> account;
     // The keys page for the servers' step; none leaves the step without an action.
     std::function<QWidget *()> keysPage;
-    // Makes a new recovery kit over the context; none shows the kit's "not available yet" page.
+    // Makes a new recovery kit over the context; none leaves the step out.
     std::function<void(QWidget *context)> newKit;
 };
 

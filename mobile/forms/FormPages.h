@@ -49,7 +49,7 @@ struct KeyPickerRequest {
 // The pickers and sub-pages the phone host form opens, of the form pages' join. The context is a
 // widget inside the form sheet's navigator: a page is pushed there. Every "on..." callback writes
 // through the form's edit, which marks the form edited and rebuilds it, and does nothing once the
-// form is gone. While no join fills the point each row shows the "not available yet" page.
+// form is gone. While no join fills the point the rows that open these pages lead nowhere.
 class FormPages {
 public:
     using Context = QWidget *;

@@ -394,11 +394,14 @@ QWidget *GroupForm::makeFooter()
         })
                    : std::function<void()>(),
         PhoneButton::Options{.icon = kit::AnyIcon::Source(icons::play), .key = QStringLiteral("group-connect-all")});
-    auto *link = new FormActionLink(_t.t("shareTeam"), [self] {
-        if (!self) return;
-        self->share();
-    });
-    link->setObjectName(QStringLiteral("group-share"));
+    FormActionLink *link = nullptr;
+    if (hosts::sharingReachable(_vault.data())) {
+        link = new FormActionLink(_t.t("shareTeam"), [self] {
+            if (!self) return;
+            self->share();
+        });
+        link->setObjectName(QStringLiteral("group-share"));
+    }
     return new FormActionBar(button, link);
 }
 
@@ -873,13 +876,11 @@ void GroupForm::share()
     const auto openTeam = [self] {
         if (!self) return;
         if (auto *team = hosts::teamPage().get()) team->open(self, self->_services);
-        else hosts::showUnavailable(self, self->_t.t("shareTeam"), self->_vault.language());
     };
     const auto move = [self, group] {
         if (!self) return;
         if (auto *transfer = hosts::vaultTransfer().get())
             transfer->transfer(self, self->_vault, {.groupIds = {group->id}}, group->vaultId);
-        else hosts::showUnavailable(self, self->_t.t("shareTeam"), self->_vault.language());
     };
     ::forms::FormMore::shareWithTeam(_vault.data(), openTeam, move);
 }

@@ -519,18 +519,13 @@ QCoro::Task<void> ServerForm::share()
     if (wasNew) closeSheet();
     const auto openTeam = [context, services] {
         if (!context) return;
-        app::OpenVault &openVault = services;
         if (auto *team = hosts::teamPage().get()) team->open(context, services);
-        else hosts::showUnavailable(context, HostFormTexts(openVault.language()).t("share"), openVault.language());
     };
     const auto move = [context, services, host, self, wasNew] {
         if (!context) return;
         app::OpenVault &openVault = services;
         auto *transfer = hosts::vaultTransfer().get();
-        if (!transfer) {
-            hosts::showUnavailable(context, HostFormTexts(openVault.language()).t("share"), openVault.language());
-            return;
-        }
+        if (!transfer) return;
         transfer->transfer(context, openVault, {.hostIds = {host->id}}, host->vaultId);
         // A stored host whose record moved away closes its form.
         if (!wasNew && self && self->shown()) {

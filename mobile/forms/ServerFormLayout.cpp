@@ -193,7 +193,7 @@ QWidget *ServerForm::actionBar()
         {.icon = kit::AnyIcon::Source(kPlay), .height = 50, .key = QStringLiteral("host-connect")});
     button->setObjectName(QStringLiteral("host-connect"));
     QWidget *link = nullptr;
-    if (::forms::FormMore::shareWithTeamShown())
+    if (::forms::FormMore::shareWithTeamShown() && hosts::sharingReachable(_vault.data()))
         link = keyed(new FormActionLink(_texts.t("share"), shareAction), QStringLiteral("host-share"));
     return new FormActionBar(button, link);
 }
@@ -238,9 +238,6 @@ std::vector<QWidget *> ServerForm::sections()
                 }
         };
     };
-    const auto unavailable = [self, language](const QString &title) {
-        if (self) hosts::showUnavailable(self, title, language);
-    };
     FormPages *const joined = formPages().get();
 
     const bool ssh = d.protocol == vault::HostProtocol::ssh;
@@ -275,16 +272,21 @@ std::vector<QWidget *> ServerForm::sections()
                                    .key = key}),
                      key);
     };
+    // A row whose page the form pages give: without them it shows its value and leads nowhere.
+    const auto pageRow = [valueRow, joined](const QString &key, const QString &label, std::optional<QString> value,
+                                            std::function<void()> tap, QWidget *valueView = nullptr) {
+        return valueRow(key, label, std::move(value), joined ? std::move(tap) : std::function<void()>(), valueView);
+    };
     const auto field = [](const QString &key, const QString &label, const QString &value,
                           std::function<void(const QString &)> changed, FieldRow::Options options) {
         options.key = key;
         return keyed(new FieldRow(label, value, std::move(changed), std::move(options)), key);
     };
 
-    const auto pickSystem = [self, unavailable, this] {
+    const auto pickSystem = [self, this] {
         if (!self) return;
         FormPages *pages = formPages().get();
-        if (!pages) return unavailable(_texts.t("system"));
+        if (!pages) return;
         pages->pickSystem(self, _services, _draft->osChoice, _args.host ? _args.host->os : std::nullopt,
                           [self](std::optional<QString> choice) {
                               if (self) self->edit([&] { self->_draft->osChoice = choice; });
@@ -295,17 +297,22 @@ std::vector<QWidget *> ServerForm::sections()
     {
         std::vector<QWidget *> rows;
         if (!serial) {
-            auto *mark = new IconPress(kit::QvGlyph::server, Ws::secondary, QStringLiteral("host-system-mark"),
-                                       _texts.t("system"));
-            QObject::connect(mark, &QAbstractButton::clicked, mark, pickSystem);
+            // The system mark and the nearby search open the form pages' pickers.
+            QWidget *mark = nullptr;
+            if (joined) {
+                auto *press = new IconPress(kit::QvGlyph::server, Ws::secondary, QStringLiteral("host-system-mark"),
+                                            _texts.t("system"));
+                QObject::connect(press, &QAbstractButton::clicked, press, pickSystem);
+                mark = press;
+            }
             QWidget *nearby = nullptr;
-            if (isNew()) {
+            if (isNew() && joined) {
                 auto *find = new IconPress(kit::AnyIcon::Source(kWifi), Ws::accent, QStringLiteral("host-find-nearby"),
                                            p4.nearbyFind());
-                QObject::connect(find, &QAbstractButton::clicked, find, [self, unavailable, p4] {
+                QObject::connect(find, &QAbstractButton::clicked, find, [self] {
                     if (!self) return;
                     FormPages *pages = formPages().get();
-                    if (!pages) return unavailable(p4.nearbyTitle());
+                    if (!pages) return;
                     pages->findNearby(self, self->_services, [self](NearbyDevice device) {
                         if (!self) return;
                         self->edit([&] {
@@ -335,10 +342,10 @@ std::vector<QWidget *> ServerForm::sections()
             const auto g = data.group(d.groupId);
             groupValue = g && !g->label.isEmpty() ? g->label : _texts.t("newGroup");
         }
-        rows.push_back(valueRow(QStringLiteral("host-group"), _texts.t("group"), groupValue, [self, unavailable, this] {
+        rows.push_back(pageRow(QStringLiteral("host-group"), _texts.t("group"), groupValue, [self, this] {
             if (!self) return;
             FormPages *pages = formPages().get();
-            if (!pages) return unavailable(_texts.t("group"));
+            if (!pages) return;
             pages->pickGroup(self, _services, _vaultId, _draft->groupId, [self](std::optional<QString> id) {
                 if (self) self->edit([&] { self->_draft->groupId = id; });
             });
@@ -408,25 +415,24 @@ std::vector<QWidget *> ServerForm::sections()
                 value = key && !key->label.isEmpty() ? key->label : _texts.t("unnamedKey");
             } else if (ownValues) value = _texts.t("none");
             else value = ::forms::HostFormParts::noKeyLabel(language, data, inheritedLogin);
-            rows.push_back(valueRow(QStringLiteral("host-key"), label, value,
-                                    [self, unavailable, label, inheritedLogin, ownValues, telnet, this] {
-                                        if (!self) return;
-                                        FormPages *pages = formPages().get();
-                                        if (!pages) return unavailable(label);
-                                        pages->pickKey(
-                                            self, _services,
-                                            {inheritedLogin, !telnet, ownValues, _vaultId, _keyId, _loginId},
-                                            [self](std::optional<QString> keyId) {
-                                                if (self)
-                                                    self->edit([&] {
-                                                        self->_loginId.reset();
-                                                        self->_keyId = keyId;
-                                                    });
-                                            },
-                                            [self](QString loginId) {
-                                                if (self) self->edit([&] { self->_loginId = loginId; });
-                                            });
-                                    }));
+            rows.push_back(
+                pageRow(QStringLiteral("host-key"), label, value, [self, inheritedLogin, ownValues, telnet, this] {
+                    if (!self) return;
+                    FormPages *pages = formPages().get();
+                    if (!pages) return;
+                    pages->pickKey(
+                        self, _services, {inheritedLogin, !telnet, ownValues, _vaultId, _keyId, _loginId},
+                        [self](std::optional<QString> keyId) {
+                            if (self)
+                                self->edit([&] {
+                                    self->_loginId.reset();
+                                    self->_keyId = keyId;
+                                });
+                        },
+                        [self](QString loginId) {
+                            if (self) self->edit([&] { self->_loginId = loginId; });
+                        });
+                }));
         }
         QString footer;
         if (chosenLogin) footer = _texts.t("savedLoginNote");
@@ -553,18 +559,17 @@ std::vector<QWidget *> ServerForm::sections()
                                {.placeholder = _texts.t("optional"), .secret = true});
             rows.push_back(new kit::AutoSaveSecret(root));
             if (!moshOn)
-                rows.push_back(valueRow(QStringLiteral("host-agent"), _texts.t("agentForwarding"),
-                                        HostSettingsPages::agentSummary(language, d.ssh, group),
-                                        [self, unavailable, this] {
-                                            if (!self) return;
-                                            FormPages *pages = formPages().get();
-                                            if (!pages) return unavailable(_texts.t("agentForwarding"));
-                                            const vault::Inherited up(_vault.data(), _draft->groupId);
-                                            pages->agentPage(self, _services, _draft->ssh, up.agentForwarding(),
-                                                             up.agentAllKeys(), up.agentConfirm(), [self] {
-                                                                 if (self) self->edit([] {});
-                                                             });
-                                        }));
+                rows.push_back(pageRow(QStringLiteral("host-agent"), _texts.t("agentForwarding"),
+                                       HostSettingsPages::agentSummary(language, d.ssh, group), [self, this] {
+                                           if (!self) return;
+                                           FormPages *pages = formPages().get();
+                                           if (!pages) return;
+                                           const vault::Inherited up(_vault.data(), _draft->groupId);
+                                           pages->agentPage(self, _services, _draft->ssh, up.agentForwarding(),
+                                                            up.agentAllKeys(), up.agentConfirm(), [self] {
+                                                                if (self) self->edit([] {});
+                                                            });
+                                       }));
             QString footer = _texts.t("rootNote");
             if (agentOn) footer += QLatin1Char(' ') + _texts.t("agentNote");
             section(std::move(rows), _texts.t("login"), footer);
@@ -574,31 +579,28 @@ std::vector<QWidget *> ServerForm::sections()
         if (!serial) {
             std::vector<QWidget *> rows;
             if (ssh)
-                rows.push_back(
-                    valueRow(QStringLiteral("host-jump"), _texts.t("jumpServers"),
-                             HostSettingsPages::chainSummary(language, data, d.ssh.chainHostIds, group.chain()),
-                             [self, unavailable, this] {
-                                 if (!self) return;
-                                 FormPages *pages = formPages().get();
-                                 if (!pages) return unavailable(_texts.t("jumpServers"));
-                                 const vault::Inherited up(_vault.data(), _draft->groupId);
-                                 pages->chainPage(self, _services, _draft->ssh.chainHostIds, up.chain(), _draft->id,
-                                                  _vaultId, [self](std::optional<QStringList> chain) {
-                                                      if (self)
-                                                          self->edit([&] { self->_draft->ssh.chainHostIds = chain; });
-                                                  });
-                             }));
-            rows.push_back(valueRow(QStringLiteral("host-proxy"), _texts.t("proxy"),
-                                    HostSettingsPages::proxyRowSummary(language, d.ssh, group),
-                                    [self, unavailable, this] {
-                                        if (!self) return;
-                                        FormPages *pages = formPages().get();
-                                        if (!pages) return unavailable(_texts.t("proxy"));
-                                        const vault::Inherited up(_vault.data(), _draft->groupId);
-                                        pages->proxyPage(self, _services, _draft->ssh, up.proxy(), [self] {
-                                            if (self) self->edit([] {});
-                                        });
-                                    }));
+                rows.push_back(pageRow(
+                    QStringLiteral("host-jump"), _texts.t("jumpServers"),
+                    HostSettingsPages::chainSummary(language, data, d.ssh.chainHostIds, group.chain()), [self, this] {
+                        if (!self) return;
+                        FormPages *pages = formPages().get();
+                        if (!pages) return;
+                        const vault::Inherited up(_vault.data(), _draft->groupId);
+                        pages->chainPage(self, _services, _draft->ssh.chainHostIds, up.chain(), _draft->id, _vaultId,
+                                         [self](std::optional<QStringList> chain) {
+                                             if (self) self->edit([&] { self->_draft->ssh.chainHostIds = chain; });
+                                         });
+                    }));
+            rows.push_back(pageRow(QStringLiteral("host-proxy"), _texts.t("proxy"),
+                                   HostSettingsPages::proxyRowSummary(language, d.ssh, group), [self, this] {
+                                       if (!self) return;
+                                       FormPages *pages = formPages().get();
+                                       if (!pages) return;
+                                       const vault::Inherited up(_vault.data(), _draft->groupId);
+                                       pages->proxyPage(self, _services, _draft->ssh, up.proxy(), [self] {
+                                           if (self) self->edit([] {});
+                                       });
+                                   }));
             if (ssh) rows.push_back(OptionRows::kexRow(language, QStringLiteral("host"), d.ssh, group.kex(), pick));
             section(std::move(rows), _texts.t("network"));
         }
@@ -661,19 +663,18 @@ std::vector<QWidget *> ServerForm::sections()
                                  _draft->ssh.startupSnippetId, _vaultId);
                          }));
             if (ssh) {
-                rows.push_back(valueRow(QStringLiteral("host-env"), _texts.t("envVars"),
-                                        HostSettingsPages::envSummary(language, d.ssh.env, group.env()),
-                                        [self, unavailable, this] {
-                                            if (!self) return;
-                                            FormPages *pages = formPages().get();
-                                            if (!pages) return unavailable(_texts.t("envVars"));
-                                            const vault::Inherited up(_vault.data(), _draft->groupId);
-                                            pages->envPage(self, _services, _draft->ssh.env, up.env(),
-                                                           [self](std::optional<vault::EnvVars> env) {
-                                                               if (self)
-                                                                   self->edit([&] { self->_draft->ssh.env = env; });
-                                                           });
-                                        }));
+                rows.push_back(pageRow(QStringLiteral("host-env"), _texts.t("envVars"),
+                                       HostSettingsPages::envSummary(language, d.ssh.env, group.env()), [self, this] {
+                                           if (!self) return;
+                                           FormPages *pages = formPages().get();
+                                           if (!pages) return;
+                                           const vault::Inherited up(_vault.data(), _draft->groupId);
+                                           pages->envPage(self, _services, _draft->ssh.env, up.env(),
+                                                          [self](std::optional<vault::EnvVars> env) {
+                                                              if (self)
+                                                                  self->edit([&] { self->_draft->ssh.env = env; });
+                                                          });
+                                       }));
                 rows.push_back(
                     OptionRows::codeAgentRow(language, QStringLiteral("host"), d.ssh, group.codeAgent(), pick));
                 if (codeAgentChosen) {
@@ -697,13 +698,13 @@ std::vector<QWidget *> ServerForm::sections()
             std::vector<QWidget *> rows;
             const auto shownEnv = d.environment ? d.environment : group.environment();
             const vault::Environment env = vault::parseEnvironment(shownEnv);
-            rows.push_back(valueRow(
+            rows.push_back(pageRow(
                 QStringLiteral("host-environment"), _texts.t("environment"),
                 env == vault::Environment::none ? std::optional<QString>(_texts.t("none")) : std::nullopt,
-                [self, unavailable, this] {
+                [self, this] {
                     if (!self) return;
                     FormPages *pages = formPages().get();
-                    if (!pages) return unavailable(_texts.t("environment"));
+                    if (!pages) return;
                     pages->pickEnvironment(self, _services, _draft->groupId, _draft->environment,
                                            [self](std::optional<QString> environment) {
                                                if (self) self->edit([&] { self->_draft->environment = environment; });
@@ -711,27 +712,26 @@ std::vector<QWidget *> ServerForm::sections()
                 },
                 env == vault::Environment::none ? nullptr : new EnvironmentPill(mobile::Environment(int(env)))));
             if (!serial)
-                rows.push_back(valueRow(
+                rows.push_back(pageRow(
                     QStringLiteral("host-system"), _texts.t("system"),
                     vault::OsChoice::osChoiceLabel(language, d.osChoice, _args.host ? _args.host->os : std::nullopt),
                     pickSystem));
             if (isNew() && data.hasSharedVaults()) {
                 const QString label = joined ? joined->vaultLabel(_services, _vaultId) : QString();
-                rows.push_back(
-                    valueRow(QStringLiteral("host-vault"), _texts.t("vault"), label, [self, unavailable, this] {
+                rows.push_back(pageRow(QStringLiteral("host-vault"), _texts.t("vault"), label, [self, this] {
+                    if (!self) return;
+                    FormPages *pages = formPages().get();
+                    if (!pages) return;
+                    pages->pickVault(self, _services, _vaultId, [self](std::optional<QString> id) {
                         if (!self) return;
-                        FormPages *pages = formPages().get();
-                        if (!pages) return unavailable(_texts.t("vault"));
-                        pages->pickVault(self, _services, _vaultId, [self](std::optional<QString> id) {
-                            if (!self) return;
-                            self->edit([&] {
-                                self->_vaultId = id;
-                                self->_keyId.reset();
-                                self->_loginId.reset();
-                                ::forms::HostFormParts::leaveVault(*self->_draft);
-                            });
+                        self->edit([&] {
+                            self->_vaultId = id;
+                            self->_keyId.reset();
+                            self->_loginId.reset();
+                            ::forms::HostFormParts::leaveVault(*self->_draft);
                         });
-                    }));
+                    });
+                }));
             }
             section(std::move(rows), _texts.t("organization"));
         }

@@ -186,17 +186,15 @@ QWidget *ServersPage::server(const Card &c)
             return self ? self->_vault.data().host(id) : nullptr;
         };
         std::vector<SwipeAction> actions;
-        actions.push_back(SwipeAction{_texts.t("edit"), kit::QvGlyph::general, Ws::actionNeutral,
-                                      [self, current] {
-                                          const auto host = current();
-                                          if (!host) return;
-                                          if (auto *forms = hostForms().get())
-                                              forms->showServer(self, self->_services, host, std::nullopt);
-                                          else
-                                              showUnavailable(self, host->title(self->_texts.language()),
-                                                              self->_texts.language());
-                                      },
-                                      QStringLiteral("swipe-edit-") + host->id});
+        if (hostForms().filled())
+            actions.push_back(SwipeAction{_texts.t("edit"), kit::QvGlyph::general, Ws::actionNeutral,
+                                          [self, current] {
+                                              const auto host = current();
+                                              if (!host) return;
+                                              if (auto *forms = hostForms().get())
+                                                  forms->showServer(self, self->_services, host, std::nullopt);
+                                          },
+                                          QStringLiteral("swipe-edit-") + host->id});
         actions.push_back(SwipeAction{_texts.t("delete"), kit::QvGlyph::trash, Ws::actionDanger,
                                       [self, current] {
                                           if (const auto host = current()) self->deleteHost(host);
@@ -290,16 +288,14 @@ QWidget *ServersPage::groupItem(const Card &c)
     });
     _targets.emplace_back(card, group);
     QWidget *item = card;
-    if (!c.selecting && c.writable) {
+    // The group's one swipe action opens its form.
+    if (!c.selecting && c.writable && hostForms().filled()) {
         std::vector<SwipeAction> actions;
         actions.push_back(SwipeAction{_texts.t("edit"), kit::QvGlyph::general, Ws::actionNeutral,
                                       [self, group] {
                                           if (!self) return;
                                           if (auto *forms = hostForms().get())
                                               forms->showGroup(self, self->_services, group, std::nullopt);
-                                          else
-                                              showUnavailable(self, self->_texts.t("editGroup"),
-                                                              self->_texts.language());
                                       },
                                       QStringLiteral("group-swipe-edit-") + group->id});
         auto *swipe = new SwipeRow(card, std::move(actions));

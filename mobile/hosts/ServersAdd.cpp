@@ -38,18 +38,24 @@ QCoro::Task<void> ServersPage::add()
 {
     QPointer<ServersPage> self(this);
     std::vector<SheetAction> entries;
-    entries.push_back(
-        addEntry(_texts.t("newServer"), QStringLiteral("server"), QStringLiteral("add-server"), kit::QvGlyph::server));
-    entries.push_back(
-        addEntry(_texts.t("newGroup"), QStringLiteral("group"), QStringLiteral("add-group"), kit::QvGlyph::group));
+    // A new server, and a new group outside a group, are made in the forms; a group inside one
+    // is named here.
+    const bool forms = hostForms().filled();
+    if (forms)
+        entries.push_back(addEntry(_texts.t("newServer"), QStringLiteral("server"), QStringLiteral("add-server"),
+                                   kit::QvGlyph::server));
+    if (forms || targetGroup())
+        entries.push_back(
+            addEntry(_texts.t("newGroup"), QStringLiteral("group"), QStringLiteral("add-group"), kit::QvGlyph::group));
     entries.push_back(addEntry(_texts.t("sshConfigFile"), QStringLiteral("ssh-config"),
                                QStringLiteral("add-import-ssh"), kit::AnyIcon::Source(kDocument), _texts.t("import")));
     entries.push_back(addEntry(_texts.t("csvFile"), QStringLiteral("csv"), QStringLiteral("add-import-csv"),
                                kit::AnyIcon::Source(kTable)));
     entries.push_back(addEntry(_texts.t("puttySessions"), QStringLiteral("putty"), QStringLiteral("add-import-putty"),
                                kit::AnyIcon::Source(kPlain)));
-    entries.push_back(addEntry(_texts.t("fromTheCloud"), QStringLiteral("cloud"), QStringLiteral("add-import-cloud"),
-                               kit::AnyIcon::Source(kCloud)));
+    if (cloudAccounts().filled())
+        entries.push_back(addEntry(_texts.t("fromTheCloud"), QStringLiteral("cloud"),
+                                   QStringLiteral("add-import-cloud"), kit::AnyIcon::Source(kCloud)));
     QVariant chosen = co_await PhoneDialogs::chooseAction(this, entries);
     if (!self || !stillShown() || !chosen.isValid()) co_return;
     QString value = chosen.toString();
@@ -82,10 +88,8 @@ QCoro::Task<void> ServersPage::add()
         }
         if (!self || !stillShown()) co_return;
         if (auto *cloud = cloudAccounts().get()) co_await cloud->connect(this, _services, provider, targetId, vaultId);
-        else showUnavailable(this, cloudProviderName(provider), _texts.language());
     } else if (value == QLatin1String("server")) {
         if (auto *forms = hostForms().get()) forms->showServer(this, _services, nullptr, targetId);
-        else showUnavailable(this, _texts.t("newServer"), _texts.language());
     } else if (value == QLatin1String("group")) {
         if (target) {
             co_await newGroupIn(target);
@@ -95,7 +99,6 @@ QCoro::Task<void> ServersPage::add()
         const auto choice = co_await pickVaultPhone(this, _vault, newGroupText);
         if (!self || !stillShown() || !choice) co_return;
         if (auto *forms = hostForms().get()) forms->showGroup(this, _services, nullptr, choice->vaultId);
-        else showUnavailable(this, _texts.t("newGroup"), _texts.language());
     }
 }
 
@@ -118,15 +121,10 @@ QCoro::Task<void> ServersPage::newGroupIn(std::shared_ptr<vault::HostGroup> grou
 
 QCoro::Task<void> ServersPage::cloudChoice(std::shared_ptr<vault::HostGroup> group, QString value)
 {
-    const QString provider = group->cloud ? cloudProviderName(group->cloud->provider) : QString();
-    if (value == QLatin1String("cloud-refresh")) {
-        if (auto *cloud = cloudAccounts().get()) co_await cloud->refreshGroup(this, _services, group);
-        else showUnavailable(this, _texts.t("refresh"), _texts.language());
-    } else if (value == QLatin1String("cloud-settings")) {
-        const QString title = _texts.t("providerSettings", {{QStringLiteral("provider"), provider}});
-        if (auto *cloud = cloudAccounts().get()) co_await cloud->editAccount(this, _services, group);
-        else showUnavailable(this, title, _texts.language());
-    }
+    auto *cloud = cloudAccounts().get();
+    if (!cloud) co_return;
+    if (value == QLatin1String("cloud-refresh")) co_await cloud->refreshGroup(this, _services, group);
+    else if (value == QLatin1String("cloud-settings")) co_await cloud->editAccount(this, _services, group);
 }
 
 QCoro::Task<void> ServersPage::listOptions()

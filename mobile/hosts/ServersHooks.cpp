@@ -1,8 +1,6 @@
 #include "mobile/hosts/ServersHooks.h"
 
-#include "mobile/kit/FittedSheet.h"
-#include "mobile/kit/NoticePage.h"
-#include "mobile/kit/PhoneNavigator.h"
+#include "data/vault/AppData.h"
 
 namespace mobile::hosts {
 
@@ -41,14 +39,9 @@ kit::ExtensionPoint<CloudAccounts> &cloudAccounts() { return cloudAccountsPoint;
 kit::ExtensionPoint<TeamPage> &teamPage() { return teamPagePoint; }
 kit::ExtensionPoint<RepeatedLogins> &repeatedLogins() { return repeatedLoginsPoint; }
 
-void showUnavailable(QWidget *context, const QString &title, const QString &language)
+bool sharingReachable(const vault::AppData &data)
 {
-    QWidget *page = NoticePage::unavailable(title, language);
-    if (PhoneNavigator *navigator = PhoneNavigator::of(context)) {
-        navigator->push(page);
-        return;
-    }
-    FittedSheet::open(context, page);
+    return data.hasSharedVaults() ? vaultTransfer().filled() : teamPage().filled();
 }
 
 } // namespace mobile::hosts

@@ -25,6 +25,7 @@ class TerminalTab;
 class ToolConnections;
 } // namespace app
 namespace vault {
+class AppData;
 class Host;
 class HostGroup;
 struct TransferSelection;
@@ -163,7 +164,8 @@ public:
 };
 kit::ExtensionPoint<RepeatedLogins> &repeatedLogins();
 
-// The page of a part that is not available yet, pushed over the context's navigator.
-void showUnavailable(QWidget *context, const QString &title, const QString &language);
+// Whether sharing an item leads anywhere: a move when the user has a shared vault, else the
+// team's page where one is set up (as forms::FormMore::shareWithTeam chooses).
+bool sharingReachable(const vault::AppData &data);
 
 } // namespace mobile::hosts

@@ -26,7 +26,7 @@ constexpr char32_t kCode = 0xe86f, kBox = 0xe1a1, kPencil = 0xe3c9, kCopy = 0xe1
 std::vector<SheetAction> cloudActions(const vault::AppData &data, const vault::HostGroup &group,
                                       const ServersTexts &texts)
 {
-    if (!group.cloud || !data.canWriteIn(group.vaultId)) return {};
+    if (!group.cloud || !data.canWriteIn(group.vaultId) || !cloudAccounts().filled()) return {};
     return {
         sheetRow(texts.t("refresh"), QStringLiteral("cloud-refresh"), QStringLiteral("group-cloud-refresh-") + group.id,
                  kRefresh),

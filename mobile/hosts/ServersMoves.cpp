@@ -145,7 +145,7 @@ QWidget *ServersPage::selectionBar()
                                     .padding = QMargins(13, 0, 13, 0),
                                     .semanticLabel = pt.moveToGroup(),
                                     .key = QStringLiteral("selection-move")}));
-    if (_vault.sync().linked()) {
+    if (_vault.sync().linked() && copiesToPeople().filled()) {
         QStringList ids;
         for (const auto &h : picked) ids << h->id;
         row->addWidget(new PhoneButton({},
@@ -154,9 +154,6 @@ QWidget *ServersPage::selectionBar()
                                                 if (!self) return;
                                                 if (auto *copies = copiesToPeople().get())
                                                     copies->send(self, self->_services, ids, {});
-                                                else
-                                                    showUnavailable(self, self->_texts.t("sendCopy"),
-                                                                    self->_texts.language());
                                             }),
                                        {.icon = kit::AnyIcon::Source(kMoveGlyph),
                                         .kind = PhoneButtonKind::tinted,
@@ -166,16 +163,17 @@ QWidget *ServersPage::selectionBar()
                                         .semanticLabel = _texts.t("sendCopy"),
                                         .key = QStringLiteral("selection-send")}));
     }
-    row->addWidget(
-        new PhoneButton(_texts.t("runCommandShort"),
-                        when(!ssh.empty(),
-                             [self, ssh] {
-                                 if (!self) return;
-                                 if (auto *command = commandOnHosts().get()) command->run(self, self->_services, ssh);
-                                 else showUnavailable(self, self->_texts.t("runCommandShort"), self->_texts.language());
-                             }),
-                        {.kind = PhoneButtonKind::tinted, .height = 46, .key = QStringLiteral("selection-run")}),
-        1);
+    if (commandOnHosts().filled())
+        row->addWidget(
+            new PhoneButton(_texts.t("runCommandShort"),
+                            when(!ssh.empty(),
+                                 [self, ssh] {
+                                     if (!self) return;
+                                     if (auto *command = commandOnHosts().get())
+                                         command->run(self, self->_services, ssh);
+                                 }),
+                            {.kind = PhoneButtonKind::tinted, .height = 46, .key = QStringLiteral("selection-run")}),
+            1);
     return bar;
 }
 

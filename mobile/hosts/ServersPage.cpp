@@ -440,12 +440,13 @@ void ServersPage::addEmpty(QVBoxLayout *rows, int which)
     QPointer<ServersPage> self(this);
     EmptyView *view = nullptr;
     if (which == 0) {
+        // The button opens the server form; with no forms there is none.
         view = new EmptyView(
-            kit::QvGlyph::server, _texts.t("emptyVaultTitle"), _texts.t("emptyVaultText"), _texts.t("newServer"),
+            kit::QvGlyph::server, _texts.t("emptyVaultTitle"), _texts.t("emptyVaultText"),
+            hostForms().filled() ? _texts.t("newServer") : QString(),
             [self] {
                 if (!self) return;
                 if (auto *forms = hostForms().get()) forms->showServer(self, self->_services, nullptr, std::nullopt);
-                else showUnavailable(self, self->_texts.t("newServer"), self->_texts.language());
             },
             QStringLiteral("servers-empty-add"));
     } else if (which == 1) {
@@ -456,11 +457,10 @@ void ServersPage::addEmpty(QVBoxLayout *rows, int which)
         const std::optional<QString> groupId = _groupId;
         view = new EmptyView(
             kit::QvGlyph::group, _texts.t("groupEmptyTitle"), _texts.t("groupEmptyText"),
-            writable ? _texts.t("addServer") : QString(),
+            writable && hostForms().filled() ? _texts.t("addServer") : QString(),
             [self, groupId] {
                 if (!self) return;
                 if (auto *forms = hostForms().get()) forms->showServer(self, self->_services, nullptr, groupId);
-                else showUnavailable(self, self->_texts.t("newServer"), self->_texts.language());
             },
             QStringLiteral("group-empty-add"));
         view->setObjectName(QStringLiteral("group-empty"));
@@ -521,8 +521,8 @@ void ServersPage::connectHost(std::shared_ptr<vault::Host> host)
         if (auto *terminal = terminalOpening().get()) terminal->open(this, _tabs, tab);
         return;
     }
+    // A server that cannot connect yet opens its form, to be completed there.
     if (auto *forms = hostForms().get()) forms->showServer(this, _services, host, std::nullopt);
-    else showUnavailable(this, host->title(_texts.language()), _texts.language());
 }
 
 double ServersPage::scrollSpeed(double y, double top, double bottomEdge)

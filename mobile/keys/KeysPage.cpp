@@ -285,7 +285,8 @@ KeysPage::Card KeysPage::card(const KeychainItem &item, bool compact) const
     card.key = item.key;
     card.login = item.login;
     card.compact = compact;
-    card.sharedVaults = data.hasSharedVaults();
+    // Moving to another vault is offered where another area lends it.
+    card.sharedVaults = data.hasSharedVaults() && hosts::vaultTransfer().filled();
     if (const auto &key = item.key) {
         card.writable = data.canWriteIn(key->vaultId);
         card.label = key->label;
@@ -380,8 +381,8 @@ QWidget *KeysPage::keyCard(const Card &c)
                                   QStringLiteral("key-swipe-edit-") + c.label});
     if (c.sharedVaults)
         actions.push_back(SwipeAction{t.t("vault"), kit::AnyIcon::Source(moveIcon), Ws::actionNeutral,
-                                      [self, name, key] {
-                                          if (self) self->transfer(name, keySelection(key), key->vaultId);
+                                      [self, key] {
+                                          if (self) self->transfer(keySelection(key), key->vaultId);
                                       },
                                       QStringLiteral("key-swipe-vault-") + c.label});
     actions.push_back(SwipeAction{t.t("delete"), kit::QvGlyph::trash, Ws::actionDanger,
@@ -441,7 +442,6 @@ QWidget *KeysPage::loginCard(const Card &c)
     connect(card, &hosts::VaultCard::liftReleased, this, [self, login](QPoint) {
         if (self) self->loginMenu(login);
     });
-    const QString title = parts.title;
     std::vector<SwipeAction> actions;
     actions.push_back(SwipeAction{t.t("edit"), kit::AnyIcon::Source(editIcon), Ws::actionNeutral,
                                   [self, login] {
@@ -450,8 +450,8 @@ QWidget *KeysPage::loginCard(const Card &c)
                                   QStringLiteral("login-swipe-edit-") + c.label});
     if (c.sharedVaults)
         actions.push_back(SwipeAction{t.t("vault"), kit::AnyIcon::Source(moveIcon), Ws::actionNeutral,
-                                      [self, title, login] {
-                                          if (self) self->transfer(title, loginSelection(login), login->vaultId);
+                                      [self, login] {
+                                          if (self) self->transfer(loginSelection(login), login->vaultId);
                                       },
                                       QStringLiteral("login-swipe-vault-") + c.label});
     actions.push_back(SwipeAction{t.t("delete"), kit::QvGlyph::trash, Ws::actionDanger,
@@ -483,10 +483,9 @@ void KeysPage::copyPublic(const vault::SshKey &key)
     PhoneToast::show(this, {KeyTexts(_vault.language()).t("copied")});
 }
 
-void KeysPage::transfer(const QString &title, vault::TransferSelection selection, std::optional<QString> source)
+void KeysPage::transfer(vault::TransferSelection selection, std::optional<QString> source)
 {
     if (auto *transfer = hosts::vaultTransfer().get()) transfer->transfer(this, _vault, std::move(selection), source);
-    else hosts::showUnavailable(this, title, _vault.language());
 }
 
 QCoro::Task<void> KeysPage::keyMenu(std::shared_ptr<vault::SshKey> key)
@@ -501,7 +500,7 @@ QCoro::Task<void> KeysPage::keyMenu(std::shared_ptr<vault::SshKey> key)
              {sheetRow(t.t("copyPublicKey"), QStringLiteral("copyPublic"), QStringLiteral("key-menu-copy"))}});
     if (writable)
         groups.push_back({QString(), {sheetRow(t.t("edit"), QStringLiteral("edit"), QStringLiteral("key-menu-edit"))}});
-    if (writable && data.hasSharedVaults())
+    if (writable && data.hasSharedVaults() && hosts::vaultTransfer().filled())
         groups.push_back(
             {QString(),
              {sheetRow(t.t("shareWithTeam"), QStringLiteral("transfer"), QStringLiteral("key-menu-transfer"))}});
@@ -519,7 +518,7 @@ QCoro::Task<void> KeysPage::keyMenu(std::shared_ptr<vault::SshKey> key)
     const QString value = chosen.toString();
     if (value == QLatin1String("edit")) openKey(key);
     else if (value == QLatin1String("copyPublic")) copyPublic(*key);
-    else if (value == QLatin1String("transfer")) transfer(title, keySelection(key), key->vaultId);
+    else if (value == QLatin1String("transfer")) transfer(keySelection(key), key->vaultId);
     else if (value == QLatin1String("delete")) co_await removeKey(key);
 }
 
@@ -530,7 +529,7 @@ QCoro::Task<void> KeysPage::loginMenu(std::shared_ptr<vault::Identity> login)
     if (!data.canWriteIn(login->vaultId)) co_return;
     std::vector<std::pair<QString, std::vector<SheetAction>>> groups;
     groups.push_back({QString(), {sheetRow(t.t("edit"), QStringLiteral("edit"), QStringLiteral("login-menu-edit"))}});
-    if (data.hasSharedVaults())
+    if (data.hasSharedVaults() && hosts::vaultTransfer().filled())
         groups.push_back(
             {QString(),
              {sheetRow(t.t("shareWithTeam"), QStringLiteral("transfer"), QStringLiteral("login-menu-transfer"))}});
@@ -545,7 +544,7 @@ QCoro::Task<void> KeysPage::loginMenu(std::shared_ptr<vault::Identity> login)
     if (!*alive || !chosen.isValid()) co_return;
     const QString value = chosen.toString();
     if (value == QLatin1String("edit")) openLogin(login);
-    else if (value == QLatin1String("transfer")) transfer(title, loginSelection(login), login->vaultId);
+    else if (value == QLatin1String("transfer")) transfer(loginSelection(login), login->vaultId);
     else if (value == QLatin1String("delete")) co_await removeLogin(login);
 }
 

@@ -99,7 +99,7 @@ private:
     QCoro::Task<void> removeKey(std::shared_ptr<vault::SshKey> key);
     QCoro::Task<void> removeLogin(std::shared_ptr<vault::Identity> login);
     void copyPublic(const vault::SshKey &key);
-    void transfer(const QString &title, vault::TransferSelection selection, std::optional<QString> source);
+    void transfer(vault::TransferSelection selection, std::optional<QString> source);
 
     PhoneKeysServices _services;
     app::OpenVault &_vault;

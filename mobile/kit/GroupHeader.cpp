@@ -120,4 +120,37 @@ EmptyView::EmptyView(kit::AnyIcon::Source icon, const QString &title, const QStr
     column->addStretch(1);
 }
 
+ListStates::ListStates(QVBoxLayout *column, QWidget *scopeRow, std::vector<QWidget *> withCards)
+    : _column(column), _scopeRow(scopeRow), _withCards(std::move(withCards))
+{ }
+
+void ListStates::show(ListState state, const std::function<Views()> &views)
+{
+    if (state == _state) return;
+    _state = state;
+    if (_view) {
+        _view->hide();
+        _view->deleteLater();
+        _view = nullptr;
+    }
+    _scopeRow->setVisible(state != ListState::empty);
+    for (QWidget *part : _withCards) part->setVisible(state == ListState::cards);
+    if (state == ListState::cards || state == ListState::none) return;
+    const Views v = views();
+    EmptyView *view = nullptr;
+    if (state == ListState::empty) {
+        view = new EmptyView(v.icon, v.emptyTitle, v.emptyText, v.emptyAction, v.onAction,
+                             v.keyStem + QStringLiteral("-empty-add"));
+        view->setObjectName(v.keyStem + QStringLiteral("-empty"));
+    } else {
+        view = new EmptyView(v.icon, v.noMatch, QString());
+        view->setObjectName(v.keyStem + QStringLiteral("-no-match"));
+    }
+    _view = new QWidget;
+    auto *column = new QVBoxLayout(_view);
+    column->setContentsMargins(0, 60, 0, 0);
+    column->addWidget(view);
+    _column->insertWidget(state == ListState::empty ? 0 : 1, _view);
+}
+
 } // namespace mobile

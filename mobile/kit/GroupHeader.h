@@ -3,8 +3,13 @@
 #include "app/kit/AnyIcon.h"
 #include "mobile/kit/PhonePress.h"
 
-#include <functional>
+#include <QPointer>
+#include <QString>
 
+#include <functional>
+#include <vector>
+
+class QVBoxLayout;
 class QVariantAnimation;
 
 namespace mobile {
@@ -41,6 +46,36 @@ class EmptyView final : public QWidget {
 public:
     EmptyView(kit::AnyIcon::Source icon, const QString &title, const QString &message, const QString &actionLabel = {},
               std::function<void()> onAction = {}, const QString &actionKey = {}, QWidget *parent = nullptr);
+};
+
+// What a list page shows under its scope row: its cards, the empty view of a list with nothing
+// in it (with an action to add the first item), or the view of a search that matches nothing.
+enum class ListState { none, empty, noMatch, cards };
+
+// Switches a list page between its states. The page's column holds the scope row first, then the
+// cards and what shows only beside them; the empty view stands at the top in the scope row's place,
+// "nothing matches" under the scope row. Keys "<stem>-empty", "<stem>-empty-add" and
+// "<stem>-no-match".
+class ListStates final {
+public:
+    struct Views {
+        kit::AnyIcon::Source icon;
+        QString emptyTitle, emptyText, emptyAction, noMatch;
+        std::function<void()> onAction;
+        QString keyStem;
+    };
+
+    ListStates(QVBoxLayout *column, QWidget *scopeRow, std::vector<QWidget *> withCards);
+    // The views are made only when the state changes, so views() is asked for only then.
+    void show(ListState state, const std::function<Views()> &views);
+    ListState state() const { return _state; }
+
+private:
+    QVBoxLayout *_column;
+    QWidget *_scopeRow;
+    std::vector<QWidget *> _withCards;
+    QPointer<QWidget> _view;
+    ListState _state = ListState::none;
 };
 
 } // namespace mobile

@@ -1,6 +1,5 @@
 #include "mobile/kit/NoticePage.h"
 
-#include "l10n/TextTable.h"
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/PhoneIcons.h"
 #include "mobile/kit/Ws.h"
@@ -16,20 +15,6 @@ NoticePage::NoticePage(kit::AnyIcon::Source glyph, QString title, QString text, 
     : QWidget(parent), _glyph(std::move(glyph)), _title(std::move(title)), _text(std::move(text))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-NoticePage *NoticePage::unavailable(const QString &title, const QString &language, QWidget *parent)
-{
-    // clang-format off
-    static constexpr l10n::TextRow rows[] = {
-        {"unavailable", "This part of the app is not available yet.", "Esta parte de la app aún no está disponible.", "Cette partie de l’app n’est pas encore disponible.", "Questa parte dell’app non è ancora disponibile."},
-    };
-    // clang-format on
-    static const l10n::TextTable table(rows);
-    const QString text = table.text(l10n::TextTable::language(language), QStringLiteral("unavailable"));
-    auto *page = new NoticePage(phoneicon::info, title, text, parent);
-    page->setObjectName(QStringLiteral("page-unavailable"));
-    return page;
 }
 
 void NoticePage::setAction(PhoneButton *button)

@@ -9,17 +9,12 @@
 namespace mobile {
 
 // A page of plain text on the page colour, centred: a glyph, a title, a line and an optional
-// action button under them. The shells use it for empty states and for parts of the app whose
-// pages are not available yet.
+// action button under them. The shells use it for empty states.
 class NoticePage final : public QWidget {
     Q_OBJECT
 
 public:
     NoticePage(kit::AnyIcon::Source glyph, QString title, QString text, QWidget *parent = nullptr);
-
-    // A page telling that a part of the app (named by the title) is not available yet; object
-    // name "page-unavailable".
-    static NoticePage *unavailable(const QString &title, const QString &language, QWidget *parent = nullptr);
 
     // The button takes the space under the text; the page owns it.
     void setAction(PhoneButton *button);

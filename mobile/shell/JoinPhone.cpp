@@ -83,10 +83,8 @@ public:
         }
         QWidget *page = row.kind == K::account ? new accountpage::AccountPage(vault, vault.language())
                                                : settings->page(row, vault.language());
-        if (!page)
-            page = PhoneShell::unavailablePage(
-                appdata::NavSections::label(row, appdata::NavLayout::desktop, vault.language()), vault.language());
-        navigator->push(page);
+        // Every row the profile tab lists has its page once the areas are joined.
+        if (page) navigator->push(page);
     }
 };
 

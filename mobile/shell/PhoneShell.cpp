@@ -41,7 +41,6 @@ namespace {
 struct ShellTexts {
     QString vaults, connections, profile;
     QString chooseSession, noSessions, sessionsStay, goToServers;
-    QString terminal, files, account;
     QString signInTitle, signInText, later, signIn;
     QString deviceAdded;
 };
@@ -57,9 +56,6 @@ constexpr l10n::TextRow shellRows[] = {
     {"noSessions", "No sessions open", "No hay sesiones abiertas", "Aucune session ouverte", "Nessuna sessione aperta"},
     {"sessionsStay", "Sessions you open stay here while you use the rest of the app.", "Las sesiones que abras se quedan aquí mientras usas el resto de la app.", "Les sessions que vous ouvrez restent ici pendant que vous utilisez le reste de l’app.", "Le sessioni che apri restano qui mentre usi il resto dell’app."},
     {"goToServers", "Go to Servers", "Ir a Servidores", "Aller aux serveurs", "Vai ai server"},
-    {"terminal", "Terminal", "Terminal", "Terminal", "Terminale"},
-    {"files", "Files", "Archivos", "Fichiers", "File"},
-    {"account", "Account", "Cuenta", "Compte", "Account"},
     l10n::rowOf("signInTitle", l10n::shared::signInTitle),
     l10n::rowOf("signInText", l10n::shared::signInText),
     {"later", "Later", "Más tarde", "Plus tard", "Più tardi"},
@@ -80,9 +76,6 @@ ShellTexts filledShellTexts(const QString &language)
     t.noSessions = text("noSessions");
     t.sessionsStay = text("sessionsStay");
     t.goToServers = text("goToServers");
-    t.terminal = text("terminal");
-    t.files = text("files");
-    t.account = text("account");
     t.signInTitle = text("signInTitle");
     t.signInText = text("signInText");
     t.later = text("later");
@@ -211,7 +204,9 @@ PhoneShell::PhoneShell(Services services, Pages pages, QWidget *parent)
     for (int i = 0; i < 3; ++i) {
         auto *navigator = new PhoneNavigator(stack);
         navigator->setObjectName(QString::fromLatin1(keys[size_t(i)]) + QStringLiteral("-navigator"));
-        navigator->push(firstPage(i));
+        QWidget *first = firstPage(i);
+        // A tab whose subsystem gives no page is left off the bar over a blank root.
+        navigator->push(first ? first : new QWidget);
         stack->addWidget(navigator);
         _navigators[size_t(i)] = navigator;
         auto *item = new TabItem(
@@ -220,6 +215,7 @@ PhoneShell::PhoneShell(Services services, Pages pages, QWidget *parent)
         item->setActive(i == 0);
         barLayout->addWidget(item, 1, Qt::AlignTop);
         item->setFixedHeight(kTabBarHeight);
+        if (!first) item->hide();
         _buttons[size_t(i)] = item;
     }
     // Notices that stand above every tab (the vault keys waiting for verification) wrap the tabs.
@@ -271,18 +267,7 @@ QWidget *PhoneShell::firstPage(int tab)
     const auto &factory = tab == vaultsTab ? _pages.vaults
         : tab == connectionsTab            ? _pages.connections
                                            : _pages.profile;
-    if (factory)
-        if (QWidget *page = factory(*this)) return page;
-    const ShellTexts &texts = textsFor(_vault.language());
-    return unavailablePage(tab == vaultsTab            ? texts.vaults
-                               : tab == connectionsTab ? texts.connections
-                                                       : texts.profile,
-                           _vault.language());
-}
-
-QWidget *PhoneShell::unavailablePage(const QString &title, const QString &language, QWidget *parent)
-{
-    return NoticePage::unavailable(title, language, parent);
+    return factory ? factory(*this) : nullptr;
 }
 
 bool PhoneShell::atRoot(int tab) const
@@ -449,18 +434,15 @@ void PhoneShell::rebuildDetail()
     if (_detailChild && wanted == _detailFor) return;
     delete _detailChild;
     _detailFor = wanted;
+    // Without a page for the files or the session the note stands in their place.
     QWidget *child = nullptr;
-    if (files) {
-        if (_pages.folder) child = _pages.folder(_split->session(), _split->path());
-        if (!child) child = unavailablePage(texts.files, _vault.language());
-    } else if (tab) {
-        if (_pages.terminal) child = _pages.terminal(tab, true);
-        if (!child) child = unavailablePage(texts.terminal, _vault.language());
-    } else {
+    if (files && _pages.folder) child = _pages.folder(_split->session(), _split->path());
+    if (!child && tab && _pages.terminal) child = _pages.terminal(tab, true);
+    if (!child) {
         auto *empty = new NoticePage(
             phoneicon::code, _sessionTabs.tabs().empty() ? texts.noSessions : texts.chooseSession, texts.sessionsStay);
         empty->setObjectName(QStringLiteral("detail-empty"));
-        if (_sessionTabs.tabs().empty()) {
+        if (_sessionTabs.tabs().empty() && _pages.vaults) {
             auto *go = new PhoneButton(texts.goToServers, [this] { goTab(vaultsTab); });
             go->setObjectName(QStringLiteral("detail-go-to-servers"));
             empty->setAction(go);
@@ -509,18 +491,18 @@ void PhoneShell::signInNotice()
     QTimer::singleShot(0, this, [self] {
         if (!self) return;
         const ShellTexts &texts = textsFor(self->_vault.language());
-        auto *alert = new AlertBox(
-            texts.signInTitle, texts.signInText,
-            {AlertAction::closingWith(texts.later, false),
-             AlertAction::closingWith(texts.signIn, true, QStringLiteral("sign-in-needed-open"), true)});
+        // "Sign in" leads to the account page, offered where the shell has one.
+        std::vector<AlertAction> actions{AlertAction::closingWith(texts.later, false)};
+        if (self->_pages.account)
+            actions.push_back(
+                AlertAction::closingWith(texts.signIn, true, QStringLiteral("sign-in-needed-open"), true));
+        auto *alert = new AlertBox(texts.signInTitle, texts.signInText, std::move(actions));
         alert->setObjectName(QStringLiteral("sign-in-needed"));
         [](QPointer<PhoneShell> shell, AlertBox *box) -> QCoro::Task<void> {
             const QVariant answer = co_await PhoneDialogs::openAlert(shell.data(), box);
             if (!shell || !answer.toBool()) co_return;
-            const ShellTexts &texts = textsFor(shell->_vault.language());
-            QWidget *page = shell->_pages.account ? shell->_pages.account() : nullptr;
-            if (!page) page = unavailablePage(texts.account, shell->_vault.language());
-            shell->navigator(shell->currentTab())->push(page);
+            if (QWidget *page = shell->_pages.account ? shell->_pages.account() : nullptr)
+                shell->navigator(shell->currentTab())->push(page);
         }(self, alert);
     });
 }

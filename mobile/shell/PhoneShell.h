@@ -31,10 +31,11 @@ class PhonePrefs;
 // with a page navigator of its own, and on a wide screen a split layout with the tab column on
 // the left and the active session (or a browsing session's files) on the right.
 //
-// The pages come from their own subsystems through Pages; a page whose subsystem gives none is
-// a plain page saying that the part is not available yet. While the shell lives its split pane
-// is the process-wide tablet::SplitPane::current(), its phone preferences are loaded and
-// written, and it shows the sync service's sign-in and new-device notices.
+// The pages come from their own subsystems through Pages; a tab whose subsystem gives no page is
+// left off the tab bar, and the split detail shows its note while no session's page is given. While the
+// shell lives its split pane is the process-wide tablet::SplitPane::current(), its phone
+// preferences are loaded and written, and it shows the sync service's sign-in and new-device
+// notices.
 class PhoneShell final : public QWidget {
     Q_OBJECT
 
@@ -85,9 +86,6 @@ public:
     void setHandset(bool handset);
     void setSafeArea(QMarginsF padding);
     void setKeyboard(double height, bool terminalFocused);
-
-    // A plain page telling that a part of the app is not available yet.
-    static QWidget *unavailablePage(const QString &title, const QString &language, QWidget *parent = nullptr);
 
 Q_SIGNALS:
     void tabChanged(int index);

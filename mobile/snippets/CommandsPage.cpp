@@ -183,6 +183,7 @@ CommandsPage::CommandsPage(CommandServices services, std::optional<QString> fold
     });
     _body->addWidget(_cards);
     _body->addStretch(1);
+    _states.emplace(_body, _scopeRow, std::vector<QWidget *>{_cards});
     // The cards follow the vault one by one, so a card swiped open or held stays under the finger.
     connect(&_vault.data(), &vault::AppData::updated, this, [this] { scheduleRebuild(); });
     connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, [this] { scheduleRebuild(); });
@@ -258,7 +259,7 @@ void CommandsPage::refresh()
     _searchRow->setVisible(!shown.empty());
     if (shown.empty()) {
         _cards->setSections({}, false, 1);
-        showState(State::empty);
+        showState(ListState::empty);
         return;
     }
     std::vector<hosts::CardSections::Part> parts;
@@ -283,41 +284,25 @@ void CommandsPage::refresh()
             part.cards.push_back({s->id, QVariant::fromValue(commandShown(s, !choice.tiles(), grouped))});
     }
     _cards->setSections(std::move(parts), choice.tiles(), _rebuilds.columns());
-    showState(_shownFolders.isEmpty() && _listed.empty() ? State::noMatch : State::cards);
+    showState(_shownFolders.isEmpty() && _listed.empty() ? ListState::noMatch : ListState::cards);
 }
 
-void CommandsPage::showState(State state)
+void CommandsPage::showState(ListState state)
 {
-    if (state == _state) return;
-    _state = state;
-    if (_stateView) {
-        _stateView->hide();
-        _stateView->deleteLater();
-        _stateView = nullptr;
-    }
-    _scopeRow->setVisible(state != State::empty);
-    _cards->setVisible(state == State::cards);
-    if (state == State::cards) return;
-    const PhoneSnippetTexts t(_vault.language());
-    QPointer<CommandsPage> self(this);
-    EmptyView *view = nullptr;
-    if (state == State::empty) {
-        view = new EmptyView(
-            kit::QvGlyph::commands, t.t("emptyTitle"), t.t("emptyText"), t.t("newCommand"),
-            [self] {
-                if (self) self->edit();
-            },
-            QStringLiteral("commands-empty-add"));
-        view->setObjectName(QStringLiteral("commands-empty"));
-    } else {
-        view = new EmptyView(kit::QvGlyph::commands, t.t("noMatch"), QString());
-        view->setObjectName(QStringLiteral("commands-no-match"));
-    }
-    _stateView = new QWidget;
-    auto *column = new QVBoxLayout(_stateView);
-    column->setContentsMargins(0, 60, 0, 0);
-    column->addWidget(view);
-    _body->insertWidget(state == State::empty ? 0 : 1, _stateView);
+    _states->show(state, [this] {
+        const PhoneSnippetTexts t(_vault.language());
+        QPointer<CommandsPage> self(this);
+        return ListStates::Views{.icon = kit::QvGlyph::commands,
+                                 .emptyTitle = t.t("emptyTitle"),
+                                 .emptyText = t.t("emptyText"),
+                                 .emptyAction = t.t("newCommand"),
+                                 .noMatch = t.t("noMatch"),
+                                 .onAction =
+                                     [self] {
+                                         if (self) self->edit();
+                                     },
+                                 .keyStem = QStringLiteral("commands")};
+    });
 }
 
 QWidget *CommandsPage::folderCard(const Card &c)
@@ -360,7 +345,8 @@ CommandsPage::Card CommandsPage::commandShown(const std::shared_ptr<vault::Snipp
     if (!snippet->label.isEmpty()) card.firstLine = core::shownFromServer(commandFirstLine(snippet->script.trimmed()));
     card.grouped = grouped;
     card.writable = data.canWriteIn(snippet->vaultId);
-    card.sharedVaults = data.hasSharedVaults();
+    // Moving to another vault is offered where another area lends it.
+    card.sharedVaults = data.hasSharedVaults() && hosts::vaultTransfer().filled();
     card.targets = int(data.snippetTargets(*snippet).size());
     card.folder = commandFolder(*snippet);
     card.badge = hosts::ServersLayout::vaultBadge(data, snippet->vaultId, hosts::ServersTexts(_vault.language()));
@@ -431,8 +417,8 @@ QWidget *CommandsPage::commandCard(const Card &c)
                                       QStringLiteral("command-swipe-edit-") + c.label});
         if (c.sharedVaults)
             actions.push_back(SwipeAction{t.t("vault"), kit::AnyIcon::Source(moveGlyph), Ws::actionNeutral,
-                                          [self, name, snippet] {
-                                              if (self) self->transfer(name, snippet);
+                                          [self, snippet] {
+                                              if (self) self->transfer(snippet);
                                           },
                                           QStringLiteral("command-swipe-vault-") + c.label});
         actions.push_back(SwipeAction{t.t("delete"), kit::QvGlyph::trash, Ws::actionDanger,
@@ -453,14 +439,10 @@ QCoro::Task<void> CommandsPage::edit(std::shared_ptr<vault::Snippet> snippet)
     co_await openCommandForm(this, _vault, std::move(snippet));
 }
 
-void CommandsPage::transfer(const QString &title, const std::shared_ptr<vault::Snippet> &snippet)
+void CommandsPage::transfer(const std::shared_ptr<vault::Snippet> &snippet)
 {
-    auto *transfer = hosts::vaultTransfer().get();
-    if (!transfer) {
-        hosts::showUnavailable(this, title, _vault.language());
-        return;
-    }
-    transfer->transfer(this, _vault, {.snippetIds = {snippet->id}}, snippet->vaultId);
+    if (auto *transfer = hosts::vaultTransfer().get())
+        transfer->transfer(this, _vault, {.snippetIds = {snippet->id}}, snippet->vaultId);
 }
 
 QCoro::Task<void> CommandsPage::menu(std::shared_ptr<vault::Snippet> snippet)
@@ -478,7 +460,7 @@ QCoro::Task<void> CommandsPage::menu(std::shared_ptr<vault::Snippet> snippet)
                                     kit::AnyIcon::Source(pencilGlyph)),
                            sheetRow(t.t("duplicate"), QStringLiteral("duplicate"),
                                     QStringLiteral("command-menu-duplicate"), kit::AnyIcon::Source(copyGlyph))}});
-    if (writable && data.hasSharedVaults())
+    if (writable && data.hasSharedVaults() && hosts::vaultTransfer().filled())
         groups.push_back({QString(),
                           {sheetRow(t.t("share"), QStringLiteral("transfer"), QStringLiteral("command-menu-transfer"),
                                     kit::AnyIcon::Source(peopleGlyph))}});
@@ -496,7 +478,7 @@ QCoro::Task<void> CommandsPage::menu(std::shared_ptr<vault::Snippet> snippet)
     if (value == QLatin1String("run")) co_await run(snippet);
     else if (value == QLatin1String("edit")) co_await edit(snippet);
     else if (value == QLatin1String("duplicate")) workspace::duplicateSavedCommand(_vault, *snippet);
-    else if (value == QLatin1String("transfer")) transfer(title, snippet);
+    else if (value == QLatin1String("transfer")) transfer(snippet);
     else if (value == QLatin1String("delete")) co_await remove(snippet);
 }
 

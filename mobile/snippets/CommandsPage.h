@@ -8,6 +8,7 @@
 #include "app/sessions/Uses.h"
 #include "data/vault/VaultTransfer.h"
 #include "mobile/hosts/PageRebuilds.h"
+#include "mobile/kit/GroupHeader.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -81,19 +82,17 @@ protected:
 private:
     // What a card shows: a command's, or a folder's (no snippet).
     struct Card;
-    // What the page shows besides the cards.
-    enum class State { none, empty, noMatch, cards };
 
     void scheduleRebuild();
     // Brings the cards to the vault, the search and the list choice: only the cards that differ change.
     void refresh();
-    void showState(State state);
+    void showState(ListState state);
     void close();
     Card commandShown(const std::shared_ptr<vault::Snippet> &snippet, bool compact, bool grouped) const;
     QWidget *commandCard(const Card &card);
     QWidget *folderCard(const Card &card);
     QCoro::Task<void> listOptions();
-    void transfer(const QString &title, const std::shared_ptr<vault::Snippet> &snippet);
+    void transfer(const std::shared_ptr<vault::Snippet> &snippet);
 
     CommandServices _services;
     app::OpenVault &_vault;
@@ -105,8 +104,7 @@ private:
     QVBoxLayout *_body = nullptr;
     QWidget *_scopeRow = nullptr;
     hosts::CardSections *_cards = nullptr;
-    QWidget *_stateView = nullptr;
-    State _state = State::none;
+    std::optional<ListStates> _states;
     std::vector<std::shared_ptr<vault::Snippet>> _listed;
     QStringList _shownFolders;
     bool _closing = false;

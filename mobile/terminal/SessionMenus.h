@@ -39,8 +39,7 @@ enum class SessionCommand {
 // The phone terminal page's "More" menus: the session menu (reconnect, keep the session, search,
 // suggestions, share, more) and the more menu (rename, a new tmux window, several sessions,
 // recording and hiding sensitive data, the shell's prompts and sheets). Each reads the tab afresh
-// when it opens and acts only while the page is still shown; entries of areas not built here
-// open their "not available yet" page.
+// when it opens and acts only while the page is still shown.
 QCoro::Task<void> showSessionMenu(TerminalPage &page);
 QCoro::Task<void> showMoreMenu(TerminalPage &page);
 // The suggestion strip's menu: "Hide for this session" turns the pane's suggestions off for this

@@ -132,7 +132,7 @@ public:
     bool onShortcut(int key);
     bool onTerminalTap();
     bool onDoubleTap();
-    // The session menu and the side panel (their slots, or the kit's "not available yet").
+    // The session menu and the side panel, where their points are filled.
     void openMenu();
     void openPanel(std::optional<int> section = std::nullopt);
     // Runs the layout again (pieces beside the page call it after their own changes).

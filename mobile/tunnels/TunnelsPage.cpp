@@ -226,6 +226,7 @@ TunnelsPage::TunnelsPage(TunnelServices services, ::snippets::TunnelManager *man
     noteLine->addWidget(note);
     _body->addWidget(_noteRow);
     _body->addStretch(1);
+    _states.emplace(_body, _scopeRow, std::vector<QWidget *>{_cards, _noteRow});
     // The cards follow the vault and the tunnels one by one, so a card swiped open or held stays
     // under the finger.
     connect(&_vault.data(), &vault::AppData::updated, this, [this] { scheduleRebuild(); });
@@ -285,7 +286,7 @@ void TunnelsPage::refresh()
     _titles.clear();
     if (rules.empty()) {
         _cards->setSections({}, false, 1);
-        showState(State::empty);
+        showState(ListState::empty);
         return;
     }
     std::vector<hosts::CardSections::Part> parts;
@@ -306,42 +307,25 @@ void TunnelsPage::refresh()
         parts.push_back(std::move(part));
     }
     _cards->setSections(std::move(parts), choice.tiles(), _rebuilds.columns());
-    showState(matching.empty() ? State::noMatch : State::cards);
+    showState(matching.empty() ? ListState::noMatch : ListState::cards);
 }
 
-void TunnelsPage::showState(State state)
+void TunnelsPage::showState(ListState state)
 {
-    if (state == _state) return;
-    _state = state;
-    if (_stateView) {
-        _stateView->hide();
-        _stateView->deleteLater();
-        _stateView = nullptr;
-    }
-    _scopeRow->setVisible(state != State::empty);
-    _cards->setVisible(state == State::cards);
-    _noteRow->setVisible(state == State::cards);
-    if (state == State::cards) return;
-    const PhoneSnippetTexts t(_vault.language());
-    QPointer<TunnelsPage> self(this);
-    EmptyView *view = nullptr;
-    if (state == State::empty) {
-        view = new EmptyView(
-            kit::QvGlyph::tunnel, t.t("tunnelsEmptyTitle"), t.t("tunnelsEmptyText"), t.t("newTunnel"),
-            [self] {
-                if (self) self->newTunnel();
-            },
-            QStringLiteral("tunnels-empty-add"));
-        view->setObjectName(QStringLiteral("tunnels-empty"));
-    } else {
-        view = new EmptyView(kit::QvGlyph::tunnel, t.t("noMatch"), QString());
-        view->setObjectName(QStringLiteral("tunnels-no-match"));
-    }
-    _stateView = new QWidget;
-    auto *column = new QVBoxLayout(_stateView);
-    column->setContentsMargins(0, 60, 0, 0);
-    column->addWidget(view);
-    _body->insertWidget(state == State::empty ? 0 : 1, _stateView);
+    _states->show(state, [this] {
+        const PhoneSnippetTexts t(_vault.language());
+        QPointer<TunnelsPage> self(this);
+        return ListStates::Views{.icon = kit::QvGlyph::tunnel,
+                                 .emptyTitle = t.t("tunnelsEmptyTitle"),
+                                 .emptyText = t.t("tunnelsEmptyText"),
+                                 .emptyAction = t.t("newTunnel"),
+                                 .noMatch = t.t("noMatch"),
+                                 .onAction =
+                                     [self] {
+                                         if (self) self->newTunnel();
+                                     },
+                                 .keyStem = QStringLiteral("tunnels")};
+    });
 }
 
 TunnelsPage::Card TunnelsPage::shown(const std::shared_ptr<vault::PortRule> &rule, bool compact) const

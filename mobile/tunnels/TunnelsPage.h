@@ -7,6 +7,7 @@
 
 #include "app/sessions/Uses.h"
 #include "mobile/hosts/PageRebuilds.h"
+#include "mobile/kit/GroupHeader.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -78,14 +79,12 @@ protected:
 private:
     // What a card shows.
     struct Card;
-    // What the page shows besides the cards.
-    enum class State { none, empty, noMatch, cards };
 
     void scheduleRebuild();
     // Brings the cards to the vault, the tunnels, the search and the list choice: only the cards
     // that differ change.
     void refresh();
-    void showState(State state);
+    void showState(ListState state);
     Card shown(const std::shared_ptr<vault::PortRule> &rule, bool compact) const;
     QWidget *card(const Card &card);
     QString nameOf(const vault::PortRule &rule) const;
@@ -103,8 +102,7 @@ private:
     QWidget *_scopeRow = nullptr;
     QWidget *_noteRow = nullptr;
     hosts::CardSections *_cards = nullptr;
-    QWidget *_stateView = nullptr;
-    State _state = State::none;
+    std::optional<ListStates> _states;
     std::vector<std::shared_ptr<vault::PortRule>> _listed;
     QStringList _titles;
     hosts::PageRebuilds _rebuilds;

@@ -165,16 +165,27 @@ void PhoneVaults::followEdge()
     _drawer->setEdgeSwipe(_shell.currentTab() == PhoneShell::vaultsTab && _shell.atRoot(PhoneShell::vaultsTab));
 }
 
-void PhoneVaults::setSection(PhoneSection section)
+bool PhoneVaults::sectionShown(PhoneSection section)
 {
-    if (section == _section) return;
-    _section = section;
-    Q_EMIT sectionChanged();
+    switch (section) {
+    case PhoneSection::servers:
+        return true;
+    case PhoneSection::workgroups:
+        return workgroupsSection().filled();
+    case PhoneSection::keys:
+    case PhoneSection::commands:
+    case PhoneSection::tunnels:
+    case PhoneSection::fingerprints:
+        break;
+    }
+    return vaultsPages().filled();
 }
 
-QWidget *PhoneVaults::page(QWidget *made, const QString &title) const
+void PhoneVaults::setSection(PhoneSection section)
 {
-    return made ? made : PhoneShell::unavailablePage(title, vault().language());
+    if (section == _section || !sectionShown(section)) return;
+    _section = section;
+    Q_EMIT sectionChanged();
 }
 
 void PhoneVaults::goSection(PhoneSection section)
@@ -205,10 +216,9 @@ void PhoneVaults::goTeam()
 {
     Haptic::select();
     _drawer->close();
-    const QString title = VaultViewTexts(vault().language()).t("team");
-    _shell.goTab(PhoneShell::profileTab, [this, title](PhoneNavigator &navigator) {
-        auto *team = teamSection().get();
-        navigator.push(page(team ? team->page(_controller) : nullptr, title));
+    _shell.goTab(PhoneShell::profileTab, [this](PhoneNavigator &navigator) {
+        if (auto *team = teamSection().get())
+            if (QWidget *page = team->page(_controller)) navigator.push(page);
     });
 }
 
@@ -223,17 +233,16 @@ void PhoneVaults::goLink(const QString &link)
 {
     Haptic::select();
     _drawer->close();
-    const VaultViewTexts texts(vault().language());
     if (link == QLatin1String("connectionLog")) {
         _shell.goTab(PhoneShell::connectionsTab);
         return;
     }
     const bool history = link == QLatin1String("commandHistory");
-    const QString title = texts.t(history ? "commandHistory" : "recordings");
-    _shell.goTab(PhoneShell::connectionsTab, [this, history, title](PhoneNavigator &navigator) {
+    _shell.goTab(PhoneShell::connectionsTab, [this, history](PhoneNavigator &navigator) {
         auto *pages = vaultsPages().get();
-        if (!history && pages) pages->pushRecordings(navigator, _controller);
-        else navigator.push(page(history && pages ? pages->commandHistory(_controller) : nullptr, title));
+        if (!pages) return;
+        if (!history) pages->pushRecordings(navigator, _controller);
+        else if (QWidget *page = pages->commandHistory(_controller)) navigator.push(page);
     });
 }
 
@@ -242,7 +251,8 @@ void PhoneVaults::openAccount(QWidget *context)
     PhoneNavigator *navigator = context ? PhoneNavigator::of(context) : nullptr;
     if (!navigator) navigator = _shell.navigator(_shell.currentTab());
     auto *pages = vaultsPages().get();
-    if (navigator) navigator->push(page(pages ? pages->account(_controller) : nullptr, QStringLiteral("Account")));
+    if (!navigator || !pages) return;
+    if (QWidget *page = pages->account(_controller)) navigator->push(page);
 }
 
 void PhoneVaults::chooseVault(QWidget *context)
@@ -363,10 +373,7 @@ void VaultsTab::rebuild()
         _frame->deleteLater();
     }
     Services controller = _vaults.controller();
-    app::OpenVault &vault = _vaults.vault();
-    const VaultViewTexts texts(vault.language());
     const PhoneSection section = _vaults.section();
-    const QString label = ::vaults::sectionLabel(section, texts);
     QWidget *page = nullptr;
     auto *pages = vaultsPages().get();
     switch (section) {
@@ -407,15 +414,9 @@ void VaultsTab::rebuild()
     });
     auto *column = static_cast<QVBoxLayout *>(frame->layout());
     column->setSpacing(0);
-    if (!page) {
-        // A page of its own: the bar above the notice that the section is not here yet.
-        column->addWidget(bar(nullptr));
-        auto *notice = new QWidget;
-        auto *noticeColumn = new QVBoxLayout(notice);
-        noticeColumn->setContentsMargins(0, 0, 0, 0);
-        noticeColumn->addWidget(PhoneShell::unavailablePage(label, vault.language()));
-        page = notice;
-    } else if (!page->findChild<LargePage *>()) {
+    // Only sections whose page is lent are chosen; one that gave none shows the bar alone.
+    if (!page) page = new QWidget;
+    if (!page->findChild<LargePage *>()) {
         column->addWidget(bar(nullptr));
     }
     page->setObjectName(QStringLiteral("vaults-") + ::vaults::sectionName(section));
@@ -541,6 +542,7 @@ void VaultDrawer::rebuild()
 
     rows->addWidget(new DrawerHeading(texts.t("vaults"), QStringLiteral("menu-section-vaults"), list));
     for (PhoneSection section : ::vaults::phoneSections) {
+        if (!PhoneVaults::sectionShown(section)) continue;
         auto *row = new DrawerRow(sectionGlyph(section), ::vaults::sectionLabel(section, texts),
                                   _vaults.section() == section, ::vaults::vaultSectionCount(data, section), QString(),
                                   QStringLiteral("menu-") + ::vaults::sectionName(section), list);
@@ -556,7 +558,10 @@ void VaultDrawer::rebuild()
     const std::pair<const char *, kit::QvGlyph> links[] = {{"commandHistory", kit::QvGlyph::history},
                                                            {"recordings", kit::QvGlyph::recordings},
                                                            {"connectionLog", kit::QvGlyph::recent}};
+    // The history and recordings pages are lent by the phone's own areas.
+    const bool lent = vaultsPages().filled();
     for (const auto &[name, glyph] : links) {
+        if (!lent && QLatin1String(name) != QLatin1String("connectionLog")) continue;
         auto *row = new DrawerRow(glyph, texts.t(name), false, std::nullopt, QString(),
                                   QStringLiteral("menu-") + QLatin1String(name), list);
         connect(row, &QAbstractButton::clicked, this,
@@ -571,11 +576,14 @@ void VaultDrawer::rebuild()
         rows->addWidget(sends);
     }
     rows->addSpacing(10);
-    const bool pending = ::vaults::teamLine(data) == ::vaults::TeamLine::pending;
-    auto *team = new DrawerRow(kit::QvGlyph::team, texts.t("team"), false, std::nullopt,
-                               pending ? texts.t("waitingForAccess") : QString(), QStringLiteral("menu-team"), list);
-    connect(team, &QAbstractButton::clicked, this, [this] { _vaults.goTeam(); });
-    rows->addWidget(team);
+    if (teamSection().filled()) {
+        const bool pending = ::vaults::teamLine(data) == ::vaults::TeamLine::pending;
+        auto *team = new DrawerRow(kit::QvGlyph::team, texts.t("team"), false, std::nullopt,
+                                   pending ? texts.t("waitingForAccess") : QString(), QStringLiteral("menu-team"),
+                                   list);
+        connect(team, &QAbstractButton::clicked, this, [this] { _vaults.goTeam(); });
+        rows->addWidget(team);
+    }
     rows->addStretch(1);
 
     // The profile: the account's name, or "Sign in".

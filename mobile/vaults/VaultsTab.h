@@ -29,8 +29,8 @@ class PhoneDrawer;
 // What the vaults tab, its pages and the drawer work with.
 using Services = hosts::ServersHooks::Services;
 
-// The pages other areas lend the vaults tab and the drawer; while a point is unfilled its page
-// says it is not available yet.
+// The pages other areas lend the vaults tab and the drawer; while a point is unfilled the drawer
+// leaves out the entries that lead to it.
 
 // The sections and pages of the phone shell's own areas, over the controller it is made with.
 class VaultsPages {
@@ -84,6 +84,9 @@ public:
     static PhoneVaults &of(Services controller, PhoneShell &shell);
 
     ::vaults::PhoneSection section() const { return _section; }
+    // Whether a section's page is lent (the servers are the tab's own); the drawer lists those.
+    static bool sectionShown(::vaults::PhoneSection section);
+    // Shows a section the drawer lists; any other is ignored.
     void setSection(::vaults::PhoneSection section);
     PhoneDrawer &drawer() const { return *_drawer; }
     ::vaults::SyncClock &clock() const { return *_clock; }
@@ -105,8 +108,6 @@ Q_SIGNALS:
     void sectionChanged();
 
 private:
-    // The page made, or the "not available yet" page of the title while none was.
-    QWidget *page(QWidget *made, const QString &title) const;
     void followEdge();
 
     Services _controller;

@@ -256,7 +256,6 @@ void reconnect(QWidget *context, TabServices services, const ConnectionEntry &en
     case ConnectionKind::files:
         if (auto *files = hosts::hostFiles().get())
             files->open(context, services, host, appdata::NavSections::label(appdata::NavTab::connections, language));
-        else hosts::showUnavailable(context, said(language, "files"), language);
         return;
     case ConnectionKind::tunnel:
         if (PhoneNavigator *navigator = PhoneNavigator::of(context)) navigator->push(snippets::tunnelsPage(services));

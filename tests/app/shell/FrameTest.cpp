@@ -175,7 +175,7 @@ TEST_F(Frame, TheRailShowsTheSectionsAndTakesTheShellThere)
     shell.keys().cycle(1);
     EXPECT_EQ(controller->active(), app::pageVault) << "without tabs cycling does nothing";
 
-    // Each item brings its section to the front; the section page says it is not there yet.
+    // Each item brings its section to the front; with no section view joined its page is blank.
     const std::vector<std::pair<QString, app::VaultSection>> items{
         {QStringLiteral("rail-keys"), app::VaultSection::keychain},
         {QStringLiteral("rail-tunnels"), app::VaultSection::portForwarding},
@@ -191,7 +191,7 @@ TEST_F(Frame, TheRailShowsTheSectionsAndTakesTheShellThere)
         EXPECT_EQ(shell.deckIndex(), 0);
         ASSERT_TRUE(shell.front());
         EXPECT_EQ(shell.front()->property("section").toInt(), int(section));
-        EXPECT_EQ(shell.front()->objectName(), QStringLiteral("page-unavailable"));
+        EXPECT_EQ(shell.front()->metaObject(), &QWidget::staticMetaObject) << key.toStdString();
     }
 
     // Each click rebuilt the rail: its rows show once each, none over another, though the rows

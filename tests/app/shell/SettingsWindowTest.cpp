@@ -153,7 +153,7 @@ TEST_F(SettingsWindowTest, OpensOneWindowAtEachTabWithThePageStartedAfresh)
     struct Case {
         shell::SettingsTab tab;
         appdata::ProfileRow row;
-        const char *page; // the page's class; empty: the part is not available in this build
+        const char *page; // the page's class; empty: the part's area is not joined here
     };
     using K = appdata::ProfileRow::Kind;
     const std::vector<Case> cases{
@@ -178,10 +178,13 @@ TEST_F(SettingsWindowTest, OpensOneWindowAtEachTabWithThePageStartedAfresh)
         EXPECT_NE(find<QWidget>(QStringLiteral("settings-window-") + QString::number(window().openCount())), nullptr)
             << "a fresh page for every open";
         QWidget *shown = page();
+        if (!*c.page) {
+            EXPECT_EQ(shown, nullptr) << "a row without its area shows no page";
+            continue;
+        }
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->objectName(), QLatin1String("tablet-settings-page"));
-        if (*c.page) EXPECT_TRUE(shown->inherits(c.page)) << c.page << " " << shown->metaObject()->className();
-        else EXPECT_TRUE(shown->inherits("mobile::NoticePage")) << shown->metaObject()->className();
+        EXPECT_TRUE(shown->inherits(c.page)) << c.page << " " << shown->metaObject()->className();
     }
     // The About page's version comes from the shipped version file.
     show(shell::SettingsTab::about);

@@ -1,6 +1,6 @@
 """Pat looks for a command run earlier on the build box, on the phone. From the drawer, Command
-history shows the command on the History page, and its back button, which a screen reader reads as
-"Back", leads back to the Connections tab. In the session, the side panel's History lists the
+history opens the History page itself (its "Keep command history" switch, the command), and its
+back button, which a screen reader reads as "Back", leads back to the Connections tab. In the session, the side panel's History lists the
 same command; its "All history" opens the whole History page, and Back returns to the panel."""
 
 from _shared import phone_in_session
@@ -16,7 +16,9 @@ def journey(world):
 
     phone.tap("Menu")
     phone.tap("Command history")
+    phone.see("Keep command history")
     phone.see("echo from the history")
+    phone.do_not_see("not available yet")
     phone.tap("Back")
     phone.do_not_see("echo from the history")
     phone.see("Connections")

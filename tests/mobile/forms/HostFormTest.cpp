@@ -402,6 +402,10 @@ TEST_F(PhoneHostForm, RowsFollowTheProtocolAndMosh)
          {"host-address", "host-username", "host-password", "host-port", "host-jump", "host-proxy", "host-startup",
           "host-system", "host-backspace", "check-security"}},
     };
+    // The nearby search and sharing lead to the form pages and the team page.
+    formPages().provide<HandedPages>();
+    int teamPages = 0;
+    hosts::teamPage().provide<servers_test::CountedTeamPages>(teamPages);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         auto stored = c.host ? host(QString::fromLatin1(c.host)) : nullptr;
@@ -728,17 +732,19 @@ TEST_F(PhoneHostForm, ShareSavesANewHostAndOpensTheTeamPage)
     EXPECT_TRUE(found);
 }
 
-TEST_F(PhoneHostForm, PagesNotJoinedYetSayNotAvailable)
+TEST_F(PhoneHostForm, RowsOfPagesNotJoinedLeadNowhere)
 {
     ServerForm *f = openForm({host(QStringLiteral("web-1")), false, std::nullopt});
     PhoneNavigator *navigator = PhoneNavigator::of(f);
     ASSERT_TRUE(navigator);
-    // Without a proxy page the row pushes the notice page; nothing is thrown, nothing changes.
+    // Without the form pages the row shows its value and opens nothing; nothing changes.
+    const QString shown = valueOf(QStringLiteral("host-proxy"));
+    EXPECT_FALSE(shown.isEmpty());
     clickKey(QStringLiteral("host-proxy"));
-    EXPECT_EQ(navigator->depth(), 2);
-    EXPECT_NE(navigator->top(), f);
+    EXPECT_EQ(navigator->depth(), 1);
+    EXPECT_EQ(navigator->top(), f);
     EXPECT_FALSE(f->edited());
-    navigator->pop();
+    delete f->sheet();
     settle();
     // A page that is joined gets the draft's settings and marks the form edited on a change.
     formPages().provide<HandedPages>().proxy = [](vault::SshSettings &settings, std::function<void()> changed) {
@@ -747,6 +753,9 @@ TEST_F(PhoneHostForm, PagesNotJoinedYetSayNotAvailable)
         settings.proxy->host = QStringLiteral("socks.example");
         changed();
     };
+    f = openForm({host(QStringLiteral("web-1")), false, std::nullopt});
+    ASSERT_TRUE(f);
+    EXPECT_EQ(valueOf(QStringLiteral("host-proxy")), shown);
     clickKey(QStringLiteral("host-proxy"));
     EXPECT_TRUE(f->edited());
     EXPECT_EQ(valueOf(QStringLiteral("host-proxy")), QStringLiteral("SOCKS5"));

@@ -112,6 +112,7 @@ protected:
         controller->setControllerCore(std::make_shared<FakeControllerCore>());
         ServersHooks::instance() = ServersHooks{};
         mobile::hosts::terminalOpening().provide<servers_test::ShownTabs>(shownTabs);
+        mobile::hosts::hostForms().provide<servers_test::NotedServerForms>(formEdited);
         window.resize(390, 844);
         use(kit::Brightness::dark);
         navigator = new PhoneNavigator(&window);
@@ -278,6 +279,8 @@ protected:
     ServersMenu menu;
     std::vector<HapticKind> haptics;
     std::vector<app::TerminalTab *> shownTabs;
+    // The host of the last server form opened (the forms are the stand-in's).
+    std::shared_ptr<vault::Host> formEdited;
     servers_test::ServersPointsKept kept;
 };
 
@@ -391,6 +394,8 @@ TEST_F(PhoneServers, QuickConnectRefusesBadPortsAndOpensGoodOnes)
 TEST_F(PhoneServers, SelectionMovesHostsAndTheMoveIsStored)
 {
     StepTimers timers;
+    int runs = 0;
+    mobile::hosts::commandOnHosts().provide<servers_test::CountedCommandRuns>(runs);
     ASSERT_TRUE(menu.action);
     menu.action();
     settle();
@@ -520,6 +525,12 @@ TEST_F(PhoneServers, ImportThroughTheCoreAndAFailureChangesNothing)
     }
     ServersHooks::instance().pickFile = [config](QWidget *, QString) { return chosenFile(config); };
     const size_t hostsBefore = model->data.hosts.size();
+    clickKey(QStringLiteral("servers-add"));
+    EXPECT_FALSE(sheetKeys().contains(QStringLiteral("add-import-cloud"))) << "no cloud accounts are lent";
+    clickKey(QStringLiteral("sheet-cancel"));
+    settle();
+    QStringList connected;
+    mobile::hosts::cloudAccounts().provide<servers_test::NotedCloudAccounts>(connected);
     clickKey(QStringLiteral("servers-add"));
     EXPECT_TRUE(sheetKeys().contains(QStringLiteral("add-import-cloud")));
     choose(QStringLiteral("add-import-ssh"));
@@ -653,7 +664,7 @@ TEST_F(PhoneServers, ARowSwipedOpenStaysWhileTheVaultChanges)
     ASSERT_TRUE(stays(row)) << "the open row was rebuilt away";
     static_cast<QAbstractButton *>(row->actionButtons()[0])->click();
     settle();
-    EXPECT_EQ(navigator->depth(), 1) << "a form opened on a server that is gone";
+    EXPECT_FALSE(formEdited) << "a form opened on a server that is gone";
     EXPECT_FALSE(find(QStringLiteral("swipe-") + laptop->id));
 
     // Another server goes while this one is open: its Edit works, then the list follows.
@@ -671,8 +682,7 @@ TEST_F(PhoneServers, ARowSwipedOpenStaysWhileTheVaultChanges)
     EXPECT_TRUE(find(QStringLiteral("host-") + extra->id)) << "the list waits for the row to shut";
     static_cast<QAbstractButton *>(row->actionButtons()[0])->click();
     settle();
-    ASSERT_EQ(navigator->depth(), 2);
-    EXPECT_EQ(navigator->top()->objectName(), QStringLiteral("page-unavailable"));
+    EXPECT_EQ(formEdited, router) << "the open row's own server";
     EXPECT_FALSE(find(QStringLiteral("host-") + extra->id));
 }
 

@@ -79,4 +79,42 @@ private:
     std::shared_ptr<vault::Host> &_edited;
 };
 
+// Counts the commands run on chosen hosts.
+class CountedCommandRuns final : public mobile::hosts::CommandOnHosts {
+public:
+    explicit CountedCommandRuns(int &runs) : _runs(runs) { }
+    QCoro::Task<void> run(QWidget *, mobile::hosts::ServersServices, std::vector<mobile::hosts::HostPtr>) override
+    {
+        ++_runs;
+        co_return;
+    }
+
+private:
+    int &_runs;
+};
+
+// Notes the providers of the cloud accounts connected; refreshes and edits do nothing.
+class NotedCloudAccounts final : public mobile::hosts::CloudAccounts {
+public:
+    explicit NotedCloudAccounts(QStringList &connected) : _connected(connected) { }
+    QCoro::Task<void> connect(QWidget *, mobile::hosts::ServersServices, QString providerId, std::optional<QString>,
+                              std::optional<QString>) override
+    {
+        _connected << providerId;
+        co_return;
+    }
+    QCoro::Task<void> refreshGroup(QWidget *, mobile::hosts::ServersServices, mobile::hosts::GroupPtr) override
+    {
+        co_return;
+    }
+    QCoro::Task<void> editAccount(QWidget *, mobile::hosts::ServersServices, mobile::hosts::GroupPtr) override
+    {
+        co_return;
+    }
+    void refreshStale(mobile::hosts::ServersServices) override { }
+
+private:
+    QStringList &_connected;
+};
+
 } // namespace servers_test

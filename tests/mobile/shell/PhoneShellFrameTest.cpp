@@ -105,15 +105,18 @@ TEST(PhoneShellFrame, TabsKeepANavigatorEachAndGoingToATabReturnsToItsFirstPage)
     mobile::Haptic::setPlayer([&](mobile::HapticKind kind) { played.push_back(kind); });
     PhoneShell::Pages pages;
     pages.connections = [](PhoneShell &) -> QWidget * { return labelPage("sessions"); };
+    pages.profile = [](PhoneShell &) -> QWidget * { return labelPage("profile"); };
     PhoneShell shell(w.controller, pages);
     shell.resize(390, 844);
     shell.show();
     phoneShellFrameSettle();
 
-    // Tabs whose subsystem gives no page say so plainly; the one given is used.
-    EXPECT_EQ(shell.navigator(PhoneShell::vaultsTab)->top()->objectName(), "page-unavailable");
-    EXPECT_EQ(shell.navigator(PhoneShell::profileTab)->top()->objectName(), "page-unavailable");
+    // The pages given are used; a tab whose subsystem gives none is left off the bar.
     EXPECT_EQ(shell.navigator(PhoneShell::connectionsTab)->top()->objectName(), "sessions");
+    EXPECT_EQ(shell.navigator(PhoneShell::profileTab)->top()->objectName(), "profile");
+    EXPECT_FALSE(shell.tabButton(PhoneShell::vaultsTab)->isVisible());
+    EXPECT_TRUE(shell.tabButton(PhoneShell::profileTab)->isVisible());
+    EXPECT_FALSE(shell.findChild<mobile::NoticePage *>()) << "no notice stands in for a tab";
 
     QTest::mouseClick(shell.tabButton(PhoneShell::connectionsTab), Qt::LeftButton);
     EXPECT_EQ(shell.currentTab(), PhoneShell::connectionsTab);
@@ -178,6 +181,8 @@ TEST(PhoneShellFrame, TheDetailShowsTheActiveSessionOrWhatToDo)
         return labelPage((embedded ? QStringLiteral("embedded ") : QStringLiteral("own ")) + tab->name);
     };
     pages.folder = [](QObject *, const QString &path) -> QWidget * { return labelPage("files " + path); };
+    pages.vaults = [](PhoneShell &) -> QWidget * { return labelPage("vaults"); };
+    pages.profile = [](PhoneShell &) -> QWidget * { return labelPage("profile"); };
     PhoneShell shell(w.controller, pages);
     shell.resize(1000, 800);
     shell.show();
@@ -417,7 +422,7 @@ TEST(TabletSettingsSheet, OpensOnceClosesWithEscapeAndShowsTheRowsItKnows)
     EXPECT_EQ(settings->shown(), tablet::ProfileRow{});
     phoneShellFrameSettle();
     EXPECT_EQ(settings->list()->width(), tablet::TabletSettings::kListWidth);
-    EXPECT_EQ(settings->pageNavigator()->top()->objectName(), "tablet-settings-page");
+    EXPECT_EQ(settings->pageNavigator()->top(), nullptr) << "a row with no page leaves the side empty";
 
     EXPECT_FALSE(settings->show({tablet::ProfileRowKind::other, QStringLiteral("feedback")}));
     EXPECT_EQ(settings->shown(), tablet::ProfileRow{});
@@ -425,6 +430,7 @@ TEST(TabletSettingsSheet, OpensOnceClosesWithEscapeAndShowsTheRowsItKnows)
     auto *team = qobject_cast<QLabel *>(settings->pageNavigator()->top());
     ASSERT_TRUE(team);
     EXPECT_EQ(team->text(), "team");
+    EXPECT_EQ(team->objectName(), "tablet-settings-page");
 
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_TRUE(sheet->isClosed());
@@ -444,7 +450,12 @@ TEST(PhoneShellFrame, Screenshots)
         const QString tone = b == kit::Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light");
         ShellFrameWorld w;
         {
-            PhoneShell phone(w.controller);
+            // Each tab with a page of its own, so that the bar shows all three.
+            PhoneShell::Pages pages;
+            pages.vaults = [](PhoneShell &) -> QWidget * { return labelPage("vaults"); };
+            pages.connections = [](PhoneShell &) -> QWidget * { return labelPage("sessions"); };
+            pages.profile = [](PhoneShell &) -> QWidget * { return labelPage("profile"); };
+            PhoneShell phone(w.controller, pages);
             mobile::Ws::setBrightness(&phone, b);
             phone.resize(390, 844);
             w.addTab(QStringLiteral("web-01"));

@@ -24,6 +24,7 @@
 #include "mobile/snippets/CommandForm.h"
 #include "mobile/snippets/MultiRunSheet.h"
 #include "tests/mobile/forms/PagesHarness.h"
+#include "tests/mobile/hosts/ServersPointsDoubles.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/sshd/LoopbackHost.h"
 #include "tests/support/sshd/TestSshd.h"
@@ -320,6 +321,15 @@ TEST_F(Commands, HoldMenusRemovalAndAMembersCommand)
     EXPECT_FALSE(harness.shows(QStringLiteral("command-menu-edit")));
     EXPECT_FALSE(harness.shows(QStringLiteral("command-menu-delete")));
     tapSheet(QStringLiteral("sheet-cancel"));
+
+    // Sharing is offered where moving to another vault is lent.
+    testing_support::KeptPoint<mobile::hosts::VaultTransfer> keptTransfer{mobile::hosts::vaultTransfer()};
+    page->menu(mine);
+    harness.settle();
+    EXPECT_FALSE(harness.shows(QStringLiteral("command-menu-transfer")));
+    tapSheet(QStringLiteral("sheet-cancel"));
+    mobile::hosts::vaultTransfer().provide<servers_test::HandedTransfer>(
+        [](vault::TransferSelection, std::optional<QString>) {});
 
     page->menu(mine);
     harness.settle();

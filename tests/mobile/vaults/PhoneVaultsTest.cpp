@@ -20,6 +20,7 @@
 #include "mobile/vaults/VaultsTab.h"
 #include "tests/mobile/forms/PagesHarness.h"
 #include "tests/mobile/hosts/ServersPointsDoubles.h"
+#include "tests/mobile/vaults/LentVaultsPages.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QKeyEvent>
@@ -129,6 +130,22 @@ protected:
     bool readFails = false;
     Latch latch;
     Harness harness;
+
+    // A phone shell filling the harness's window with the real vaults tab, over the other pages
+    // given; the harness's own navigator hides until the shell goes.
+    mobile::PhoneShell *openPhone(mobile::PhoneShell::Pages pages)
+    {
+        pages.vaults = [this](mobile::PhoneShell &shell) -> QWidget * {
+            return new mobile::vaults::VaultsTab(mobile::vaults::PhoneVaults::of(*controller, shell));
+        };
+        harness.window.hide();
+        auto *phone = new mobile::PhoneShell(*controller, std::move(pages), &harness.window);
+        phone->setGeometry(harness.window.rect());
+        harness.navigator->hide();
+        harness.window.show();
+        harness.settle();
+        return phone;
+    }
 };
 
 } // namespace
@@ -358,16 +375,9 @@ TEST_F(PhoneVaults, TheVaultsTabShowsTheBarAndTheDrawerLeadsToTheSections)
     host->label = QStringLiteral("orchard-web");
     host->address = QStringLiteral("10.0.0.5");
     data.hosts = {host};
-    mobile::PhoneShell::Pages pages;
-    pages.vaults = [this](mobile::PhoneShell &shell) -> QWidget * {
-        return new mobile::vaults::VaultsTab(mobile::vaults::PhoneVaults::of(*controller, shell));
-    };
-    harness.window.hide();
-    auto *phone = new mobile::PhoneShell(*controller, pages, &harness.window);
-    phone->setGeometry(harness.window.rect());
-    harness.navigator->hide();
-    harness.window.show();
-    harness.settle();
+    testing_support::KeptPoint<mobile::vaults::VaultsPages> kept{mobile::vaults::vaultsPages()};
+    mobile::vaults::vaultsPages().provide<vaults_test::LentVaultsPages>();
+    mobile::PhoneShell *phone = openPhone({});
     auto *bar = harness.find<mobile::vaults::VaultBar>(QStringLiteral("vaults-bar"));
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->title(), QStringLiteral("Servers"));
@@ -418,4 +428,44 @@ TEST_F(PhoneVaults, TheVaultsTabShowsTheBarAndTheDrawerLeadsToTheSections)
     EXPECT_TRUE(harness.shows(QStringLiteral("trash-empty")));
     delete phone;
     harness.navigator->show();
+}
+
+// The drawer lists an entry only where it leads to a page: the sections and the history and
+// recordings once the shell's areas lend them, the team once its page is lent; Command history
+// then opens the lent history page on the Connections tab.
+TEST_F(PhoneVaults, TheDrawerListsOnlyTheEntriesThatLeadToAPage)
+{
+    testing_support::KeptPoint<mobile::vaults::VaultsPages> keptPages{mobile::vaults::vaultsPages()};
+    testing_support::KeptPoint<mobile::vaults::TeamSection> keptTeam{mobile::vaults::teamSection()};
+    testing_support::KeptPoint<mobile::vaults::WorkgroupsSection> keptWorkgroups{mobile::vaults::workgroupsSection()};
+    const QStringList always{QStringLiteral("menu-servers"), QStringLiteral("menu-trash"),
+                             QStringLiteral("menu-connectionLog"), QStringLiteral("menu-profile")};
+    const QStringList lent{QStringLiteral("menu-keys"),           QStringLiteral("menu-commands"),
+                           QStringLiteral("menu-tunnels"),        QStringLiteral("menu-fingerprints"),
+                           QStringLiteral("menu-commandHistory"), QStringLiteral("menu-recordings")};
+    for (const bool given : {false, true}) {
+        SCOPED_TRACE(given ? "pages lent" : "no pages lent");
+        if (given) mobile::vaults::vaultsPages().provide<vaults_test::LentVaultsPages>();
+        mobile::PhoneShell::Pages pages;
+        pages.connections = [](mobile::PhoneShell &) -> QWidget * {
+            auto *sessions = new QLabel(QStringLiteral("sessions"));
+            sessions->setObjectName(QStringLiteral("sessions"));
+            return sessions;
+        };
+        mobile::PhoneShell *phone = openPhone(std::move(pages));
+        harness.tap(QStringLiteral("vaults-menu"));
+        for (const QString &key : always) EXPECT_TRUE(harness.shows(key)) << key.toStdString();
+        for (const QString &key : lent) EXPECT_EQ(harness.shows(key), given) << key.toStdString();
+        EXPECT_FALSE(harness.shows(QStringLiteral("menu-team"))) << "no team page is lent";
+        EXPECT_FALSE(harness.shows(QStringLiteral("menu-workgroups"))) << "no workgroups page is lent";
+        if (given) {
+            harness.tap(QStringLiteral("menu-commandHistory"));
+            harness.settle();
+            EXPECT_EQ(phone->currentTab(), mobile::PhoneShell::connectionsTab);
+            ASSERT_TRUE(phone->navigator(mobile::PhoneShell::connectionsTab)->top());
+            EXPECT_EQ(phone->navigator(mobile::PhoneShell::connectionsTab)->top()->objectName(), "lent-history");
+        }
+        delete phone;
+        harness.navigator->show();
+    }
 }

@@ -18,6 +18,8 @@
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/data/RealVaultFixture.h"
 #include "tests/mobile/forms/PagesHarness.h"
+#include "tests/mobile/vaults/LentVaultsPages.h"
+#include "tests/support/KeptPoint.h"
 
 #include <QMouseEvent>
 
@@ -47,6 +49,8 @@ protected:
         controller->setSessionCore(std::make_shared<FakeCore>());
         controller->setControllerCore(std::make_shared<FakeControllerCore>());
         harness.openWindow();
+        // The drawer's sections beyond the servers lead to pages lent by the shell's areas.
+        mobile::vaults::vaultsPages().provide<vaults_test::LentVaultsPages>();
         mobile::PhoneShell::Pages pages;
         pages.vaults = [this](mobile::PhoneShell &shell) -> QWidget * {
             return new mobile::vaults::VaultsTab(mobile::vaults::PhoneVaults::of(*controller, shell));
@@ -137,6 +141,7 @@ protected:
     std::unique_ptr<app::AppController> controller;
     ulong clockMs = 1000000;
     Harness harness;
+    testing_support::KeptPoint<mobile::vaults::VaultsPages> keptPages{mobile::vaults::vaultsPages()};
     mobile::PhoneShell *phone = nullptr;
 };
 
