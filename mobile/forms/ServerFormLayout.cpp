@@ -139,7 +139,7 @@ void ServerForm::rebuildForm()
 
     QWidget *actions = actionBar();
     if (_actions) {
-        _column->replaceWidget(_actions, actions);
+        delete _column->replaceWidget(_actions, actions);
         _actions->hide();
         _actions->deleteLater();
     } else {

@@ -160,7 +160,7 @@ void BroadcastSheet::rebuild()
                                   : t.t("broadcastTitle");
     auto *bar = new SheetBar(title, options);
     if (_bar) {
-        _column->replaceWidget(_bar, bar);
+        delete _column->replaceWidget(_bar, bar);
         _bar->hide();
         _bar->deleteLater();
     } else {

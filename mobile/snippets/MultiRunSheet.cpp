@@ -281,7 +281,7 @@ void MultiRunSheet::refreshBar()
     }
     auto *bar = new SheetBar(title, options);
     if (_bar) {
-        _column->replaceWidget(_bar, bar);
+        delete _column->replaceWidget(_bar, bar);
         _bar->hide();
         _bar->deleteLater();
     } else {

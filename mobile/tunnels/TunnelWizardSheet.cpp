@@ -189,7 +189,7 @@ void TunnelWizardSheet::refreshBar()
                               .cancelKey = QStringLiteral("wiz-cancel"),
                               .doneKey = QStringLiteral("wiz-next")});
     if (_bar) {
-        _column->replaceWidget(_bar, bar);
+        delete _column->replaceWidget(_bar, bar);
         _bar->hide();
         _bar->deleteLater();
     } else {

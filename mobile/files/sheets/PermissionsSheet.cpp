@@ -297,7 +297,7 @@ QCoro::Task<void> PermissionsSheet::apply()
     _error.reset();
     auto *oldBar = _bar;
     _bar = makeBar();
-    static_cast<QVBoxLayout *>(layout())->replaceWidget(oldBar, _bar);
+    delete static_cast<QVBoxLayout *>(layout())->replaceWidget(oldBar, _bar);
     oldBar->deleteLater();
     redraw();
 
@@ -316,7 +316,7 @@ QCoro::Task<void> PermissionsSheet::apply()
     _error = failures.mid(0, 3).join(QLatin1Char('\n'));
     oldBar = _bar;
     _bar = makeBar();
-    static_cast<QVBoxLayout *>(layout())->replaceWidget(oldBar, _bar);
+    delete static_cast<QVBoxLayout *>(layout())->replaceWidget(oldBar, _bar);
     oldBar->deleteLater();
     redraw();
 }
