@@ -435,7 +435,7 @@ bool ContainersPanel::updateListRow(QWidget *widget, const kit::RowsModel &rows,
         if (auto *shown = widget->findChild<QLabel *>(QLatin1String(key))) shown->setText(text);
     };
     set("container-name", line.name);
-    set("container-image", line.under);
+    set("container-under", line.under);
     set("container-status", line.status);
     return true;
 }
@@ -511,7 +511,7 @@ QWidget *ContainersPanel::row(const QString &id, const ListLine &c)
     name->setObjectName(QStringLiteral("container-name"));
     texts->addWidget(name);
     auto *image = label(c.under, 11.5, 400, &kit::T::textFaint);
-    image->setObjectName(QStringLiteral("container-image"));
+    image->setObjectName(QStringLiteral("container-under"));
     texts->addWidget(image);
     line->addLayout(texts, 1);
     const ContainerState state = c.state;

@@ -139,6 +139,13 @@ StatsDetails::StatsDetails(ServerStatsModel &model, const Sst &sst, bool phone, 
     _before = new BlockColumn;
     v->addWidget(_before);
 
+    _after = new BlockColumn;
+    v->addWidget(_after);
+}
+
+// Made when the first processes come: the section is absent until the server lists them.
+QWidget *StatsDetails::makeProcesses()
+{
     _processes = new QWidget;
     _processes->setObjectName(QStringLiteral("stats-processes"));
     auto *p = new QVBoxLayout(_processes);
@@ -150,18 +157,18 @@ StatsDetails::StatsDetails(ServerStatsModel &model, const Sst &sst, bool phone, 
     auto *ch = new QHBoxLayout(chips);
     ch->setContentsMargins(0, 0, 0, 0);
     ch->setSpacing(4);
-    QPointer<ServerStatsModel> m(&model);
-    _byCpu = new Chip(sst.t(QStringLiteral("byCpu")), [m] {
+    QPointer<ServerStatsModel> m(&_model);
+    _byCpu = new Chip(_sst.t(QStringLiteral("byCpu")), [m] {
         if (m) m->sortByMemory(false);
     });
     _byCpu->setObjectName(QStringLiteral("stats-sort-cpu"));
-    _byMemory = new Chip(sst.t(QStringLiteral("byMemory")), [m] {
+    _byMemory = new Chip(_sst.t(QStringLiteral("byMemory")), [m] {
         if (m) m->sortByMemory(true);
     });
     _byMemory->setObjectName(QStringLiteral("stats-sort-memory"));
     ch->addWidget(_byCpu);
     ch->addWidget(_byMemory);
-    p->addWidget(title(_look, sst.t(QStringLiteral("processes")), chips));
+    p->addWidget(title(_look, _sst.t(QStringLiteral("processes")), chips));
     _summary = new BlockColumn;
     p->addWidget(_summary);
     const auto make = [this](const kit::RowsModel &rows, int at) { return makeProcess(rows, at); };
@@ -170,7 +177,7 @@ StatsDetails::StatsDetails(ServerStatsModel &model, const Sst &sst, bool phone, 
         return true;
     };
     // The phone's rows hold still under a finger; the desktop's keep their hover.
-    if (phone) {
+    if (_phone) {
         auto *rows = new mobile::ModelRows(_procs, make, mobile::ModelRows::noDividers);
         rows->setUpdate(update);
         _procRows = rows;
@@ -181,11 +188,7 @@ StatsDetails::StatsDetails(ServerStatsModel &model, const Sst &sst, bool phone, 
     }
     _procRows->setObjectName(QStringLiteral("stats-process-rows"));
     p->addWidget(_procRows);
-    v->addWidget(_processes);
-    _processes->hide();
-
-    _after = new BlockColumn;
-    v->addWidget(_after);
+    return _processes;
 }
 
 QWidget *StatsDetails::makeProcess(const kit::RowsModel &rows, int at) const
@@ -238,7 +241,10 @@ void StatsDetails::showProcess(QWidget *line, const ProcessLine &shown) const
 void StatsDetails::fillProcesses()
 {
     const ServerStats &s = _model.stats();
-    _processes->setVisible(s.processRows || s.processCount);
+    const bool listed = s.processRows || s.processCount;
+    if (!_processes && !listed) return;
+    if (!_processes) static_cast<QVBoxLayout *>(layout())->insertWidget(1, makeProcesses());
+    _processes->setVisible(listed);
     static_cast<Chip *>(_byCpu)->setChosen(!_model.byMemory(), _look);
     static_cast<Chip *>(_byMemory)->setChosen(_model.byMemory(), _look);
     auto *summaryLine = new QWidget;

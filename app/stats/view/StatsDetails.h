@@ -37,6 +37,7 @@ public:
     };
 
 private:
+    QWidget *makeProcesses();
     QWidget *makeProcess(const kit::RowsModel &rows, int at) const;
     void showProcess(QWidget *line, const ProcessLine &shown) const;
     void fillProcesses();
@@ -47,12 +48,12 @@ private:
     StatsLook _look;
     BlockColumn *_before;
     BlockColumn *_after;
-    QWidget *_processes;
-    QLabel *_byCpu;
-    QLabel *_byMemory;
-    BlockColumn *_summary;
+    QWidget *_processes = nullptr;
+    QLabel *_byCpu = nullptr;
+    QLabel *_byMemory = nullptr;
+    BlockColumn *_summary = nullptr;
     kit::RowsModel _procs;
-    QWidget *_procRows;
+    QWidget *_procRows = nullptr;
 };
 
 } // namespace stats

@@ -1,7 +1,8 @@
 // The containers model on a fake server: the probe's phases, the remembered and the typed sudo
 // password, lost access, quiet refreshes, the live list loop and its visibility, the actions
 // with their refusals and failure texts, the followed log's window, a container's detail loop, and the clean-up;
-// and the panel's list over the live loop, which keeps the rows a pass leaves as they were.
+// and the panel's list over the live loop and the clean-up page, which keep the rows a change leaves as
+// they were.
 
 #include "app/containers/ContainersPanel.h"
 #include "app/containers/model/ContainersModel.h"
@@ -10,6 +11,8 @@
 #include "app/containers/model/ContainerShell.h"
 #include "app/containers/model/DockerCleanup.h"
 #include "app/containers/view/CleanupPage.h"
+#include "app/kit/KitText.h"
+#include "app/kit/T.h"
 #include "data/containers/DockerList.h"
 #include "data/containers/SudoPasswords.h"
 #include "tests/app/stats/StatsModelFakes.h"
@@ -657,6 +660,42 @@ TEST_F(ContainersModelTest, CleanupChoosesRunsAndReportsFreedSpace)
     cleanup.toggleShown(PruneKind::images);
     ASSERT_TRUE(cleanup.list(PruneKind::images));
     EXPECT_EQ(last().request.command, cli.images());
+}
+
+TEST_F(ContainersModelTest, CleanupPageKeepsTheRowsAChoiceLeaves)
+{
+    ready(kWeb);
+    const Ct en(QStringLiteral("en"));
+    QWidget window;
+    window.resize(360, 520);
+    auto *layout = new QVBoxLayout(&window);
+    auto *page = new DockerCleanupPage(*model, en, {});
+    layout->addWidget(page);
+    window.show();
+    last().finish(kDiskUse);
+    const auto settle = [] {
+        for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
+    };
+    settle();
+    const auto rowOf = [page](PruneKind kind) {
+        return page->findChild<QWidget *>(QStringLiteral("docker-prune-") + pruneKindName(kind));
+    };
+    QWidget *containers = rowOf(PruneKind::containers);
+    QWidget *images = rowOf(PruneKind::images);
+    QWidget *networks = rowOf(PruneKind::networks);
+    auto *run = page->findChild<QWidget *>(QStringLiteral("docker-cleanup-run"));
+    ASSERT_TRUE(containers && images && networks && run);
+    ASSERT_FALSE(page->cleanup().chosen().count(PruneKind::images));
+
+    page->cleanup().toggle(PruneKind::images);
+    settle();
+    EXPECT_EQ(rowOf(PruneKind::containers), containers) << "a row the choice left keeps its widget";
+    EXPECT_EQ(rowOf(PruneKind::networks), networks);
+    EXPECT_NE(rowOf(PruneKind::images), images) << "the chosen kind's row shows its tick";
+    auto *size = page->findChild<kit::KitLabel *>(QStringLiteral("docker-prune-size-images"));
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->palette().color(QPalette::WindowText), kit::T::text()) << "a chosen size stands out";
+    EXPECT_EQ(page->findChild<QWidget *>(QStringLiteral("docker-cleanup-run")), run) << "the run button stays";
 }
 
 TEST_F(ContainersModelTest, CleanupRefusalsAndErrors)
