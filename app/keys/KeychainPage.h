@@ -25,8 +25,10 @@ class OpenVault;
 class ToolConnections;
 } // namespace app
 namespace kit {
+template<class Item> struct DeskLook;
 class DeskEditShortcut;
 class DeskSearchField;
+class DeskSections;
 class WithInspector;
 } // namespace kit
 
@@ -108,6 +110,8 @@ private:
     QWidget *buildRow(const KeychainItem &item);
     QWidget *buildTile(const KeychainItem &item);
     QWidget *headerRow();
+    // What an item's row or tile shows now.
+    kit::DeskLook<KeychainItem> lookOf(const KeychainItem &item) const;
     void rebuildList();
     void rebuildInspector();
     void itemMenu(const KeychainItem &item, QPoint global);
@@ -141,7 +145,8 @@ private:
     QStackedWidget *_body = nullptr;
     QWidget *_bodyRoom = nullptr;
     QWidget *_empty = nullptr;
-    QWidget *_list = nullptr;
+    kit::DeskSections *_list = nullptr;
+    KeychainColumns _listColumns;
     kit::DeskEditShortcut *_keys = nullptr;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
