@@ -15,6 +15,7 @@
 #include "app/kit/IconFont.h"
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
+#include "app/kit/ModelColumn.h"
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
 #include "app/workspace/DesktopMenu.h"
@@ -225,10 +226,20 @@ void ContainersPanel::rebuild()
         _selectedId.reset();
         updateHeader();
     }
-    const int scrolled = _scroll ? _scroll->verticalScrollBar()->value() : 0;
+    const ContainersModel &m = *_model;
+    if (m.phase() == ContainersPhase::ready && !m.containers().empty()) {
+        // The list page is made once and its lines follow the model, so the rows under the pointer,
+        // their hover and the scroll stay through every pass of the live list.
+        if (!_scroll || _body != _scroll) {
+            if (_body) _body->deleteLater();
+            _body = listPage();
+            _outer->addWidget(_body, 1);
+        }
+        fillList();
+        return;
+    }
     if (_body) _body->deleteLater();
     _scroll = nullptr;
-    const ContainersModel &m = *_model;
     switch (m.phase()) {
     case ContainersPhase::checking:
         _body = notice(QStringLiteral("containers-checking"), _texts.t(QStringLiteral("checking")), {});
@@ -259,13 +270,10 @@ void ContainersPanel::rebuild()
                        clean(m.error().value_or(QString())), true);
         break;
     case ContainersPhase::ready:
-        if (m.containers().empty())
-            _body = notice(QStringLiteral("containers-none"), _texts.t(QStringLiteral("none")), {});
-        else _body = listPage();
+        _body = notice(QStringLiteral("containers-none"), _texts.t(QStringLiteral("none")), {});
         break;
     }
     _outer->addWidget(_body, 1);
-    if (_scroll) _scroll->verticalScrollBar()->setValue(scrolled);
 }
 
 QWidget *ContainersPanel::notice(const QString &key, const QString &title, const QString &text, bool monospace,
@@ -313,7 +321,6 @@ QWidget *ContainersPanel::notice(const QString &key, const QString &title, const
 
 QWidget *ContainersPanel::listPage()
 {
-    const ContainersModel &m = *_model;
     _scroll = new QScrollArea;
     _scroll->setObjectName(QStringLiteral("containers-list"));
     _scroll->setFrameShape(QFrame::NoFrame);
@@ -324,37 +331,24 @@ QWidget *ContainersPanel::listPage()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    const std::vector<ContainerGroup> shown = m.shownGroups();
-    const bool searching = !m.query().trimmed().isEmpty();
-    if (shown.empty() && searching) {
-        auto *none = label(_texts.t(QStringLiteral("noMatch")), 12.5, 400, &kit::T::textMuted);
-        none->setObjectName(QStringLiteral("containers-no-match"));
-        none->setAlignment(Qt::AlignCenter);
-        column->addWidget(none);
-    }
-    const std::vector<ContainerGroup> all = groupByProject(m.containers());
-    const bool headings = std::any_of(all.begin(), all.end(), [](const ContainerGroup &g) { return g.project; });
-    for (const ContainerGroup &group : shown) {
-        if (headings) {
-            const ContainerGroup whole = groupNamed(all, group.project).value_or(group);
-            column->addWidget(groupHeading(whole, group.project && m.projectBusy(*group.project)));
-        }
-        for (const DockerContainer &c : group.containers) column->addWidget(row(c, m.working().count(c.id) != 0));
-    }
-    if (m.stoppedCount() > 0 && !searching) {
-        const int n = m.stoppedCount();
-        const QString text = m.showStopped() ? _texts.t(QStringLiteral("hideStopped"))
-            : n == 1                         ? _texts.t(QStringLiteral("showStopped.one"))
-                     : _texts.t(QStringLiteral("showStopped"), {{QStringLiteral("n"), QString::number(n)}});
-        kit::FlatButton::Options options;
-        options.icon = kit::AnyIcon::Source(m.showStopped() ? kit::icons::visibilityOff : kit::icons::visibility);
-        options.height = 28;
-        auto *button = new kit::FlatButton(
-            text, [this] { _model->setShowStopped(!_model->showStopped()); }, options);
-        button->setObjectName(QStringLiteral("containers-show-stopped"));
-        column->addSpacing(4);
-        column->addWidget(button, 0, Qt::AlignLeft);
-    }
+    auto *none = label(_texts.t(QStringLiteral("noMatch")), 12.5, 400, &kit::T::textMuted);
+    none->setObjectName(QStringLiteral("containers-no-match"));
+    none->setAlignment(Qt::AlignCenter);
+    none->hide();
+    _noMatch = none;
+    column->addWidget(none);
+    auto *lines = new kit::ModelColumn(_list, [this](const kit::RowsModel &rows, int at) { return listRow(rows, at); });
+    lines->setUpdate([this](QWidget *widget, const kit::RowsModel &rows, int at) {
+        return updateListRow(widget, rows, at);
+    });
+    lines->layout()->setSpacing(2);
+    column->addWidget(lines);
+    kit::FlatButton::Options options;
+    options.height = 28;
+    _showStopped = new kit::FlatButton(QString(), [this] { _model->setShowStopped(!_model->showStopped()); }, options);
+    _showStopped->setObjectName(QStringLiteral("containers-show-stopped"));
+    column->addSpacing(4);
+    column->addWidget(_showStopped, 0, Qt::AlignLeft);
     column->addSpacing(10);
     column->addWidget(moreLinks());
     column->addStretch(1);
@@ -363,10 +357,94 @@ QWidget *ContainersPanel::listPage()
     return _scroll;
 }
 
-QWidget *ContainersPanel::groupHeading(const ContainerGroup &group, bool busy)
+void ContainersPanel::fillList()
+{
+    const ContainersModel &m = *_model;
+    const std::vector<ContainerGroup> shown = m.shownGroups();
+    const bool searching = !m.query().trimmed().isEmpty();
+    _noMatch->setVisible(shown.empty() && searching);
+    const std::vector<ContainerGroup> all = groupByProject(m.containers());
+    const bool headings = std::any_of(all.begin(), all.end(), [](const ContainerGroup &g) { return g.project; });
+    std::vector<kit::RowsModel::Row> rows;
+    for (const ContainerGroup &group : shown) {
+        if (headings) {
+            const ContainerGroup whole = groupNamed(all, group.project).value_or(group);
+            ListLine heading;
+            heading.heading = true;
+            heading.project = whole.project;
+            heading.menu = whole.project && _model->project(*whole.project);
+            heading.total = int(whole.containers.size());
+            heading.running = int(std::count_if(whole.containers.begin(), whole.containers.end(),
+                                                [](const DockerContainer &c) { return c.running && !c.paused; }));
+            heading.busy = group.project && m.projectBusy(*group.project);
+            // Container ids never hold a colon: a heading's id cannot meet one.
+            rows.push_back({QStringLiteral("project:") + group.project.value_or(QString()),
+                            QVariant::fromValue(heading)});
+        }
+        for (const DockerContainer &c : group.containers) {
+            ListLine line;
+            line.name = clean(c.name);
+            QStringList under{clean(c.shortImage())};
+            for (const QString &port : c.ports) under << clean(port);
+            line.under = under.join(QStringLiteral("   "));
+            line.state = c.state();
+            line.status = line.state != ContainerState::running ? containerStateLabel(_texts, line.state)
+                                                                 : clean(c.shortStatus());
+            line.busy = m.working().count(c.id) != 0;
+            rows.push_back({c.id, QVariant::fromValue(line)});
+        }
+    }
+    _list.setRows(std::move(rows));
+    _showStopped->setVisible(m.stoppedCount() > 0 && !searching);
+    if (m.stoppedCount() > 0) {
+        const int n = m.stoppedCount();
+        const QString text = m.showStopped() ? _texts.t(QStringLiteral("hideStopped"))
+            : n == 1                         ? _texts.t(QStringLiteral("showStopped.one"))
+                     : _texts.t(QStringLiteral("showStopped"), {{QStringLiteral("n"), QString::number(n)}});
+        _showStopped->setLabel(text,
+                               kit::AnyIcon::Source(m.showStopped() ? kit::icons::visibilityOff : kit::icons::visibility),
+                               13, 500);
+    }
+}
+
+QWidget *ContainersPanel::listRow(const kit::RowsModel &rows, int at)
+{
+    const auto line = rows.value<ListLine>(at);
+    return line.heading ? groupHeading(line) : row(rows.at(at).id, line);
+}
+
+bool ContainersPanel::updateListRow(QWidget *widget, const kit::RowsModel &rows, int at)
+{
+    // In place while the row's pieces stay the same (its dot or spinner, its menu); otherwise it
+    // is made again.
+    const auto line = rows.value<ListLine>(at);
+    const auto was = widget->property("qv-line").value<ListLine>();
+    if (line.heading != was.heading || line.busy != was.busy || line.menu != was.menu || line.state != was.state)
+        return false;
+    widget->setProperty("qv-line", QVariant::fromValue(line));
+    if (line.heading) {
+        if (!line.project) return true;
+        auto *counts = widget->findChild<kit::KitLabel *>(QStringLiteral("containers-group-count-") + *line.project);
+        if (!counts) return false;
+        counts->setText(QStringLiteral("%1/%2").arg(line.running).arg(line.total));
+        counts->setColour(line.running == line.total ? kit::ColourRole(&kit::T::good)
+                                                     : kit::ColourRole(&kit::T::textFaint));
+        return true;
+    }
+    const auto set = [widget](const char *key, const QString &text) {
+        if (auto *shown = widget->findChild<QLabel *>(QLatin1String(key))) shown->setText(text);
+    };
+    set("container-name", line.name);
+    set("container-under", line.under);
+    set("container-status", line.status);
+    return true;
+}
+
+QWidget *ContainersPanel::groupHeading(const ListLine &group)
 {
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("containers-group-") + group.project.value_or(QString()));
+    box->setProperty("qv-line", QVariant::fromValue(group));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(4, 10, 0, 2);
     row->setSpacing(6);
@@ -374,18 +452,16 @@ QWidget *ContainersPanel::groupHeading(const ContainerGroup &group, bool busy)
                        &kit::T::textMuted);
     row->addWidget(name);
     if (group.project) {
-        const int total = int(group.containers.size());
-        const int running = int(std::count_if(group.containers.begin(), group.containers.end(),
-                                              [](const DockerContainer &c) { return c.running && !c.paused; }));
-        auto *counts = label(QStringLiteral("%1/%2").arg(running).arg(total), 11.5, 400,
-                             running == total ? kit::ColourRole(&kit::T::good) : kit::ColourRole(&kit::T::textFaint));
+        auto *counts = label(QStringLiteral("%1/%2").arg(group.running).arg(group.total), 11.5, 400,
+                             group.running == group.total ? kit::ColourRole(&kit::T::good)
+                                                          : kit::ColourRole(&kit::T::textFaint));
         counts->setObjectName(QStringLiteral("containers-group-count-") + *group.project);
         row->addWidget(counts);
     }
     row->addStretch(1);
-    if (group.project && _model->project(*group.project)) {
+    if (group.project && group.menu) {
         const QString project = *group.project;
-        if (busy) {
+        if (group.busy) {
             row->addWidget(containerSpinner(12));
         } else {
             kit::FlatButton *more = nullptr;
@@ -405,10 +481,9 @@ QWidget *ContainersPanel::groupHeading(const ContainerGroup &group, bool busy)
     return box;
 }
 
-QWidget *ContainersPanel::row(const DockerContainer &c, bool busy)
+QWidget *ContainersPanel::row(const QString &id, const ListLine &c)
 {
     kit::HoverBox::Actions actions;
-    const QString id = c.id;
     auto find = [this, id]() -> std::optional<DockerContainer> {
         for (const DockerContainer &one : _model->containers())
             if (one.id == id) return one;
@@ -421,29 +496,28 @@ QWidget *ContainersPanel::row(const DockerContainer &c, bool busy)
         if (auto c = find()) openMenu(*c, global);
     };
     auto *box = new kit::HoverBox(actions);
-    box->setObjectName(QStringLiteral("container-") + c.id);
+    box->setObjectName(QStringLiteral("container-") + id);
+    box->setProperty("qv-line", QVariant::fromValue(c));
     auto *content = new QWidget;
     auto *line = new QHBoxLayout(content);
     line->setContentsMargins(8, 5, 8, 5);
     line->setSpacing(8);
-    if (busy) line->addWidget(containerSpinner(8), 0, Qt::AlignVCenter);
-    else line->addWidget(new StateDot(c.state(), containerStateLabel(_texts, c.state())), 0, Qt::AlignVCenter);
+    if (c.busy) line->addWidget(containerSpinner(8), 0, Qt::AlignVCenter);
+    else line->addWidget(new StateDot(c.state, containerStateLabel(_texts, c.state)), 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
-    auto *name = label(clean(c.name), 13, 600,
-                       c.running ? kit::ColourRole(&kit::T::text) : kit::ColourRole(&kit::T::textMuted));
+    const bool up = c.state != ContainerState::stopped;
+    auto *name = label(c.name, 13, 600, up ? kit::ColourRole(&kit::T::text) : kit::ColourRole(&kit::T::textMuted));
     name->setObjectName(QStringLiteral("container-name"));
     texts->addWidget(name);
-    QStringList under{clean(c.shortImage())};
-    for (const QString &port : c.ports) under << clean(port);
-    auto *image = label(under.join(QStringLiteral("   ")), 11.5, 400, &kit::T::textFaint);
+    auto *image = label(c.under, 11.5, 400, &kit::T::textFaint);
+    image->setObjectName(QStringLiteral("container-under"));
     texts->addWidget(image);
     line->addLayout(texts, 1);
-    const ContainerState state = c.state();
+    const ContainerState state = c.state;
     const bool noted = state != ContainerState::running;
-    auto *status = noted
-        ? label(containerStateLabel(_texts, state), 11.5, 500, [state] { return containerStateColor(state); })
-        : label(clean(c.shortStatus()), 11.5, 400, &kit::T::textMuted);
+    auto *status = noted ? label(c.status, 11.5, 500, [state] { return containerStateColor(state); })
+                         : label(c.status, 11.5, 400, &kit::T::textMuted);
     status->setObjectName(QStringLiteral("container-status"));
     status->setMaximumWidth(110);
     status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -9,6 +9,7 @@
 
 #include "app/containers/view/ContainerPage.h"
 #include "app/containers/view/ContainersTexts.h"
+#include "app/kit/RowsModel.h"
 #include "data/containers/DockerContainer.h"
 
 #include <QPointer>
@@ -27,6 +28,7 @@ class QVBoxLayout;
 namespace kit {
 class ButtonFrame;
 class Field;
+class FlatButton;
 } // namespace kit
 
 namespace containers {
@@ -96,9 +98,27 @@ private:
     void updateHeader();
     QWidget *notice(const QString &key, const QString &title, const QString &text, bool monospace = false,
                     QWidget *action = nullptr, const QString &hint = {});
+    // A line of the list: a Compose project's heading or a container.
+    struct ListLine {
+        bool heading = false;
+        // A heading's project (none: the containers of no project) and whether it has a menu.
+        std::optional<QString> project;
+        bool menu = false;
+        int running = 0;
+        int total = 0;
+        QString name;
+        QString under;
+        QString status;
+        ContainerState state = ContainerState::stopped;
+        bool busy = false;
+        bool operator==(const ListLine &) const = default;
+    };
     QWidget *listPage();
-    QWidget *groupHeading(const ContainerGroup &group, bool busy);
-    QWidget *row(const DockerContainer &container, bool busy);
+    void fillList();
+    QWidget *listRow(const kit::RowsModel &rows, int at);
+    bool updateListRow(QWidget *widget, const kit::RowsModel &rows, int at);
+    QWidget *groupHeading(const ListLine &line);
+    QWidget *row(const QString &id, const ListLine &line);
     QWidget *logPage();
     QWidget *detailPage(const DockerContainer &container);
     void closeDetail();
@@ -122,6 +142,10 @@ private:
     kit::Field *_search = nullptr;
     QWidget *_body = nullptr;
     QPointer<QScrollArea> _scroll;
+    // The list page's lines, and what the page shows beside them.
+    kit::RowsModel _list;
+    QWidget *_noMatch = nullptr;
+    kit::FlatButton *_showStopped = nullptr;
     QPointer<ContainerLog> _log;
     QPointer<DockerResources> _resources;
     QPointer<ContainerDetail> _detail;

@@ -5,6 +5,7 @@
 #include "app/kit/Dialogs.h"
 #include "app/kit/HoverBox.h"
 #include "app/kit/KitText.h"
+#include "app/kit/ModelColumn.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
@@ -152,23 +153,35 @@ void TeamPage::rebuild()
 {
     if (!_service) return;
     _progress->setVisible(_busy || (_service->refreshing() && !_service->overview()));
-    // Out of the old body before it goes; put back below when its vault is still chosen.
-    if (_details) {
-        _details->hide();
-        _details->setParent(this);
-    }
-    while (QLayoutItem *item = _holder->takeAt(0)) {
-        if (QWidget *old = item->widget()) {
-            old->hide();
-            old->deleteLater();
+    // Out of the old body before it goes; put back below while still shown.
+    for (QWidget *kept : {static_cast<QWidget *>(_details.data()), _members.data()})
+        if (kept) {
+            kept->hide();
+            kept->setParent(this);
         }
-        delete item;
+    QWidget *next = body();
+    // A page of another kind (no account, no team, a team) takes the place of the old one.
+    QWidget *shown = _holder->count() ? _holder->itemAt(0)->widget() : nullptr;
+    if (shown != next) {
+        while (QLayoutItem *item = _holder->takeAt(0)) {
+            if (QWidget *old = item->widget()) {
+                old->hide();
+                old->deleteLater();
+                if (old == _scroll) _scroll = nullptr;
+            }
+            delete item;
+        }
+        _holder->addWidget(next);
     }
-    _holder->addWidget(body());
     if (_details && _details->parentWidget() == this) {
         _details->deleteLater();
         _details = nullptr;
         _detailsKey.clear();
+    }
+    if (_members && _members->parentWidget() == this) {
+        _members->deleteLater();
+        _members = nullptr;
+        _memberRows.setRows({});
     }
 }
 
@@ -199,15 +212,31 @@ QWidget *TeamPage::body()
     return overview->team ? inTeam(*overview) : noTeam(*overview);
 }
 
-QWidget *TeamPage::column(const std::vector<QWidget *> &children)
+QWidget *TeamPage::column(const std::vector<QWidget *> &children, const QString &kind)
 {
+    if (_scroll && _columnKind == kind) {
+        // The same page drawn again: its parts are new, its scroll and the kept parts stay.
+        while (QLayoutItem *item = _inner->takeAt(0)) {
+            if (QWidget *old = item->widget()) {
+                old->hide();
+                old->deleteLater();
+            }
+            delete item;
+        }
+        for (QWidget *child : children) {
+            _inner->addWidget(child);
+            child->show();
+        }
+        _inner->addStretch(1);
+        return _scroll;
+    }
     auto *content = new QWidget;
     content->setMaximumWidth(900);
-    auto *inner = new QVBoxLayout(content);
-    inner->setContentsMargins(20, 16, 20, 24);
-    inner->setSpacing(0);
-    for (QWidget *child : children) inner->addWidget(child);
-    inner->addStretch(1);
+    _inner = new QVBoxLayout(content);
+    _inner->setContentsMargins(20, 16, 20, 24);
+    _inner->setSpacing(0);
+    for (QWidget *child : children) _inner->addWidget(child);
+    _inner->addStretch(1);
     auto *centred = new QWidget;
     auto *row = new QHBoxLayout(centred);
     row->setContentsMargins(0, 0, 0, 0);
@@ -222,6 +251,8 @@ QWidget *TeamPage::column(const std::vector<QWidget *> &children)
     scroll->setWidget(centred);
     scroll->viewport()->setAutoFillBackground(false);
     centred->setAutoFillBackground(false);
+    _scroll = scroll;
+    _columnKind = kind;
     return scroll;
 }
 
@@ -280,7 +311,7 @@ QWidget *TeamPage::noTeam(const wire::TeamOverview &overview)
         });
     formColumn->addWidget(create, 0, Qt::AlignLeft);
     parts.push_back(form);
-    return column(parts);
+    return column(parts, QStringLiteral("no-team"));
 }
 
 QWidget *TeamPage::inTeam(const wire::TeamOverview &overview)
@@ -440,7 +471,7 @@ QWidget *TeamPage::inTeam(const wire::TeamOverview &overview)
         line->addStretch(1);
         parts.push_back(row);
     }
-    return column(parts);
+    return column(parts, QStringLiteral("in-team"));
 }
 
 QWidget *TeamPage::guide(const wire::TeamOverview &overview)
@@ -504,6 +535,44 @@ QWidget *TeamPage::members(const wire::TeamOverview &overview)
 {
     const TeamTexts t(language());
     const wire::TeamInfo &team = *overview.team;
+    std::vector<kit::RowsModel::Row> rows;
+    MemberLine owner;
+    owner.kind = MemberLine::owner;
+    owner.email = q(team.ownerEmail);
+    owner.role = t.t("roleOwner");
+    rows.push_back({QStringLiteral("member-owner"), QVariant::fromValue(owner)});
+    for (const auto &member : team.members) {
+        // The owner has the first row: their own entry in the list is not offered again.
+        if (member.role == "Owner") continue;
+        MemberLine line;
+        line.id = q(member.id);
+        line.email = q(member.email);
+        line.role = roleLabel(t, q(member.role));
+        line.hasAccess = member.hasAccess;
+        line.missingTwoFactor = team.requireTwoFactor && !member.twoFactor;
+        line.ownerView = team.isOwner;
+        line.handOverOpen = !team.transfer;
+        rows.push_back({QStringLiteral("member-") + line.email, QVariant::fromValue(line)});
+    }
+    for (const auto &invite : team.invites) {
+        MemberLine line;
+        line.kind = MemberLine::invitation;
+        line.id = q(invite.id);
+        line.email = q(invite.email);
+        line.role = roleLabel(t, q(invite.role));
+        line.ownerView = team.isOwner;
+        rows.push_back({QStringLiteral("invite-") + line.email, QVariant::fromValue(line)});
+    }
+    if (_members && _membersOwner == team.isOwner) {
+        _memberRows.setRows(std::move(rows));
+        // While a change runs the rows' controls wait; the rows stay.
+        _members->setEnabled(!_busy);
+        _members->show();
+        return _members;
+    }
+    // This user's side changed (a hand-over): the heading's controls change with it.
+    if (_members) _members->deleteLater();
+    _memberRows.setRows(std::move(rows));
     QPointer<TeamPage> self(this);
     auto *part = new QWidget;
     auto *inner = new QVBoxLayout(part);
@@ -515,129 +584,131 @@ QWidget *TeamPage::members(const wire::TeamOverview &overview)
             t.t("invite"), nullptr,
             kit::FlatButton::Options{kit::AnyIcon::Source(icon::personAdd), {}, {}, 32, {}, false});
         invite->setObjectName(QStringLiteral("invite-open"));
-        if (!_busy)
-            invite->setOnPressed([self] {
-                if (self && self->_hooks.invite) self->_hooks.invite(self);
-            });
+        invite->setOnPressed([self] {
+            if (self && !self->_busy && self->_hooks.invite) self->_hooks.invite(self);
+        });
         controls.push_back(invite);
     }
     inner->addWidget(heading(t.t("members"), controls));
-    std::vector<QWidget *> rows;
-    rows.push_back(denseRow({{5, new kit::HeaderText(t.t("email"))},
-                             {3, new kit::HeaderText(t.t("permission"))},
-                             {3, new kit::HeaderText(t.t("status"))},
-                             {4, new QWidget}},
-                            {}, true));
-    rows.push_back(denseRow({{5, new kit::CellText(q(team.ownerEmail))},
-                             {3, new kit::CellText(t.t("roleOwner"))},
-                             {3, new kit::CellText(t.t("statusActive"), kit::CellText::muted)},
-                             {4, new QWidget}},
-                            QStringLiteral("member-owner")));
-    for (const auto &member : team.members) {
-        // The owner has the first row: their own entry in the list is not offered again.
-        if (member.role == "Owner") continue;
-        const QString email = q(member.email);
-        auto *status = new QWidget;
-        auto *statusLine = new QHBoxLayout(status);
-        statusLine->setContentsMargins(0, 0, 0, 0);
-        statusLine->setSpacing(4);
-        if (member.hasAccess) {
-            // A plain elided text: the cell text's ignored width gets no room in this inner line.
-            auto *active = new kit::ElidedText(t.t("statusActive"), kit::T::font(12.5), &kit::T::textMuted);
-            active->setObjectName(QStringLiteral("member-status-") + email);
-            statusLine->addWidget(active, 1);
-        } else {
-            auto *waiting = new kit::ElidedText(t.t("statusWaiting"), kit::T::font(12.5, 500), &kit::T::warning);
-            waiting->setObjectName(QStringLiteral("member-status-") + email);
-            statusLine->addWidget(waiting, 1);
-        }
-        if (team.requireTwoFactor && !member.twoFactor) {
-            auto *shield = new kit::AnyIcon(kit::AnyIcon::Source(icon::shield), 14, &kit::T::warning);
-            shield->setObjectName(QStringLiteral("member-no2fa-") + email);
-            shield->setToolTip(t.t("noTwoFactor"));
-            statusLine->addWidget(shield);
-        }
-        auto *actions = new QWidget;
-        auto *actionLine = new QHBoxLayout(actions);
-        actionLine->setContentsMargins(0, 0, 0, 0);
-        actionLine->setSpacing(6);
-        actionLine->addStretch(1);
-        if (team.isOwner) {
-            if (!member.hasAccess) {
-                auto *grant = new kit::PrimaryButton(t.t("grantAccess"), nullptr);
-                grant->setObjectName(QStringLiteral("grant-") + email);
-                if (!_busy)
-                    grant->setOnPressed([self, member] {
-                        if (self && self->_hooks.grant) self->_hooks.grant(self, member);
-                    });
-                actionLine->addWidget(grant);
-            }
-            actionLine->addWidget(memberMenuButton(overview, member));
-        }
-        rows.push_back(denseRow({{5, new kit::CellText(email)},
-                                 {3, new kit::CellText(roleLabel(t, q(member.role)))},
-                                 {3, status},
-                                 {4, actions}},
-                                QStringLiteral("member-") + email));
-    }
-    for (const auto &invite : team.invites) {
-        const QString email = q(invite.email);
-        const QString id = q(invite.id);
-        auto *actions = new QWidget;
-        auto *actionLine = new QHBoxLayout(actions);
-        actionLine->setContentsMargins(0, 0, 0, 0);
-        actionLine->setSpacing(6);
-        actionLine->addStretch(1);
+    auto *list = new kit::ModelColumn(_memberRows, [this](const kit::RowsModel &model, int at) {
+        return memberRow(model.value<MemberLine>(at));
+    });
+    std::vector<QWidget *> boxed;
+    boxed.push_back(denseRow({{5, new kit::HeaderText(t.t("email"))},
+                              {3, new kit::HeaderText(t.t("permission"))},
+                              {3, new kit::HeaderText(t.t("status"))},
+                              {4, new QWidget}},
+                             {}, true));
+    boxed.push_back(list);
+    inner->addWidget(borderedBox(boxed, QStringLiteral("team-members")));
+    _members = part;
+    _membersOwner = team.isOwner;
+    part->setEnabled(!_busy);
+    return part;
+}
+
+std::optional<wire::TeamMemberItem> TeamPage::memberOf(const QString &id) const
+{
+    if (!_service || !_service->overview() || !_service->overview()->team) return std::nullopt;
+    for (const auto &member : _service->overview()->team->members)
+        if (q(member.id) == id) return member;
+    return std::nullopt;
+}
+
+QWidget *TeamPage::memberRow(const MemberLine &line)
+{
+    const TeamTexts t(language());
+    QPointer<TeamPage> self(this);
+    const QString &email = line.email;
+    if (line.kind == MemberLine::owner)
+        return denseRow({{5, new kit::CellText(email)},
+                         {3, new kit::CellText(line.role)},
+                         {3, new kit::CellText(t.t("statusActive"), kit::CellText::muted)},
+                         {4, new QWidget}},
+                        QStringLiteral("member-owner"));
+    auto *actions = new QWidget;
+    auto *actionLine = new QHBoxLayout(actions);
+    actionLine->setContentsMargins(0, 0, 0, 0);
+    actionLine->setSpacing(6);
+    actionLine->addStretch(1);
+    if (line.kind == MemberLine::invitation) {
         // Only the owner may resend or withdraw an invitation; the server refuses anyone else.
-        if (team.isOwner) {
+        if (line.ownerView) {
+            const QString id = line.id;
             auto *resend = new kit::FlatButton(t.t("resend"), nullptr);
             resend->setObjectName(QStringLiteral("invite-resend-") + email);
             auto *cancel = new kit::FlatButton(t.t("cancel"), nullptr);
             cancel->setObjectName(QStringLiteral("invite-cancel-") + email);
-            if (!_busy) {
-                resend->setOnPressed([self, id] {
-                    if (self)
-                        self->run([service = self->_service, id]() -> QCoro::Task<void> {
-                            if (!service) co_return;
-                            auto task = service->resendInvitation(id);
-                            co_await std::move(task);
-                        });
-                });
-                cancel->setOnPressed([self, id] {
-                    if (self)
-                        self->run([service = self->_service, id]() -> QCoro::Task<void> {
-                            if (!service) co_return;
-                            auto task = service->deleteInvitation(id);
-                            co_await std::move(task);
-                        });
-                });
-            }
+            resend->setOnPressed([self, id] {
+                if (self && !self->_busy)
+                    self->run([service = self->_service, id]() -> QCoro::Task<void> {
+                        if (!service) co_return;
+                        auto task = service->resendInvitation(id);
+                        co_await std::move(task);
+                    });
+            });
+            cancel->setOnPressed([self, id] {
+                if (self && !self->_busy)
+                    self->run([service = self->_service, id]() -> QCoro::Task<void> {
+                        if (!service) co_return;
+                        auto task = service->deleteInvitation(id);
+                        co_await std::move(task);
+                    });
+            });
             actionLine->addWidget(resend);
             actionLine->addWidget(cancel);
         }
-        rows.push_back(denseRow({{5, new kit::CellText(email)},
-                                 {3, new kit::CellText(roleLabel(t, q(invite.role)))},
-                                 {3, new kit::CellText(t.t("statusInvited"), kit::CellText::muted)},
-                                 {4, actions}},
-                                QStringLiteral("invite-") + email));
+        return denseRow({{5, new kit::CellText(email)},
+                         {3, new kit::CellText(line.role)},
+                         {3, new kit::CellText(t.t("statusInvited"), kit::CellText::muted)},
+                         {4, actions}},
+                        QStringLiteral("invite-") + email);
     }
-    inner->addWidget(borderedBox(rows, QStringLiteral("team-members")));
-    return part;
+    auto *status = new QWidget;
+    auto *statusLine = new QHBoxLayout(status);
+    statusLine->setContentsMargins(0, 0, 0, 0);
+    statusLine->setSpacing(4);
+    // A plain elided text: the cell text's ignored width gets no room in this inner line.
+    auto *state = line.hasAccess ? new kit::ElidedText(t.t("statusActive"), kit::T::font(12.5), &kit::T::textMuted)
+                                 : new kit::ElidedText(t.t("statusWaiting"), kit::T::font(12.5, 500), &kit::T::warning);
+    state->setObjectName(QStringLiteral("member-status-") + email);
+    statusLine->addWidget(state, 1);
+    if (line.missingTwoFactor) {
+        auto *shield = new kit::AnyIcon(kit::AnyIcon::Source(icon::shield), 14, &kit::T::warning);
+        shield->setObjectName(QStringLiteral("member-no2fa-") + email);
+        shield->setToolTip(t.t("noTwoFactor"));
+        statusLine->addWidget(shield);
+    }
+    if (line.ownerView) {
+        if (!line.hasAccess) {
+            auto *grant = new kit::PrimaryButton(t.t("grantAccess"), nullptr);
+            grant->setObjectName(QStringLiteral("grant-") + email);
+            grant->setOnPressed([self, id = line.id] {
+                if (!self || self->_busy || !self->_hooks.grant) return;
+                if (const auto member = self->memberOf(id)) self->_hooks.grant(self, *member);
+            });
+            actionLine->addWidget(grant);
+        }
+        actionLine->addWidget(memberMenuButton(line));
+    }
+    return denseRow({{5, new kit::CellText(email)}, {3, new kit::CellText(line.role)}, {3, status}, {4, actions}},
+                    QStringLiteral("member-") + email);
 }
 
-QWidget *TeamPage::memberMenuButton(const wire::TeamOverview &overview, const wire::TeamMemberItem &member)
+QWidget *TeamPage::memberMenuButton(const MemberLine &line)
 {
     const TeamTexts t(language());
-    const QString email = q(member.email);
-    const bool handOverOpen = !overview.team->transfer;
+    const QString email = line.email;
     QPointer<TeamPage> self(this);
     auto *more = new kit::FlatButton(QString(), nullptr,
                                      kit::FlatButton::Options{kit::AnyIcon::Source(icon::more), {}, {}, 32, {}, false});
     more->setObjectName(QStringLiteral("member-more-") + email);
     more->setToolTip(t.t("more"));
-    if (_busy) return more;
-    more->setOnPressed([self, more, member, handOverOpen] {
-        if (!self) return;
+    more->setOnPressed([self, more, id = line.id, handOverOpen = line.handOverOpen] {
+        if (!self || self->_busy) return;
+        const std::optional<wire::TeamMemberItem> found = self->memberOf(id);
+        if (!found) return;
+        const wire::TeamMemberItem member = *found;
         const TeamTexts texts(self->language());
         QMenu *menu = kit::makeMenu(more);
         if (!member.hasAccess) kit::addMenuItem(menu, QStringLiteral("decline"), texts.t("decline"));

@@ -3,9 +3,12 @@
 // The team section of the desktop shell: for the open vault's account either the way into a team
 // (invitations to accept, making a team) or the team itself: this user's state in it, its name
 // and settings, the owner's guide, its members and invitations, its vaults and the chosen vault's
-// details. It keeps no team data of its own: it rebuilds from the team service whenever the
-// service, the sync service or the vault model notifies. Every change goes through the service;
-// while one runs, the page's actions are disabled.
+// details. It keeps no team data of its own: it redraws from the team service whenever the
+// service, the sync service or the vault model notifies, keeping its scroll, its members list
+// (rows of a model: only the people who changed get new rows) and the chosen vault's details.
+// Every change goes through the service; while one runs, the page's actions do nothing.
+
+#include "app/kit/RowsModel.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -15,6 +18,7 @@
 #include <functional>
 #include <optional>
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace app {
@@ -65,10 +69,25 @@ private:
     QWidget *noTeam(const wire::TeamOverview &overview);
     QWidget *inTeam(const wire::TeamOverview &overview);
     QWidget *guide(const wire::TeamOverview &overview);
+    // A row of the members list: the owner, a member or an invitation.
+    struct MemberLine {
+        enum Kind { owner, member, invitation } kind = member;
+        QString id;
+        QString email;
+        QString role;
+        bool hasAccess = false;
+        bool missingTwoFactor = false;
+        bool ownerView = false;
+        bool handOverOpen = false;
+        bool operator==(const MemberLine &) const = default;
+    };
     QWidget *members(const wire::TeamOverview &overview);
+    QWidget *memberRow(const MemberLine &line);
+    std::optional<wire::TeamMemberItem> memberOf(const QString &id) const;
     QWidget *vaults(const wire::TeamOverview &overview);
-    QWidget *memberMenuButton(const wire::TeamOverview &overview, const wire::TeamMemberItem &member);
-    QWidget *column(const std::vector<QWidget *> &children);
+    QWidget *memberMenuButton(const MemberLine &line);
+    // The page's scrolling column of parts; kept, with its scroll, while the page stays of one kind.
+    QWidget *column(const std::vector<QWidget *> &children, const QString &kind);
     QCoro::Task<void> askRename();
     QCoro::Task<void> askLeave();
     QCoro::Task<void> askNewVault();
@@ -90,6 +109,13 @@ private:
     // count stays chosen, so its members and its error survive the page's redraws.
     QPointer<VaultDetails> _details;
     QString _detailsKey;
+    QPointer<QScrollArea> _scroll;
+    QVBoxLayout *_inner = nullptr;
+    QString _columnKind;
+    // The members part, kept while this user's side of the team (owner or not) stays.
+    QPointer<QWidget> _members;
+    bool _membersOwner = false;
+    kit::RowsModel _memberRows;
 };
 
 } // namespace teams

@@ -5,6 +5,7 @@
 #include "app/kit/Dialogs.h"
 #include "app/kit/HoverBox.h"
 #include "app/kit/KitText.h"
+#include "app/kit/ModelColumn.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
 #include "app/sessions/OpenVault.h"
@@ -19,6 +20,7 @@
 #include "data/vault/AppData.h"
 
 #include <QHBoxLayout>
+#include <functional>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -50,6 +52,34 @@ kit::KitLabel *detailsLine(const QString &text, kit::ColourRole colour)
     return label;
 }
 
+// A place in the details for a part shown only at times: the part is made when it comes and goes
+// when it is no longer wanted; the place takes no room meanwhile.
+QWidget *place()
+{
+    auto *holder = new QWidget;
+    auto *line = new QVBoxLayout(holder);
+    line->setContentsMargins(0, 0, 0, 0);
+    holder->hide();
+    return holder;
+}
+
+QWidget *present(QWidget *holder, bool wanted, const std::function<QWidget *()> &make)
+{
+    QWidget *part = holder->layout()->count() ? holder->layout()->itemAt(0)->widget() : nullptr;
+    if (wanted && !part) {
+        part = make();
+        holder->layout()->addWidget(part);
+    } else if (!wanted && part) {
+        // It may be inside its own signal: it goes on the next turn.
+        part->hide();
+        part->setParent(nullptr);
+        part->deleteLater();
+        part = nullptr;
+    }
+    holder->setVisible(part);
+    return part;
+}
+
 } // namespace
 
 VaultDetails::VaultDetails(TeamService &service, app::OpenVault &vault, vault::VaultRef ref,
@@ -57,19 +87,51 @@ VaultDetails::VaultDetails(TeamService &service, app::OpenVault &vault, vault::V
     : QWidget(parent), _service(&service), _vault(vault), _ref(std::move(ref)), _overview(std::move(overview)),
       _model(new VaultDetailsModel(service, _ref.id, vault.language(), this))
 {
-    _column = new QVBoxLayout(this);
-    _column->setContentsMargins(0, 0, 0, 0);
-    _column->setSpacing(8);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    const TeamTexts t(language());
+    // The header with the owner's controls of a shared vault.
+    auto *header = new QWidget;
+    auto *headerLine = new QHBoxLayout(header);
+    headerLine->setContentsMargins(0, 0, 0, 0);
+    headerLine->addWidget(new kit::ElidedText(t.t("peopleIn", {{QStringLiteral("vault"), vaultLabel(t, _ref)}}),
+                                              kit::T::font(13, 600), &kit::T::text),
+                          1);
+    _actions = place();
+    headerLine->addWidget(_actions);
+    column->addWidget(header);
+    _teamNote = place();
+    column->addWidget(_teamNote);
+    _ownerNote = place();
+    column->addWidget(_ownerNote);
+    _error = place();
+    column->addWidget(_error);
+    _loading = place();
+    column->addWidget(_loading);
+    auto *box = new TeamBox;
+    box->setObjectName(QStringLiteral("vault-members"));
+    auto *boxColumn = new QVBoxLayout(box);
+    boxColumn->setContentsMargins(1, 1, 1, 1);
+    boxColumn->setSpacing(0);
+    boxColumn->addWidget(
+        new kit::ModelColumn(_rows, [this](const kit::RowsModel &rows, int at) {
+            return memberRow(rows.value<MemberLine>(at));
+        }));
+    _members = box;
+    column->addWidget(box);
+    _unverified = place();
+    column->addWidget(_unverified);
     connect(_model, &VaultDetailsModel::changed, this, [this] {
-        // Several notices in one turn make one rebuild.
+        // Several notices in one turn make one pass.
         if (_queued) return;
         _queued = true;
         QTimer::singleShot(0, this, [this] {
             _queued = false;
-            rebuild();
+            fill();
         });
     });
-    rebuild();
+    fill();
     _model->load();
 }
 
@@ -82,131 +144,138 @@ bool VaultDetails::manages() const { return managesVaults(_overview); }
 void VaultDetails::setOverview(std::optional<wire::TeamOverview> overview)
 {
     _overview = std::move(overview);
-    rebuild();
+    fill();
 }
 
-void VaultDetails::rebuild()
+void VaultDetails::fill()
 {
-    while (QLayoutItem *item = _column->takeAt(0)) {
-        if (QWidget *old = item->widget()) {
-            old->hide();
-            old->deleteLater();
-        }
-        delete item;
-    }
     const TeamTexts t(language());
-    QPointer<VaultDetails> self(this);
     const bool busy = _model->busy();
     const bool shared = _ref.isShared();
     const bool managing = manages();
-    // The header with the owner's controls of a shared vault.
-    auto *header = new QWidget;
-    auto *headerLine = new QHBoxLayout(header);
-    headerLine->setContentsMargins(0, 0, 0, 0);
-    headerLine->addWidget(new kit::ElidedText(t.t("peopleIn", {{QStringLiteral("vault"), vaultLabel(t, _ref)}}),
-                                              kit::T::font(13, 600), &kit::T::text),
-                          1);
-    if (managing && shared) {
-        kit::FlatButton::Options addLook;
-        addLook.icon = kit::AnyIcon::Source(icon::personAdd);
-        auto *add = new kit::FlatButton(t.t("addPerson"), nullptr, addLook);
-        add->setObjectName(QStringLiteral("vault-add-member"));
-        auto *remove = new kit::FlatButton(t.t("deleteVault"), nullptr, kit::FlatButton::tinted(&kit::T::danger));
-        remove->setObjectName(QStringLiteral("vault-delete"));
-        if (!busy) {
-            add->setOnPressed([self] {
-                if (self) self->addMember();
-            });
-            remove->setOnPressed([self] {
-                if (self) self->deleteVault();
-            });
-        }
-        headerLine->addWidget(add);
-        headerLine->addWidget(remove);
-    }
-    _column->addWidget(header);
-    if (_ref.isTeamDefault()) {
-        auto *note = detailsLine(t.t("teamVaultNote"), &kit::T::textMuted);
-        note->setObjectName(QStringLiteral("vault-team-note"));
-        _column->addWidget(note);
-    } else if (shared && !managing) {
-        auto *note = detailsLine(t.t("ownerManagesVault"), &kit::T::textMuted);
-        note->setObjectName(QStringLiteral("vault-owner-manages"));
-        _column->addWidget(note);
-    }
-    if (const auto &error = _model->error()) {
-        auto *label = detailsLine(*error, &kit::T::danger);
-        label->setObjectName(QStringLiteral("vault-error"));
-        _column->addWidget(label);
-    }
-    if ((!_model->members() && !_model->error()) || busy) {
+    QPointer<VaultDetails> self(this);
+    if (QWidget *actions = present(_actions, managing && shared, [&] {
+            auto *both = new QWidget;
+            auto *line = new QHBoxLayout(both);
+            line->setContentsMargins(0, 0, 0, 0);
+            kit::FlatButton::Options addLook;
+            addLook.icon = kit::AnyIcon::Source(icon::personAdd);
+            auto *add = new kit::FlatButton(
+                t.t("addPerson"),
+                [self] {
+                    if (self) self->addMember();
+                },
+                addLook);
+            add->setObjectName(QStringLiteral("vault-add-member"));
+            auto *remove = new kit::FlatButton(
+                t.t("deleteVault"),
+                [self] {
+                    if (self) self->deleteVault();
+                },
+                kit::FlatButton::tinted(&kit::T::danger));
+            remove->setObjectName(QStringLiteral("vault-delete"));
+            line->addWidget(add);
+            line->addWidget(remove);
+            return both;
+        }))
+        actions->setEnabled(!busy);
+    const auto note = [&](QWidget *holder, bool wanted, const char *text, kit::ColourRole colour, const char *key) {
+        present(holder, wanted, [&] {
+            auto *label = detailsLine(t.t(text), std::move(colour));
+            label->setObjectName(QLatin1String(key));
+            return label;
+        });
+    };
+    note(_teamNote, _ref.isTeamDefault(), "teamVaultNote", &kit::T::textMuted, "vault-team-note");
+    note(_ownerNote, !_ref.isTeamDefault() && shared && !managing, "ownerManagesVault", &kit::T::textMuted,
+         "vault-owner-manages");
+    note(_unverified, _vault.data().unverified.contains(_ref.id), "unverifiedVault", &kit::T::warning,
+         "vault-unverified-note");
+    const auto &error = _model->error();
+    if (auto *shown = static_cast<kit::KitLabel *>(present(_error, error.has_value(), [] {
+            auto *label = detailsLine(QString(), &kit::T::danger);
+            label->setObjectName(QStringLiteral("vault-error"));
+            return label;
+        })))
+        shown->setText(*error);
+    present(_loading, (!_model->members() && !error) || busy, [] {
         auto *loading = new DetailsLoadingLine;
         loading->setObjectName(QStringLiteral("vault-loading"));
-        _column->addWidget(loading);
-    }
+        return loading;
+    });
+    std::vector<kit::RowsModel::Row> rows;
     if (const auto &members = _model->members()) {
-        std::vector<QWidget *> rows;
         const QString me = _overview ? fromWireText(_overview->userId) : QString();
         for (const auto &member : *members) {
-            const QString email = fromWireText(member.email);
-            const QString role = fromWireText(member.role);
-            const bool owner = role == QLatin1String("Owner");
-            QWidget *permission = nullptr;
-            if (!managing || owner) {
-                permission = new kit::CellText(roleLabel(t, role), kit::CellText::muted);
-            } else {
-                const QString userId = fromWireText(member.user);
-                const QList<kit::Choice::Option> roles{{QStringLiteral("Editor"), t.t("roleEditor")},
-                                                       {QStringLiteral("Member"), t.t("roleViewer")}};
-                auto *choice = new kit::Choice(QString(), role, roles, [self, userId, role](const QVariant &value) {
-                    if (!self || value.toString() == role) return;
-                    self->_model->setRole(userId, value.toString());
-                });
-                choice->setObjectName(QStringLiteral("vault-role-") + email);
-                choice->setMinimumWidth(130);
-                choice->setEnabled(!busy);
-                permission = choice;
-            }
-            auto *removeCell = new QWidget;
-            auto *removeLine = new QHBoxLayout(removeCell);
-            removeLine->setContentsMargins(0, 0, 0, 0);
-            removeLine->addStretch(1);
-            if (managing && shared && !owner && fromWireText(member.user) != me) {
-                kit::FlatButton::Options look;
-                look.icon = kit::AnyIcon::Source(icon::cancel);
-                look.height = 26;
-                auto *remove = new kit::FlatButton(QString(), nullptr, look);
-                remove->setObjectName(QStringLiteral("vault-remove-") + email);
-                remove->setToolTip(t.t("remove"));
-                if (!busy)
-                    remove->setOnPressed([self, member] {
-                        if (self) self->removeMember(member);
-                    });
-                removeLine->addWidget(remove);
-            }
-            kit::DenseRow::Options options;
-            auto *row = new kit::DenseRow(
-                {{5, new kit::CellText(email)},
-                 {3, new kit::CellText(fromWireText(member.field3), kit::CellText::mono | kit::CellText::muted)},
-                 {3, permission},
-                 {2, removeCell}},
-                options);
-            row->setObjectName(QStringLiteral("vault-member-") + email);
-            rows.push_back(row);
+            MemberLine line;
+            line.user = fromWireText(member.user);
+            line.email = fromWireText(member.email);
+            line.key = fromWireText(member.field3);
+            line.role = fromWireText(member.role);
+            const bool owner = line.role == QLatin1String("Owner");
+            line.choosable = managing && !owner;
+            line.removable = managing && shared && !owner && line.user != me;
+            rows.push_back({line.user, QVariant::fromValue(line)});
         }
-        auto *box = new TeamBox;
-        box->setObjectName(QStringLiteral("vault-members"));
-        auto *boxColumn = new QVBoxLayout(box);
-        boxColumn->setContentsMargins(1, 1, 1, 1);
-        boxColumn->setSpacing(0);
-        for (QWidget *row : rows) boxColumn->addWidget(row);
-        _column->addWidget(box);
     }
-    if (_vault.data().unverified.contains(_ref.id)) {
-        auto *note = detailsLine(t.t("unverifiedVault"), &kit::T::warning);
-        note->setObjectName(QStringLiteral("vault-unverified-note"));
-        _column->addWidget(note);
+    _rows.setRows(std::move(rows));
+    // A change that runs holds every control back; the rows stay as they are.
+    for (auto *choice : _members->findChildren<kit::Choice *>()) choice->setEnabled(!busy);
+    for (auto *remove : _members->findChildren<kit::FlatButton *>()) remove->setEnabled(!busy);
+    _members->setVisible(_model->members().has_value());
+}
+
+QWidget *VaultDetails::memberRow(const MemberLine &line)
+{
+    const TeamTexts t(language());
+    QPointer<VaultDetails> self(this);
+    const bool busy = _model->busy();
+    QWidget *permission = nullptr;
+    if (!line.choosable) {
+        permission = new kit::CellText(roleLabel(t, line.role), kit::CellText::muted);
+    } else {
+        const QList<kit::Choice::Option> roles{{QStringLiteral("Editor"), t.t("roleEditor")},
+                                               {QStringLiteral("Member"), t.t("roleViewer")}};
+        auto *choice = new kit::Choice(QString(), line.role, roles,
+                                       [self, userId = line.user, role = line.role](const QVariant &value) {
+                                           if (!self || value.toString() == role) return;
+                                           self->_model->setRole(userId, value.toString());
+                                       });
+        choice->setObjectName(QStringLiteral("vault-role-") + line.email);
+        choice->setMinimumWidth(130);
+        choice->setEnabled(!busy);
+        permission = choice;
     }
+    auto *removeCell = new QWidget;
+    auto *removeLine = new QHBoxLayout(removeCell);
+    removeLine->setContentsMargins(0, 0, 0, 0);
+    removeLine->addStretch(1);
+    if (line.removable) {
+        kit::FlatButton::Options look;
+        look.icon = kit::AnyIcon::Source(icon::cancel);
+        look.height = 26;
+        auto *remove = new kit::FlatButton(QString(), nullptr, look);
+        remove->setObjectName(QStringLiteral("vault-remove-") + line.email);
+        remove->setToolTip(t.t("remove"));
+        remove->setEnabled(!busy);
+        remove->setOnPressed([self, user = line.user] {
+            if (!self || !self->_model->members()) return;
+            for (const auto &member : *self->_model->members())
+                if (fromWireText(member.user) == user) {
+                    self->removeMember(member);
+                    return;
+                }
+        });
+        removeLine->addWidget(remove);
+    }
+    kit::DenseRow::Options options;
+    auto *row = new kit::DenseRow({{5, new kit::CellText(line.email)},
+                                   {3, new kit::CellText(line.key, kit::CellText::mono | kit::CellText::muted)},
+                                   {3, permission},
+                                   {2, removeCell}},
+                                  options);
+    row->setObjectName(QStringLiteral("vault-member-") + line.email);
+    return row;
 }
 
 QCoro::Task<bool> VaultDetails::verifyKey(QString userId)

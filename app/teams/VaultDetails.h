@@ -4,8 +4,10 @@
 // which permission, and for the team's owner the changes (permission, add, remove, delete a
 // shared vault). Controls are disabled while a change runs; the last failure stays shown until
 // a later change works. The page keeps one panel while the same vault with the same item count
-// stays selected and hands it each new overview.
+// stays selected and hands it each new overview; the members are rows of a model, so a change
+// makes new rows only for the people it touched.
 
+#include "app/kit/RowsModel.h"
 #include "core_api/wire/records/TeamRecords.h"
 #include "data/vault/VaultRef.h"
 
@@ -42,8 +44,21 @@ public:
     QCoro::Task<void> deleteVault();
     QCoro::Task<void> addMember();
 
+    // What a member's row shows.
+    struct MemberLine {
+        QString user;
+        QString email;
+        QString key;
+        QString role;
+        bool choosable = false;
+        bool removable = false;
+        bool operator==(const MemberLine &) const = default;
+    };
+
 private:
-    void rebuild();
+    // Brings the parts shown to the model and the overview.
+    void fill();
+    QWidget *memberRow(const MemberLine &line);
     bool manages() const;
     QString language() const;
     QCoro::Task<bool> verifyKey(QString userId);
@@ -53,8 +68,15 @@ private:
     vault::VaultRef _ref;
     std::optional<wire::TeamOverview> _overview;
     VaultDetailsModel *_model;
-    QVBoxLayout *_column = nullptr;
     bool _queued = false;
+    QWidget *_actions = nullptr;
+    QWidget *_teamNote = nullptr;
+    QWidget *_ownerNote = nullptr;
+    QWidget *_error = nullptr;
+    QWidget *_loading = nullptr;
+    QWidget *_members = nullptr;
+    QWidget *_unverified = nullptr;
+    kit::RowsModel _rows;
 };
 
 } // namespace teams

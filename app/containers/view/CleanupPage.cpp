@@ -9,6 +9,7 @@
 #include "app/kit/HoverBox.h"
 #include "app/kit/IconFont.h"
 #include "app/kit/KitText.h"
+#include "app/kit/ModelColumn.h"
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
 #include "core_api/ShownText.h"
@@ -167,38 +168,62 @@ DockerCleanupPage::DockerCleanupPage(ContainersModel &model, const Ct &texts, st
     _column->setSpacing(6);
     _column->addWidget(containersBar(texts, texts.t(QStringLiteral("cleanup")), {}, std::move(onBack), nullptr,
                                      QStringLiteral("docker-back")));
-    connect(_cleanup, &DockerCleanup::changed, this, &DockerCleanupPage::scheduleRebuild);
-    rebuild();
+    connect(_cleanup, &DockerCleanup::changed, this, &DockerCleanupPage::scheduleFill);
+    fill();
     _cleanup->load();
 }
 
 DockerCleanupPage::~DockerCleanupPage() { _cleanup->dispose(); }
 
-void DockerCleanupPage::scheduleRebuild()
+void DockerCleanupPage::scheduleFill()
 {
     if (_due) return;
     _due = true;
     QTimer::singleShot(0, this, [this] {
         _due = false;
-        rebuild();
+        fill();
     });
 }
 
-void DockerCleanupPage::rebuild()
+void DockerCleanupPage::fill()
 {
     const DockerCleanup &m = *_cleanup;
-    if (_body) _body->deleteLater();
-    _body = new QWidget;
-    auto *column = new QVBoxLayout(_body);
+    const int phase = m.uses().empty() && m.loading() ? 0 : !m.uses().empty() || !m.error() ? 1 : 2;
+    const QString error = phase == 2 ? *m.error() : QString();
+    if (!_body || phase != _bodyPhase || error != _bodyError) {
+        if (_body) _body->deleteLater();
+        _bodyPhase = phase;
+        _bodyError = error;
+        _body = makeBody(phase);
+        _column->addWidget(_body, 1);
+    }
+    std::vector<kit::RowsModel::Row> rows;
+    if (phase == 1)
+        for (const PruneKind kind : m.kinds()) rows.push_back({pruneKindName(kind), QVariant::fromValue(lineOf(kind))});
+    _choices.setRows(std::move(rows));
+    layOutRows(_body);
+    _total->setVisible(m.freed().has_value());
+    if (m.freed()) _total->setText(_texts.t(QStringLiteral("freed"), {{QStringLiteral("size"), formatSize(*m.freed())}}));
+    const bool enabled = !m.readOnly() && !m.chosen().empty() && !m.running() && !m.uses().empty();
+    _run->setLabel(cleanupRunLabel(_texts, m), std::nullopt, 13, 600);
+    _run->setOnPressed(enabled ? kit::ButtonFrame::Action([this] { this->run(); }) : kit::ButtonFrame::Action());
+    _run->setBusy(m.running());
+}
+
+QWidget *DockerCleanupPage::makeBody(int phase)
+{
+    const DockerCleanup &m = *_cleanup;
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    if (m.uses().empty() && m.loading()) {
+    if (phase == 0) {
         column->addStretch(1);
         auto *spinner = cleanupSpinner();
         spinner->setObjectName(QStringLiteral("docker-cleanup-loading"));
         column->addWidget(spinner, 0, Qt::AlignCenter);
         column->addStretch(1);
-    } else if (!m.uses().empty() || !m.error()) {
+    } else if (phase == 1) {
         auto *scroll = new QScrollArea;
         scroll->setObjectName(QStringLiteral("docker-cleanup-list"));
         scroll->setFrameShape(QFrame::NoFrame);
@@ -211,7 +236,11 @@ void DockerCleanupPage::rebuild()
         auto *hint = cleanupLabel(_texts.t(QStringLiteral("cleanupHint")), 12, 400, &kit::T::textMuted);
         list->addWidget(hint);
         list->addSpacing(4);
-        for (const PruneKind kind : m.kinds()) list->addWidget(choice(kind));
+        auto *choices = new kit::ModelColumn(_choices, [this](const kit::RowsModel &rows, int at) {
+            return choice(rows.value<ChoiceLine>(at));
+        });
+        choices->layout()->setSpacing(2);
+        list->addWidget(choices);
         list->addStretch(1);
         scroll->setWidget(content);
         scroll->viewport()->setAutoFillBackground(false);
@@ -234,37 +263,60 @@ void DockerCleanupPage::rebuild()
     column->addWidget(line);
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(0, 4, 0, 0);
-    if (m.freed()) {
-        auto *total = cleanupLabel(
-            _texts.t(QStringLiteral("freed"), {{QStringLiteral("size"), formatSize(*m.freed())}}), 13, 600,
-            &kit::T::good);
-        total->setObjectName(QStringLiteral("docker-cleanup-total"));
-        footer->addWidget(total);
-    }
+    _total = cleanupLabel(QString(), 13, 600, &kit::T::good);
+    _total->setObjectName(QStringLiteral("docker-cleanup-total"));
+    footer->addWidget(_total);
     footer->addStretch(1);
-    const bool enabled = !m.readOnly() && !m.chosen().empty() && !m.running() && !m.uses().empty();
-    auto *run = new kit::PrimaryButton(
-        cleanupRunLabel(_texts, m),
-        enabled ? kit::ButtonFrame::Action([this] { this->run(); }) : kit::ButtonFrame::Action(), kit::T::danger());
-    run->setObjectName(QStringLiteral("docker-cleanup-run"));
-    run->setBusy(m.running());
-    footer->addWidget(run);
+    _run = new kit::PrimaryButton(cleanupRunLabel(_texts, m), kit::ButtonFrame::Action(), kit::T::danger());
+    _run->setObjectName(QStringLiteral("docker-cleanup-run"));
+    footer->addWidget(_run);
     column->addLayout(footer);
-    _column->addWidget(_body, 1);
+    return body;
 }
 
-QWidget *DockerCleanupPage::choice(PruneKind kind)
+DockerCleanupPage::ChoiceLine DockerCleanupPage::lineOf(PruneKind kind) const
 {
     const DockerCleanup &m = *_cleanup;
-    const QString name = pruneKindName(kind);
-    const bool cleanable = m.canClean(kind);
-    const bool chosen = m.chosen().count(kind) != 0;
-    const bool offered = cleanable && !m.readOnly();
+    ChoiceLine line;
+    line.kind = int(kind);
+    line.cleanable = m.canClean(kind);
+    line.chosen = m.chosen().count(kind) != 0;
+    line.offered = line.cleanable && !m.readOnly();
     // Zero when unknown: only a size above zero is shown (a plain value, as GCC's optimiser
     // wrongly takes an optional read here for uninitialised).
     const std::optional<DiskUse> use = m.of(kind);
-    const double reclaimable = use && use->reclaimable ? *use->reclaimable : 0.0;
-    const QString note = cleanable ? pruneNote(_texts, kind) : QString();
+    line.reclaimable = use && use->reclaimable ? *use->reclaimable : 0.0;
+    line.count = pruneCountLabel(_texts, m, kind);
+    line.note = line.cleanable ? pruneNote(_texts, kind) : QString();
+    line.open = !line.note.isEmpty() && m.shown().count(kind) != 0;
+    if (line.open) {
+        const DockerResources *list = m.list(kind);
+        const std::vector<CleanupItem> shown = cleanupItems(m, kind);
+        if (!list || (!list->loaded() && !list->error())) {
+            line.listState = 0;
+        } else if (!list->error() || !shown.empty()) {
+            line.listState = 1;
+            for (const CleanupItem &item : shown) {
+                const CleanupItemText text = cleanupItem(_texts, item);
+                line.items << text.key << text.title << text.detail;
+            }
+        } else {
+            line.listState = 2;
+            line.error = cleanShown(*list->error());
+        }
+    }
+    return line;
+}
+
+QWidget *DockerCleanupPage::choice(const ChoiceLine &line)
+{
+    const auto kind = PruneKind(line.kind);
+    const QString name = pruneKindName(kind);
+    const bool cleanable = line.cleanable;
+    const bool chosen = line.chosen;
+    const bool offered = line.offered;
+    const double reclaimable = line.reclaimable;
+    const QString &note = line.note;
 
     auto *outer = new QWidget;
     auto *stack = new QVBoxLayout(outer);
@@ -293,7 +345,7 @@ QWidget *DockerCleanupPage::choice(PruneKind kind)
     texts->setSpacing(1);
     texts->addWidget(cleanupLabel(pruneKindLabel(_texts, kind), 13, 500,
                                   cleanable ? kit::ColourRole(&kit::T::text) : kit::ColourRole(&kit::T::textFaint)));
-    auto *count = cleanupLabel(pruneCountLabel(_texts, m, kind), 11.5, 400, &kit::T::textFaint);
+    auto *count = cleanupLabel(line.count, 11.5, 400, &kit::T::textFaint);
     count->setObjectName(QStringLiteral("docker-prune-count-") + name);
     texts->addWidget(count);
     if (!note.isEmpty()) {
@@ -312,7 +364,7 @@ QWidget *DockerCleanupPage::choice(PruneKind kind)
     stack->addWidget(box);
 
     if (!note.isEmpty()) {
-        const bool open = m.shown().count(kind) != 0;
+        const bool open = line.open;
         kit::FlatButton::Options options;
         options.icon = kit::AnyIcon::Source(open ? kExpandLess : kit::icons::expandMore);
         options.height = 24;
@@ -339,27 +391,24 @@ QWidget *DockerCleanupPage::choice(PruneKind kind)
             frame->addWidget(rule);
             auto *items = new QVBoxLayout;
             items->setSpacing(6);
-            const DockerResources *list = m.list(kind);
-            const std::vector<CleanupItem> shown = cleanupItems(m, kind);
-            if (!list || (!list->loaded() && !list->error())) {
+            if (line.listState == 0) {
                 items->addWidget(cleanupSpinner(), 0, Qt::AlignLeft);
-            } else if (!list->error() || !shown.empty()) {
-                for (const CleanupItem &item : shown) {
-                    const CleanupItemText text = cleanupItem(_texts, item);
+            } else if (line.listState == 1) {
+                for (qsizetype i = 0; i + 2 < line.items.size(); i += 3) {
                     auto *entry = new QWidget;
-                    entry->setObjectName(text.key);
+                    entry->setObjectName(line.items[i]);
                     auto *lines = new QVBoxLayout(entry);
                     lines->setContentsMargins(0, 0, 0, 0);
                     lines->setSpacing(0);
-                    auto *title = cleanupLabel(text.title, 12.5, 400, &kit::T::text);
+                    auto *title = cleanupLabel(line.items[i + 1], 12.5, 400, &kit::T::text);
                     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
                     lines->addWidget(title);
-                    if (!text.detail.isEmpty())
-                        lines->addWidget(cleanupLabel(text.detail, 11.5, 400, &kit::T::textFaint));
+                    if (!line.items[i + 2].isEmpty())
+                        lines->addWidget(cleanupLabel(line.items[i + 2], 11.5, 400, &kit::T::textFaint));
                     items->addWidget(entry);
                 }
             } else {
-                auto *error = cleanupLabel(cleanShown(*list->error()), 11.5, 400, &kit::T::textFaint);
+                auto *error = cleanupLabel(line.error, 11.5, 400, &kit::T::textFaint);
                 error->setWordWrap(true);
                 items->addWidget(error);
             }

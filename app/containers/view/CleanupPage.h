@@ -5,6 +5,7 @@
 // on demand, and the run after a question; and the texts the phone page shares.
 
 #include "app/containers/view/ContainersTexts.h"
+#include "app/kit/RowsModel.h"
 #include "data/containers/DockerDiskUse.h"
 #include "data/containers/DockerResourceLists.h"
 
@@ -16,7 +17,12 @@
 #include <functional>
 #include <variant>
 
+class QLabel;
 class QVBoxLayout;
+
+namespace kit {
+class PrimaryButton;
+}
 
 namespace containers {
 
@@ -55,16 +61,42 @@ public:
     DockerCleanup &cleanup() const { return *_cleanup; }
     QCoro::Task<void> run();
 
+    // What a kind's row shows: its tick, count, size, note and the list shown under it.
+    struct ChoiceLine {
+        int kind = 0;
+        bool chosen = false;
+        bool cleanable = false;
+        bool offered = false;
+        double reclaimable = 0;
+        QString count;
+        QString note;
+        bool open = false;
+        // The list under it: 0 reading, 1 its items (key, title, detail in turn), 2 a failure.
+        int listState = 0;
+        QStringList items;
+        QString error;
+        bool operator==(const ChoiceLine &) const = default;
+    };
+
 private:
-    void scheduleRebuild();
-    void rebuild();
-    QWidget *choice(PruneKind kind);
+    void scheduleFill();
+    // Brings the page to the clean-up; its body is made again only when what it is changes
+    // (reading, the kinds, a failure).
+    void fill();
+    QWidget *makeBody(int phase);
+    ChoiceLine lineOf(PruneKind kind) const;
+    QWidget *choice(const ChoiceLine &line);
 
     QPointer<ContainersModel> _model;
     const Ct &_texts;
     DockerCleanup *_cleanup;
     QWidget *_body = nullptr;
+    int _bodyPhase = -1;
+    QString _bodyError;
     QVBoxLayout *_column = nullptr;
+    kit::RowsModel _choices;
+    QLabel *_total = nullptr;
+    kit::PrimaryButton *_run = nullptr;
     bool _due = false;
 };
 

@@ -6,6 +6,8 @@
 #include "app/kit/T.h"
 #include "app/stats/model/ServerStatsModel.h"
 #include "app/stats/view/StatsBlocks.h"
+#include "app/stats/view/StatsDetails.h"
+#include "app/stats/view/StatsInPlace.h"
 #include "app/stats/view/StatsLook.h"
 #include "app/stats/view/StatsPainters.h"
 #include "core_api/ShownText.h"
@@ -129,24 +131,6 @@ private:
     QVariantAnimation *_animation;
 };
 
-void clearLayout(QVBoxLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
-
-void add(QVBoxLayout *layout, QWidget *w, int spaceAfter = 0)
-{
-    if (!w) return;
-    layout->addWidget(w);
-    if (spaceAfter) layout->addSpacing(spaceAfter);
-}
-
 } // namespace
 
 bool &ServerStatsPanel::moreOpen()
@@ -186,7 +170,7 @@ void ServerStatsPanel::hideEvent(QHideEvent *event)
 void ServerStatsPanel::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    // Colours are read from the tokens when built: a switch of theme builds again.
+    // Colours are read from the tokens when built: a switch of theme builds the page again.
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
         _bodyPhase.reset();
         scheduleRebuild();
@@ -212,6 +196,8 @@ void ServerStatsPanel::toggleMore()
     scheduleRebuild();
 }
 
+// The page is made again only when the phase changes what it is (waiting, a notice, the figures)
+// or the theme changes its colours; a pass of new figures fills the page in place.
 void ServerStatsPanel::rebuild()
 {
     const StatsPhase phase = _model->phase();
@@ -225,7 +211,8 @@ void ServerStatsPanel::rebuild()
         _body = nullptr;
     }
     _scroll = nullptr;
-    _top = _details = nullptr;
+    _top = nullptr;
+    _details = nullptr;
     _toggle = nullptr;
     _turnChevron = nullptr;
     _reveal = nullptr;
@@ -339,17 +326,13 @@ void ServerStatsPanel::buildReady()
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setWidgetResizable(true);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(_scroll->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { ++_scrolls; });
     auto *page = new QWidget;
     page->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(look.inset, 12, look.inset, 16);
     column->setSpacing(0);
-    auto *top = new QWidget;
-    _top = new QVBoxLayout(top);
-    _top->setContentsMargins(0, 0, 0, 0);
-    _top->setSpacing(0);
-    column->addWidget(top);
+    _top = new BlockColumn;
+    column->addWidget(_top);
 
     auto *chevron = new Chevron(look.accent, moreOpen());
     _turnChevron = [chevron = QPointer<Chevron>(chevron)](bool open) {
@@ -359,11 +342,8 @@ void ServerStatsPanel::buildReady()
         look, _sst.t(moreOpen() ? QStringLiteral("showLess") : QStringLiteral("showMore")), [this] { toggleMore(); },
         true, QStringLiteral("stats-more"), chevron);
     column->addWidget(_toggle);
-    auto *details = new QWidget;
-    _details = new QVBoxLayout(details);
-    _details->setContentsMargins(0, 0, 0, 0);
-    _details->setSpacing(0);
-    _reveal = new DetailsReveal(details, moreOpen());
+    _details = new StatsDetails(*_model, _sst, _phone);
+    _reveal = new DetailsReveal(_details, moreOpen());
     _reveal->setObjectName(QStringLiteral("stats-more-open"));
     column->addWidget(_reveal);
     column->addStretch(1);
@@ -375,46 +355,44 @@ void ServerStatsPanel::buildReady()
 void ServerStatsPanel::fillReady()
 {
     const StatsLook look = StatsLook::make(_phone, this);
-    const int scrolled = _scroll->verticalScrollBar()->value();
-    clearLayout(_top);
-    if (_model->stopped()) {
-        auto *stopped = new QWidget;
-        stopped->setObjectName(QStringLiteral("stats-stalled"));
-        auto *h = new QHBoxLayout(stopped);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(text(_sst.t(QStringLiteral("stopped")), look.noteFont(), look.secondary), 1);
-        auto *again = new kit::FlatButton(
-            _sst.t(QStringLiteral("tryAgain")), [this] { _model->refresh(); },
-            [] {
-                kit::FlatButton::Options options;
-                options.height = 28;
-                return options;
-            }());
-        again->setObjectName(QStringLiteral("stats-retry"));
-        h->addWidget(again);
-        add(_top, stopped, 10);
-    }
-    add(_top, cpuBlock(), 16);
-    add(_top, memoryBlock(), 16);
-    add(_top, diskRows(), 16);
-    add(_top, networkBlock(), 16);
     const ServerStats &s = _model->stats();
+    QLabel *up = nullptr;
     if (s.latest && s.latest->uptime) {
-        QLabel *up = text(_sst.t(QStringLiteral("uptime"),
-                                 {{QStringLiteral("time"), _sst.duration(qint64(std::llround(*s.latest->uptime)))}}),
-                          look.noteFont(), look.secondary);
+        up = text(_sst.t(QStringLiteral("uptime"),
+                         {{QStringLiteral("time"), _sst.duration(qint64(std::llround(*s.latest->uptime)))}}),
+                  look.noteFont(), look.secondary);
         up->setObjectName(QStringLiteral("stats-uptime"));
-        add(_top, up, 6);
     }
+    _top->set({{QStringLiteral("stats-stalled"), _model->stopped() ? stoppedRow() : nullptr, 10},
+               {QStringLiteral("stats-cpu"), cpuBlock(), 16},
+               {QStringLiteral("stats-memory"), memoryBlock(), 16},
+               {QStringLiteral("stats-disks"), diskRows(), 16},
+               {QStringLiteral("stats-network"), networkBlock(), 16},
+               {QStringLiteral("stats-uptime"), up, 6}});
     if (auto *label = _toggle->findChild<QLabel *>())
         label->setText(_sst.t(moreOpen() ? QStringLiteral("showLess") : QStringLiteral("showMore")));
-    clearLayout(_details);
-    if (moreOpen()) _details->addWidget(buildDetails(*_model, look, _sst));
-    // Once the new page has its height; a scroll the person made since (a wheel turned while the
-    // page was rebuilt) stands.
-    QTimer::singleShot(0, _scroll, [this, scroll = _scroll, scrolled, scrolls = _scrolls] {
-        if (_scrolls == scrolls) scroll->verticalScrollBar()->setValue(scrolled);
-    });
+    // Closed, the section keeps what it showed while it shrinks away.
+    if (moreOpen()) _details->fill(look);
+}
+
+QWidget *ServerStatsPanel::stoppedRow()
+{
+    const StatsLook look = StatsLook::make(_phone, this);
+    auto *stopped = new QWidget;
+    stopped->setObjectName(QStringLiteral("stats-stalled"));
+    auto *h = new QHBoxLayout(stopped);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(text(_sst.t(QStringLiteral("stopped")), look.noteFont(), look.secondary), 1);
+    auto *again = new kit::FlatButton(
+        _sst.t(QStringLiteral("tryAgain")), [this] { _model->refresh(); },
+        [] {
+            kit::FlatButton::Options options;
+            options.height = 28;
+            return options;
+        }());
+    again->setObjectName(QStringLiteral("stats-retry"));
+    h->addWidget(again);
+    return stopped;
 }
 
 QWidget *ServerStatsPanel::cpuBlock()

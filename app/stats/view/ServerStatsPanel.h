@@ -18,7 +18,9 @@ class QVBoxLayout;
 
 namespace stats {
 
+class BlockColumn;
 class ServerStatsModel;
+class StatsDetails;
 enum class StatsPhase;
 
 class ServerStatsPanel final : public QWidget {
@@ -46,6 +48,7 @@ private:
     QWidget *notice(const QString &message, const std::optional<QString> &detail, const QString &key);
     void buildReady();
     void fillReady();
+    QWidget *stoppedRow();
     QWidget *cpuBlock();
     QWidget *memoryBlock();
     QWidget *diskRows();
@@ -59,14 +62,11 @@ private:
     QWidget *_body = nullptr;
     std::optional<StatsPhase> _bodyPhase;
     QScrollArea *_scroll = nullptr;
-    // The person's scrolls of the page (wheel, keys, the bar), counted: a rebuild puts the page back
-    // where it was only when none came since.
-    int _scrolls = 0;
-    QVBoxLayout *_top = nullptr;
+    BlockColumn *_top = nullptr;
     QWidget *_toggle = nullptr;
     std::function<void(bool)> _turnChevron;
     QWidget *_reveal = nullptr; // the details section's reveal
-    QVBoxLayout *_details = nullptr;
+    StatsDetails *_details = nullptr;
 };
 
 } // namespace stats

@@ -34,8 +34,4 @@ QWidget *separator(const StatsLook &look);
 
 } // namespace blocks
 
-// The details section: system, CPU with per-core load, memory, disks, network, processes,
-// services and other sensors, and the refresh link.
-QWidget *buildDetails(ServerStatsModel &model, const StatsLook &look, const Sst &sst);
-
 } // namespace stats

@@ -1,11 +1,17 @@
+#include "app/stats/view/StatsDetails.h"
+
 #include "app/kit/KitText.h"
+#include "app/kit/ModelColumn.h"
+#include "app/kit/RowsModel.h"
 #include "app/kit/T.h"
 #include "app/stats/model/ServerStatsModel.h"
 #include "app/stats/view/StatsBlocks.h"
 #include "app/stats/view/StatsLook.h"
 #include "app/stats/view/StatsPainters.h"
 #include "app/stats/view/StatsTexts.h"
+#include "app/stats/view/StatsInPlace.h"
 #include "core_api/ShownText.h"
+#include "mobile/kit/ModelRows.h"
 
 #include <QDateTime>
 #include <QGridLayout>
@@ -13,6 +19,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -88,12 +95,14 @@ QWidget *cores(const std::vector<double> &busy, const StatsLook &look)
 // A chip of the process order.
 class Chip final : public QLabel {
 public:
-    Chip(const QString &value, bool chosen, const StatsLook &look, std::function<void()> onTap)
-        : QLabel(value), _onTap(std::move(onTap))
+    Chip(const QString &value, std::function<void()> onTap) : QLabel(value), _onTap(std::move(onTap))
     {
-        setFont(kit::T::font(look.note, chosen ? 600 : 400));
         setContentsMargins(8, 2, 8, 2);
         setCursor(Qt::PointingHandCursor);
+    }
+    void setChosen(bool chosen, const StatsLook &look)
+    {
+        setFont(kit::T::font(look.note, chosen ? 600 : 400));
         QPalette palette = this->palette();
         palette.setColor(QPalette::WindowText, chosen ? look.label : look.secondary);
         QColor fill = look.accent;
@@ -119,87 +128,159 @@ QString cpuFigure(const std::optional<double> &cpu)
     return QString::number(*cpu, 'f', *cpu < 9.95 ? 1 : 0) + QLatin1Char('%');
 }
 
-QWidget *processes(ServerStatsModel &model, const StatsLook &look, const Sst &sst)
+} // namespace
+
+StatsDetails::StatsDetails(ServerStatsModel &model, const Sst &sst, bool phone, QWidget *parent)
+    : QWidget(parent), _model(model), _sst(sst), _phone(phone), _look(StatsLook::make(phone, this))
 {
-    const ServerStats &s = model.stats();
-    if (!s.processRows && !s.processCount) return nullptr;
-    auto *w = new QWidget;
-    w->setObjectName(QStringLiteral("stats-processes"));
-    auto *v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 10, 0, 4);
-    v->setSpacing(4);
-    v->addWidget(separator(look));
-    v->addSpacing(6);
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    _before = new BlockColumn;
+    v->addWidget(_before);
+
+    _after = new BlockColumn;
+    v->addWidget(_after);
+}
+
+// Made when the first processes come: the section is absent until the server lists them.
+QWidget *StatsDetails::makeProcesses()
+{
+    _processes = new QWidget;
+    _processes->setObjectName(QStringLiteral("stats-processes"));
+    auto *p = new QVBoxLayout(_processes);
+    p->setContentsMargins(0, 10, 0, 4);
+    p->setSpacing(4);
+    p->addWidget(separator(_look));
+    p->addSpacing(6);
     auto *chips = new QWidget;
     auto *ch = new QHBoxLayout(chips);
     ch->setContentsMargins(0, 0, 0, 0);
     ch->setSpacing(4);
-    QPointer<ServerStatsModel> m(&model);
-    auto *byCpu = new Chip(sst.t(QStringLiteral("byCpu")), !model.byMemory(), look, [m] {
+    QPointer<ServerStatsModel> m(&_model);
+    _byCpu = new Chip(_sst.t(QStringLiteral("byCpu")), [m] {
         if (m) m->sortByMemory(false);
     });
-    byCpu->setObjectName(QStringLiteral("stats-sort-cpu"));
-    auto *byMemory = new Chip(sst.t(QStringLiteral("byMemory")), model.byMemory(), look, [m] {
+    _byCpu->setObjectName(QStringLiteral("stats-sort-cpu"));
+    _byMemory = new Chip(_sst.t(QStringLiteral("byMemory")), [m] {
         if (m) m->sortByMemory(true);
     });
-    byMemory->setObjectName(QStringLiteral("stats-sort-memory"));
-    ch->addWidget(byCpu);
-    ch->addWidget(byMemory);
-    v->addWidget(title(look, sst.t(QStringLiteral("processes")), chips));
-    auto *summary = new QHBoxLayout;
+    _byMemory->setObjectName(QStringLiteral("stats-sort-memory"));
+    ch->addWidget(_byCpu);
+    ch->addWidget(_byMemory);
+    p->addWidget(title(_look, _sst.t(QStringLiteral("processes")), chips));
+    _summary = new BlockColumn;
+    p->addWidget(_summary);
+    const auto make = [this](const kit::RowsModel &rows, int at) { return makeProcess(rows, at); };
+    const auto update = [this](QWidget *line, const kit::RowsModel &rows, int at) {
+        showProcess(line, rows.value<ProcessLine>(at));
+        return true;
+    };
+    // The phone's rows hold still under a finger; the desktop's keep their hover.
+    if (_phone) {
+        auto *rows = new mobile::ModelRows(_procs, make, mobile::ModelRows::noDividers);
+        rows->setUpdate(update);
+        _procRows = rows;
+    } else {
+        auto *rows = new kit::ModelColumn(_procs, make);
+        rows->setUpdate(update);
+        _procRows = rows;
+    }
+    _procRows->setObjectName(QStringLiteral("stats-process-rows"));
+    p->addWidget(_procRows);
+    return _processes;
+}
+
+QWidget *StatsDetails::makeProcess(const kit::RowsModel &rows, int at) const
+{
+    const ProcessLine shown = rows.value<ProcessLine>(at);
+    auto *line = new QWidget;
+    line->setObjectName(QStringLiteral("stats-proc-") + rows.at(at).id);
+    auto *h = new QHBoxLayout(line);
+    h->setContentsMargins(0, 1, 0, 1);
+    h->setSpacing(4);
+    // One line cut with an ellipsis: a long name ("kworker/7:1-mm_percpu_wq") would be clipped
+    // mid-letter by a plain label squeezed to the room left of the figures.
+    auto *name = new kit::ElidedText(QString(), _look.valueFont(), kit::ColourRole([c = _look.label] { return c; }));
+    name->setObjectName(QStringLiteral("stats-proc-name"));
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    h->addWidget(name, 1);
+    QLabel *cpu = text(QString(), _look.noteFont(), _look.label);
+    cpu->setObjectName(QStringLiteral("stats-proc-cpu"));
+    cpu->setFixedWidth(50);
+    cpu->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QLabel *memory = text(QString(), _look.noteFont(), _look.label);
+    memory->setObjectName(QStringLiteral("stats-proc-memory"));
+    memory->setFixedWidth(66);
+    memory->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    h->addWidget(cpu);
+    h->addWidget(memory);
+    showProcess(line, shown);
+    return line;
+}
+
+void StatsDetails::showProcess(QWidget *line, const ProcessLine &shown) const
+{
+    auto *name = line->findChild<kit::ElidedText *>(QStringLiteral("stats-proc-name"));
+    name->setText(shown.name);
+    name->setToolTip(shown.name);
+    name->setColour(kit::ColourRole([c = _look.label] { return c; }));
+    // The figure the list is ordered by stands out.
+    const auto figure = [](QLabel *label, const QString &value, const QColor &colour) {
+        label->setText(value);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        label->setPalette(palette);
+    };
+    figure(line->findChild<QLabel *>(QStringLiteral("stats-proc-cpu")), shown.cpu,
+           shown.byMemory ? _look.secondary : _look.label);
+    figure(line->findChild<QLabel *>(QStringLiteral("stats-proc-memory")), shown.memory,
+           shown.byMemory ? _look.label : _look.secondary);
+}
+
+void StatsDetails::fillProcesses()
+{
+    const ServerStats &s = _model.stats();
+    const bool listed = s.processRows || s.processCount;
+    if (!_processes && !listed) return;
+    if (!_processes) static_cast<QVBoxLayout *>(layout())->insertWidget(1, makeProcesses());
+    _processes->setVisible(listed);
+    static_cast<Chip *>(_byCpu)->setChosen(!_model.byMemory(), _look);
+    static_cast<Chip *>(_byMemory)->setChosen(_model.byMemory(), _look);
+    auto *summaryLine = new QWidget;
+    auto *summary = new QHBoxLayout(summaryLine);
+    summary->setContentsMargins(0, 0, 0, 0);
     summary->setSpacing(12);
     auto item = [&](const char *key, const std::optional<int64_t> &n, bool warn) {
         if (!n) return;
-        QLabel *label = text(sst.t(QLatin1String(key)) + QLatin1Char(' ') + QString::number(*n),
-                             warn ? kit::T::font(look.note, 600) : look.noteFont(),
-                             warn ? look.warning : look.secondary);
+        QLabel *label = text(_sst.t(QLatin1String(key)) + QLatin1Char(' ') + QString::number(*n),
+                             warn ? kit::T::font(_look.note, 600) : _look.noteFont(),
+                             warn ? _look.warning : _look.secondary);
         summary->addWidget(label);
     };
     item("total", s.processCount, false);
     item("running", s.running, false);
     if (s.zombies && *s.zombies > 0) item("zombies", s.zombies, true);
     summary->addStretch(1);
-    v->addLayout(summary);
-    for (const ProcRow &row : s.top(model.byMemory())) {
-        auto *line = new QWidget;
-        line->setObjectName(QStringLiteral("stats-proc-") + QString::number(row.pid));
-        auto *h = new QHBoxLayout(line);
-        h->setContentsMargins(0, 1, 0, 1);
-        h->setSpacing(4);
-        // One line cut with an ellipsis: a long name ("kworker/7:1-mm_percpu_wq") would be clipped
-        // mid-letter by a plain label squeezed to the room left of the figures.
-        auto *name = new kit::ElidedText(clean(row.name), look.valueFont(),
-                                         kit::ColourRole([c = look.label] { return c; }));
-        name->setObjectName(QStringLiteral("stats-proc-name"));
-        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        name->setToolTip(clean(row.name));
-        h->addWidget(name, 1);
-        QLabel *cpu = text(cpuFigure(row.cpu), look.noteFont(), model.byMemory() ? look.secondary : look.label);
-        cpu->setFixedWidth(50);
-        cpu->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        QLabel *memory = text(formatBytes(double(row.memory)), look.noteFont(),
-                              model.byMemory() ? look.label : look.secondary);
-        memory->setFixedWidth(66);
-        memory->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        h->addWidget(cpu);
-        h->addWidget(memory);
-        v->addWidget(line);
-    }
-    return w;
+    _summary->set({{QStringLiteral("stats-process-summary"), summaryLine}});
+    std::vector<kit::RowsModel::Row> rows;
+    for (const ProcRow &row : s.top(_model.byMemory()))
+        rows.push_back({QString::number(row.pid),
+                        QVariant::fromValue(ProcessLine{clean(row.name), cpuFigure(row.cpu),
+                                                        formatBytes(double(row.memory)), _model.byMemory()})});
+    _procs.setRows(std::move(rows));
 }
 
-} // namespace
-
-QWidget *buildDetails(ServerStatsModel &model, const StatsLook &look, const Sst &sst)
+void StatsDetails::fill(const StatsLook &look)
 {
+    _look = look;
+    ServerStatsModel &model = _model;
+    const Sst &sst = _sst;
     const ServerInfo empty;
     const ServerInfo &info = model.info() ? *model.info() : empty;
     const ServerStats &s = model.stats();
     const auto t = [&](const char *key) { return sst.t(QLatin1String(key)); };
-    auto *w = new QWidget;
-    auto *v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    std::vector<BlockColumn::Block> before, after;
 
     Group system(look, t("system"), QStringLiteral("stats-group-system"));
     system.add(row(look, t("host"), clean(info.hostName)));
@@ -213,7 +294,7 @@ QWidget *buildDetails(ServerStatsModel &model, const StatsLook &look, const Sst 
     }
     if (info.users) system.add(row(look, t("users"), QString::number(*info.users)));
     system.add(row(look, t("runsIn"), clean(info.virtualization)));
-    if (QWidget *built = system.build()) v->addWidget(built);
+    before.push_back({QStringLiteral("stats-group-system"), system.build()});
 
     std::optional<Labelled> hottest;
     std::vector<Labelled> temperatures = s.temperatures.value_or(std::vector<Labelled>{});
@@ -233,7 +314,7 @@ QWidget *buildDetails(ServerStatsModel &model, const StatsLook &look, const Sst 
     if (s.stealShare) cpu.add(row(look, t("steal"), pct(*s.stealShare)));
     if (hottest) cpu.add(row(look, t("temperature"), degrees(hottest->second)));
     if (s.coreBusy.size() > 1) cpu.add(cores(s.coreBusy, look));
-    if (QWidget *built = cpu.build()) v->addWidget(built);
+    before.push_back({QStringLiteral("stats-group-cpu"), cpu.build()});
 
     Group memory(look, t("memory"), QStringLiteral("stats-group-memory"));
     if (s.latest) {
@@ -253,7 +334,7 @@ QWidget *buildDetails(ServerStatsModel &model, const StatsLook &look, const Sst 
                                  {{QStringLiteral("used"), formatBytes(double(l.swapUsed.value_or(0)))},
                                   {QStringLiteral("total"), formatBytes(double(*l.swapSize))}})));
     }
-    if (QWidget *built = memory.build()) v->addWidget(built);
+    before.push_back({QStringLiteral("stats-group-memory"), memory.build()});
 
     Group disks(look, t("disks"), QStringLiteral("stats-group-disks"));
     if (s.readRate) disks.add(row(look, t("reads"), formatRate(*s.readRate)));
@@ -261,7 +342,7 @@ QWidget *buildDetails(ServerStatsModel &model, const StatsLook &look, const Sst 
     for (const Labelled &inode : s.inodes.value_or(std::vector<Labelled>{}))
         disks.add(row(look, t("inodes"), clean(inode.first) + QStringLiteral("  ") + pct(inode.second),
                       look.loadColour(inode.second)));
-    if (QWidget *built = disks.build()) v->addWidget(built);
+    before.push_back({QStringLiteral("stats-group-disks"), disks.build()});
 
     Group network(look, t("network"), QStringLiteral("stats-group-network"));
     QStringList interfaces;
@@ -292,9 +373,10 @@ QWidget *buildDetails(ServerStatsModel &model, const StatsLook &look, const Sst 
         if (info.listening.size() > 40) value += QStringLiteral(", \u2026");
         network.add(row(look, t("listening"), value, std::nullopt, QStringLiteral("stats-ports")));
     }
-    if (QWidget *built = network.build()) v->addWidget(built);
+    before.push_back({QStringLiteral("stats-group-network"), network.build()});
 
-    if (QWidget *procs = processes(model, look, sst)) v->addWidget(procs);
+    _before->set(std::move(before));
+    fillProcesses();
 
     if (info.failedUnits) {
         Group services(look, t("services"), QStringLiteral("stats-group-services"));
@@ -305,7 +387,7 @@ QWidget *buildDetails(ServerStatsModel &model, const StatsLook &look, const Sst 
             for (const QString &unit : *info.failedUnits) names.append(clean(unit));
             services.add(row(look, t("failed"), names.join(QLatin1Char('\n')), look.danger));
         }
-        if (QWidget *built = services.build()) v->addWidget(built);
+        after.push_back({QStringLiteral("stats-group-services"), services.build()});
     }
 
     Group other(look, t("other"), QStringLiteral("stats-group-other"));
@@ -334,17 +416,19 @@ QWidget *buildDetails(ServerStatsModel &model, const StatsLook &look, const Sst 
         if (gpu.temperature) lines.append(degrees(*gpu.temperature));
         other.add(row(look, t("gpu"), lines.join(QLatin1Char('\n'))));
     }
-    if (QWidget *built = other.build()) v->addWidget(built);
+    after.push_back({QStringLiteral("stats-group-other"), other.build()});
 
     QPointer<ServerStatsModel> m(&model);
-    v->addSpacing(6);
-    v->addWidget(link(
-        look, t("refresh"),
-        [m] {
-            if (m) m->refresh();
-        },
-        !model.looking(), QStringLiteral("stats-refresh")));
-    return w;
+    auto *gap = new QWidget;
+    gap->setFixedHeight(6);
+    after.push_back({QStringLiteral("stats-refresh-gap"), gap});
+    after.push_back({QStringLiteral("stats-refresh"), link(
+                                                          look, t("refresh"),
+                                                          [m] {
+                                                              if (m) m->refresh();
+                                                          },
+                                                          !model.looking(), QStringLiteral("stats-refresh"))});
+    _after->set(std::move(after));
 }
 
 } // namespace stats

@@ -21,6 +21,8 @@ public:
     // The colour rule gives the line's colour from the newest value.
     void set(std::vector<double> values, QColor grid, std::function<QColor(double)> colourRule);
     const std::vector<double> &values() const { return _values; }
+    QColor grid() const { return _grid; }
+    const std::function<QColor(double)> &colourRule() const { return _rule; }
     // The colour the line is drawn in now (none without values).
     QColor lineColour() const;
     int paints() const { return _paints; }
@@ -43,6 +45,7 @@ public:
     StatsBar(int height, QColor track, Segments segments, QWidget *parent = nullptr);
     void set(QColor track, Segments segments);
     const Segments &segments() const { return _segments; }
+    QColor track() const { return _track; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,18 +1,27 @@
 // The containers model on a fake server: the probe's phases, the remembered and the typed sudo
 // password, lost access, quiet refreshes, the live list loop and its visibility, the actions
-// with their refusals and failure texts, the followed log's window, a container's detail loop, and the clean-up.
+// with their refusals and failure texts, the followed log's window, a container's detail loop, and the clean-up;
+// and the panel's list over the live loop and the clean-up page, which keep the rows a change leaves as
+// they were.
 
+#include "app/containers/ContainersPanel.h"
 #include "app/containers/model/ContainersModel.h"
 #include "app/containers/model/ContainerDetail.h"
 #include "app/containers/model/ContainerLog.h"
 #include "app/containers/model/ContainerShell.h"
 #include "app/containers/model/DockerCleanup.h"
 #include "app/containers/view/CleanupPage.h"
+#include "app/kit/KitText.h"
+#include "app/kit/T.h"
 #include "data/containers/DockerList.h"
 #include "data/containers/SudoPasswords.h"
 #include "tests/app/stats/StatsModelFakes.h"
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 
 #include <deque>
 
@@ -653,6 +662,42 @@ TEST_F(ContainersModelTest, CleanupChoosesRunsAndReportsFreedSpace)
     EXPECT_EQ(last().request.command, cli.images());
 }
 
+TEST_F(ContainersModelTest, CleanupPageKeepsTheRowsAChoiceLeaves)
+{
+    ready(kWeb);
+    const Ct en(QStringLiteral("en"));
+    QWidget window;
+    window.resize(360, 520);
+    auto *layout = new QVBoxLayout(&window);
+    auto *page = new DockerCleanupPage(*model, en, {});
+    layout->addWidget(page);
+    window.show();
+    last().finish(kDiskUse);
+    const auto settle = [] {
+        for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
+    };
+    settle();
+    const auto rowOf = [page](PruneKind kind) {
+        return page->findChild<QWidget *>(QStringLiteral("docker-prune-") + pruneKindName(kind));
+    };
+    QWidget *containers = rowOf(PruneKind::containers);
+    QWidget *images = rowOf(PruneKind::images);
+    QWidget *networks = rowOf(PruneKind::networks);
+    auto *run = page->findChild<QWidget *>(QStringLiteral("docker-cleanup-run"));
+    ASSERT_TRUE(containers && images && networks && run);
+    ASSERT_FALSE(page->cleanup().chosen().count(PruneKind::images));
+
+    page->cleanup().toggle(PruneKind::images);
+    settle();
+    EXPECT_EQ(rowOf(PruneKind::containers), containers) << "a row the choice left keeps its widget";
+    EXPECT_EQ(rowOf(PruneKind::networks), networks);
+    EXPECT_NE(rowOf(PruneKind::images), images) << "the chosen kind's row shows its tick";
+    auto *size = page->findChild<kit::KitLabel *>(QStringLiteral("docker-prune-size-images"));
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->palette().color(QPalette::WindowText), kit::T::text()) << "a chosen size stands out";
+    EXPECT_EQ(page->findChild<QWidget *>(QStringLiteral("docker-cleanup-run")), run) << "the run button stays";
+}
+
 TEST_F(ContainersModelTest, CleanupRefusalsAndErrors)
 {
     make(true);
@@ -688,6 +733,88 @@ TEST_F(ContainersModelTest, CleanupRefusalsAndErrors)
     ASSERT_TRUE(ask);
     EXPECT_FALSE(ask->message.contains(QStringLiteral("Frees"))) << ask->message.toStdString();
     EXPECT_TRUE(ask->message.contains(QStringLiteral("The data in unused volumes is deleted for good.")));
+}
+
+// A container's line of the runtime's list, in the project "shop".
+QString containerLine(int n, const QString &state, const QString &status)
+{
+    return QStringLiteral("{\"ID\":\"aaaaaaaaaa%1\",\"Names\":\"app-%1\",\"State\":\"%2\",\"Status\":\"%3\","
+                          "\"Labels\":\"com.docker.compose.project=shop\"}\n")
+        .arg(n, 2, 10, QLatin1Char('0'))
+        .arg(state, status);
+}
+
+TEST_F(ContainersModelTest, PanelListKeepsItsRowsThroughALivePass)
+{
+    make();
+    QWidget window;
+    window.resize(320, 260);
+    auto *layout = new QVBoxLayout(&window);
+    auto *panel = new ContainersPanel(model.release(), QStringLiteral("en"), false);
+    layout->addWidget(panel);
+    window.show();
+    const auto settle = [] {
+        for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
+    };
+    const auto pass = [](const QString &changed) {
+        QString list;
+        for (int n = 1; n <= 30; ++n)
+            list += n == 5 ? changed : containerLine(n, QStringLiteral("running"), QStringLiteral("Up 1 hour"));
+        return list;
+    };
+    last().finish(QStringLiteral("QV-RUNTIME docker\nQV-ACCESS-DIRECT\n") +
+                  pass(containerLine(5, QStringLiteral("running"), QStringLiteral("Up 1 hour"))));
+    settle();
+    const auto loop = runs.back();
+    ASSERT_TRUE(panel->model().loopRunId());
+    // Shown, so that the one that stops stays in the list; the choice is the app run's.
+    const bool stoppedShown = panel->model().showStopped();
+    panel->model().setShowStopped(true);
+    settle();
+    const auto rowOf = [panel](int n) {
+        return panel->findChild<QWidget *>(QStringLiteral("container-aaaaaaaaaa%1").arg(n, 2, 10, QLatin1Char('0')));
+    };
+    const auto statusOf = [](QWidget *row) {
+        auto *status = row ? row->findChild<QLabel *>(QStringLiteral("container-status")) : nullptr;
+        return status ? status->text() : QString();
+    };
+    auto *scroll = panel->findChild<QScrollArea *>(QStringLiteral("containers-list"));
+    ASSERT_TRUE(scroll);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum() / 2);
+    const int scrolled = bar->value();
+    std::vector<QWidget *> before;
+    for (int n = 1; n <= 30; ++n) before.push_back(rowOf(n));
+    ASSERT_TRUE(std::all_of(before.begin(), before.end(), [](QWidget *w) { return w; }));
+
+    struct Case {
+        const char *what;
+        QString line;
+        bool sameWidget;
+        QString status;
+    };
+    const Case cases[] = {
+        {"its status text changes in place", containerLine(5, QStringLiteral("running"), QStringLiteral("Up 2 hours")),
+         true, QStringLiteral("Up 2 hours")},
+        {"it stops: its dot and colours are made again",
+         containerLine(5, QStringLiteral("exited"), QStringLiteral("Exited (0) 1 second ago")), false,
+         containerStateLabel(Ct(QStringLiteral("en")), ContainerState::stopped)},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        QWidget *fifth = rowOf(5);
+        loop->request.onOutput(pass(k.line) + QStringLiteral("QV-PS-END\n"));
+        settle();
+        for (int n = 1; n <= 30; ++n)
+            if (n != 5) {
+                EXPECT_EQ(rowOf(n), before[size_t(n - 1)]) << "row " << n << " keeps its widget";
+            }
+        EXPECT_EQ(rowOf(5) == fifth, k.sameWidget);
+        EXPECT_EQ(statusOf(rowOf(5)), k.status);
+        EXPECT_EQ(bar->value(), scrolled) << "the list stays where it was scrolled";
+    }
+    panel->model().setShowStopped(stoppedShown);
 }
 
 } // namespace containers_model_test

@@ -1,6 +1,7 @@
 // The stats panel at the width the desktop side panel gives it, over a fake server whose figures
 // are as wide as they come: the page is never wider than the panel's viewport, so that nothing is
-// cut at the right by the scroll bar, before and after "Show more".
+// cut at the right by the scroll bar, before and after "Show more"; and a new sample keeps the
+// page's widgets and its scroll.
 
 #include "app/kit/KitText.h"
 #include "app/stats/model/ServerStatsModel.h"
@@ -33,6 +34,37 @@ QString widePass()
                           "/dev/vda 2000000000 951363584 1048470733 48% /\n@@ps\n"
                           "0 4242 2500 S kworker/7:1-mm_percpu_wq-events_power_efficient\nQV-STATS-END\n")
         .arg(kb(266.4), kb(77.7), kb(266.4 - 99.9), kb(88.8));
+}
+
+struct Proc {
+    int pid;
+    int pages;
+    const char *name;
+};
+
+// One loop pass: the CPU line's busy ticks (its idle ones stay, so a later pass is busier), and the
+// processes (4 kB pages).
+QString pass(int busyTicks, const std::vector<Proc> &procs)
+{
+    QString ps;
+    for (const Proc &p : procs)
+        ps += QStringLiteral("0 %1 %2 S %3\n").arg(p.pid).arg(p.pages).arg(QLatin1String(p.name));
+    return QStringLiteral("\n@@up\n100.00 5.00\n@@load\n0.50 0.40 0.30 1/90 123\n@@stat\ncpu %1 0 0 %2 0 0 0 0\n"
+                          "@@mem\nMemTotal: 4000000 kB\nMemAvailable: 2000000 kB\n@@ps\n%3QV-STATS-END\n")
+        .arg(busyTicks)
+        .arg(9000)
+        .arg(ps);
+}
+
+QWidget *proc(QWidget *panel, int pid)
+{
+    return panel->findChild<QWidget *>(QStringLiteral("stats-proc-") + QString::number(pid));
+}
+
+QString memoryOf(QWidget *row)
+{
+    auto *label = row ? row->findChild<QLabel *>(QStringLiteral("stats-proc-memory")) : nullptr;
+    return label ? label->text() : QString();
 }
 
 // The panel in `window` at the desktop side panel's room for its page (its 320 less its margins),
@@ -97,9 +129,8 @@ TEST_P(StatsPanelWidth, ThePageIsNeverWiderThanThePanel)
     ServerStatsPanel::moreOpen() = wasOpen;
 }
 
-// Every sample rebuilds the page and puts it back where it was scrolled; a wheel turned while it was
-// rebuilt (before the page had its height again) was undone by that.
-TEST(StatsPanelScroll, ARebuildKeepsTheScrollAndAScrollMadeMeanwhile)
+// A sample fills the page where it is scrolled, and a wheel turned while it is filled stands.
+TEST(StatsPanelScroll, ASampleKeepsTheScrollAndAScrollMadeMeanwhile)
 {
     const bool wasOpen = ServerStatsPanel::moreOpen();
     ServerStatsPanel::moreOpen() = true;
@@ -131,6 +162,58 @@ TEST(StatsPanelScroll, ARebuildKeepsTheScrollAndAScrollMadeMeanwhile)
     QTimer::singleShot(0, bar, [bar] { bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); });
     settle();
     EXPECT_EQ(bar->value(), scrolled + bar->singleStep()) << "the scroll made meanwhile stands";
+    ServerStatsPanel::moreOpen() = wasOpen;
+}
+
+// A new sample on the open page: the widgets of what stayed are the same ones, the page stays where
+// it was scrolled, and what changed shows its new value.
+TEST(StatsPanelScroll, ANewSampleKeepsTheRowsThatStayAndTheScroll)
+{
+    const bool wasOpen = ServerStatsPanel::moreOpen();
+    ServerStatsPanel::moreOpen() = true;
+    stats::test::FakeServer server;
+    ServerStatsModel *model = nullptr;
+    QWidget window;
+    ServerStatsPanel *panel = showPanel(server, window, model);
+    server.last().output(stats::test::linuxLook());
+    server.last().finish();
+    server.last().output(pass(1000, {{11, 3000, "postgres"}, {22, 2000, "nginx"}, {33, 1000, "cron"}}));
+    const auto settle = [] {
+        for (int i = 0; i < 8; ++i) QCoreApplication::processEvents();
+    };
+    settle();
+    ASSERT_EQ(model->phase(), StatsPhase::ready);
+
+    auto *scroll = panel->findChild<QScrollArea *>(QStringLiteral("stats-page"));
+    ASSERT_TRUE(scroll);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 4 * bar->singleStep());
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    const int scrolled = bar->value();
+    ASSERT_GT(scrolled, 0);
+    QWidget *postgres = proc(panel, 11);
+    QWidget *nginx = proc(panel, 22);
+    ASSERT_TRUE(postgres && nginx && proc(panel, 33));
+    auto *figure = panel->findChild<QLabel *>(QStringLiteral("stats-cpu-value"));
+    ASSERT_TRUE(figure);
+    const QString figureBefore = figure->text();
+    const QString nginxBefore = memoryOf(nginx);
+
+    // The next sample: nginx grew, cron ended, sshd came, and the processor got busier.
+    server.last().output(pass(6000, {{11, 3000, "postgres"}, {22, 2500, "nginx"}, {44, 500, "sshd"}}));
+    settle();
+
+    EXPECT_EQ(proc(panel, 11), postgres) << "a row that did not change keeps its widget";
+    EXPECT_EQ(proc(panel, 22), nginx) << "a changed row is brought to its value in place";
+    EXPECT_NE(memoryOf(nginx), nginxBefore);
+    EXPECT_EQ(memoryOf(nginx), formatBytes(2500.0 * 4096));
+    EXPECT_EQ(proc(panel, 33), nullptr) << "the ended process's row went";
+    EXPECT_NE(proc(panel, 44), nullptr) << "the new process has a row";
+    EXPECT_EQ(panel->findChild<QLabel *>(QStringLiteral("stats-cpu-value")), figure)
+        << "the figure takes its new text in its own label";
+    EXPECT_NE(figure->text(), figureBefore);
+    EXPECT_EQ(bar->value(), scrolled) << "the page stays where it was scrolled";
     ServerStatsPanel::moreOpen() = wasOpen;
 }
 

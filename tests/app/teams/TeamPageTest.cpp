@@ -1,7 +1,7 @@
 // The desktop and phone team pages over a team service whose overview the test gives: the states
 // as a table (no account, no team, waiting for access, blocked by two-factor, owner, member),
 // the owner's and the member's controls, the action runner's busy state and failures, with
-// screenshots dark and light.
+// screenshots dark and light; a new overview keeps the rows of the people who stayed, and the scroll.
 
 #include "FakeStore.h"
 #include "TeamFakes.h"
@@ -23,6 +23,7 @@
 #include "data/teams/TeamActions.h"
 #include "data/teams/TeamService.h"
 #include "data/teams/TeamShared.h"
+#include "data/teams/TeamTexts.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
 #include "mobile/kit/Ws.h"
@@ -319,6 +320,51 @@ TEST(TeamPages, TheRunnerDisablesWhileBusyAndShowsAFailureOnce)
     auto *toast = w.window->findChild<kit::Toast *>();
     ASSERT_TRUE(toast);
     EXPECT_TRUE(w.find<kit::ButtonFrame>(QStringLiteral("invite-cancel-cy@x.io"))->isEnabled());
+}
+
+TEST(TeamPages, ANewOverviewKeepsTheMembersRowsAndTheScroll)
+{
+    World w;
+    std::vector<wire::TeamMemberItem> people{member("m1", "ana@x.io", false), member("m2", "bo@x.io", true)};
+    w.answer = teamOverview(true, people);
+    awaitTask(w.team.refresh());
+    w.show(new teams::TeamPage(w.team, w.vault, {}), QSize(1000, 360));
+    auto *scroll = w.find<QScrollArea>(QStringLiteral("team-scroll"));
+    ASSERT_TRUE(scroll);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 40);
+    bar->setValue(40);
+    QWidget *owner = w.find(QStringLiteral("member-owner"));
+    QWidget *ana = w.find(QStringLiteral("member-ana@x.io"));
+    QWidget *bo = w.find(QStringLiteral("member-bo@x.io"));
+    ASSERT_TRUE(owner && ana && bo);
+
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+        bool anaKept;
+        const char *anaStatus;
+    };
+    const Case cases[] = {
+        {"cy joins", [&] { people.push_back(member("m3", "cy@x.io", false)); }, true, "statusWaiting"},
+        {"ana is given access", [&] { people[0].hasAccess = true; }, false, "statusActive"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        k.change();
+        w.answer = teamOverview(true, people);
+        awaitTask(w.team.refresh());
+        settle();
+        EXPECT_EQ(w.find(QStringLiteral("member-owner")), owner);
+        EXPECT_EQ(w.find(QStringLiteral("member-bo@x.io")), bo) << "an unchanged row keeps its widget";
+        EXPECT_EQ(w.find(QStringLiteral("member-ana@x.io")) == ana, k.anaKept);
+        EXPECT_TRUE(w.find(QStringLiteral("member-cy@x.io")));
+        auto *status = w.find<kit::ElidedText>(QStringLiteral("member-status-ana@x.io"));
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->text(), teams::TeamTexts(QStringLiteral("en")).t(k.anaStatus));
+        EXPECT_EQ(w.find<QScrollArea>(QStringLiteral("team-scroll")), scroll);
+        EXPECT_EQ(bar->value(), 40) << "the page stays where it was scrolled";
+    }
 }
 
 TEST(TeamPages, CreateTeamWithBlanksStartsNothing)

@@ -3,7 +3,7 @@
 // clears, controls disabled while a change runs, a removal that waits for a key check, a phone
 // deletion that fails and keeps the page, adding a person, the chooser of servers for the Team
 // vault, and the phone sheets for granting, inviting, checking a key and handing over, with
-// screenshots dark and light.
+// screenshots dark and light; a new list of members keeps the rows of those who stayed.
 
 #include "FakeStore.h"
 #include "TeamFakes.h"
@@ -279,6 +279,47 @@ TEST(VaultDetails, AFailureStaysUntilAChangeWorksAndControlsWaitWhileOneRuns)
     const std::vector<std::string> calls{"role u-ana Member", "role u-ana Member"};
     EXPECT_EQ(w.vaultCore.calls, calls);
     EXPECT_EQ(w.core->syncs, 1) << "only the change that worked is followed by a sync";
+}
+
+TEST(VaultDetails, ANewListOfMembersKeepsTheRowsOfThoseWhoStayed)
+{
+    DetailsWorld w(true);
+    const auto ref = *w.data.vaultOf(QStringLiteral("s"));
+    auto *details = new teams::VaultDetails(w.team, w.vault, ref, w.overview);
+    w.show(details, QSize(900, 360));
+    ASSERT_TRUE(spinUntil([&] { return w.find(QStringLiteral("vault-role-ana@x.io")) != nullptr; }));
+    QWidget *owner = w.find(QStringLiteral("vault-member-owner@example.com"));
+    QWidget *ana = w.find(QStringLiteral("vault-member-ana@x.io"));
+    ASSERT_TRUE(owner && ana);
+
+    struct Case {
+        const char *what;
+        std::vector<wire::VaultMemberItem> members;
+        bool anaKept;
+    };
+    const Case cases[] = {
+        {"bo is added", {inVault("u-owner", "owner@example.com", "Owner"), inVault("u-ana", "ana@x.io", "Editor"),
+                         inVault("u-bo", "bo@x.io", "Member")}, true},
+        {"ana becomes a viewer", {inVault("u-owner", "owner@example.com", "Owner"),
+                                  inVault("u-ana", "ana@x.io", "Member"), inVault("u-bo", "bo@x.io", "Member")}, false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        QWidget *bo = w.find(QStringLiteral("vault-member-bo@x.io"));
+        w.vaultCore.members = k.members;
+        awaitTask(details->model().load());
+        settleDetails();
+        EXPECT_EQ(w.find(QStringLiteral("vault-member-owner@example.com")), owner) << "the owner's row stays";
+        EXPECT_EQ(w.find(QStringLiteral("vault-member-ana@x.io")) == ana, k.anaKept);
+        ASSERT_TRUE(w.find(QStringLiteral("vault-member-bo@x.io")));
+        if (bo) {
+            EXPECT_EQ(w.find(QStringLiteral("vault-member-bo@x.io")), bo) << "bo's row stays";
+        }
+        auto *choice = w.find<kit::Choice>(QStringLiteral("vault-role-ana@x.io"));
+        ASSERT_TRUE(choice);
+        EXPECT_EQ(choice->value().toString(), QString::fromStdString(k.members[1].role));
+        ana = w.find(QStringLiteral("vault-member-ana@x.io"));
+    }
 }
 
 TEST(VaultDetails, ARemovalWaitsForTheKeyCheckOfThePersonTheCoreNames)
