@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""The own test of the link-layer check (tools/ListLinks.cmake writing the link list at configure
+time, tools/CheckLinks.cmake reading it; the CTest test link_layers), run with the real layer table
+(tools/layers.txt) over a small CMake tree in a temporary folder, configured only.
+
+Usage: check-link-layers-refuses.py --cmake CMAKE --root ROOT FIXTURES
+  (ROOT: the source folder whose tools/ and tools/layers.txt are tested; FIXTURES:
+  tests/link-layers-check)
+
+FIXTURES/clean is a tree the check accepts. Each folder of FIXTURES/planted, laid over it, must make
+the check fail naming exactly the links its `# fault: LIBRARY -> LINKED` comments name. Last, a link
+list without a library of the shared layer and a table without its `group shared` line must be
+refused: the check would pass without looking."""
+import importlib.util
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+# The clean tree and the real table without its `except` rows, as the include check's own test lays
+# them out.
+_spec = importlib.util.spec_from_file_location(
+    'include_layers_refuses', os.path.join(os.path.dirname(os.path.abspath(__file__)), 'check-include-layers-refuses.py'))
+_includes = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(_includes)
+tree_with = _includes.tree_with
+
+FAULT = re.compile(r'#\s*fault:\s*(\S+)\s*->\s*(\S+)')
+# The report's lines may be wrapped anywhere a space is: it is read with its spaces run together.
+OFFENCE = re.compile(r'(\S+) \([^)]*\) links (\S+) \(')
+
+
+def configure(cmake, root, tree, build):
+    done = subprocess.run([cmake, '-S', tree, '-B', build, f'-DQV_ROOT={root}'], capture_output=True, text=True)
+    if done.returncode != 0:
+        raise SystemExit(f'the small tree does not configure:\n{done.stdout}{done.stderr}')
+    return os.path.join(build, 'link-layers.txt')
+
+
+def run_check(cmake, root, tree, links):
+    done = subprocess.run([cmake, f'-DROOT={tree}', f'-DLINKS={links}', '-P',
+                           os.path.join(root, 'tools', 'CheckLinks.cmake')], capture_output=True, text=True)
+    return done.returncode, done.stdout + done.stderr
+
+
+def refused(output):
+    return set(OFFENCE.findall(' '.join(output.split())))
+
+
+def planted(case):
+    expected = set()
+    for folder, _, names in os.walk(case):
+        for name in names:
+            with open(os.path.join(folder, name), encoding='utf-8') as f:
+                expected |= set(FAULT.findall(f.read()))
+    return expected
+
+
+def main(args):
+    options = dict(zip(args[0:-1:2], args[1:-1:2]))
+    if len(args) % 2 != 1 or set(options) != {'--cmake', '--root'}:
+        print(__doc__.strip().split('\n\n')[1], file=sys.stderr)
+        return 2
+    cmake, root, fixtures = options['--cmake'], options['--root'], args[-1]
+    wrong = 0
+    with tempfile.TemporaryDirectory() as into:
+        build = os.path.join(into, 'build')
+        tree = tree_with(root, fixtures, None, into)
+        status, output = run_check(cmake, root, tree, configure(cmake, root, tree, build))
+        if status != 0:
+            print(f'the clean tree is refused:\n{output}')
+            wrong += 1
+        else:
+            print('the clean tree passes')
+        cases = os.path.join(fixtures, 'planted')
+        for name in sorted(os.listdir(cases)):
+            case = os.path.join(cases, name)
+            tree = tree_with(root, fixtures, case, into)
+            status, output = run_check(cmake, root, tree, configure(cmake, root, tree, build))
+            expected, found = planted(case), refused(output)
+            if not expected:
+                print(f'{name}: plants no `# fault:` link')
+                wrong += 1
+            if status == 0:
+                print(f'{name}: the check passes a planted fault')
+                wrong += 1
+            for library, linked in sorted(expected - found):
+                print(f'{name}: {library} -> {linked}: not refused')
+                wrong += 1
+            for library, linked in sorted(found - expected):
+                print(f'{name}: {library} -> {linked}: refused but fine')
+                wrong += 1
+            print(f'{name}: {len(expected & found)} planted links refused')
+        # Nothing to look at: no library of the shared layer in the list, no shared group in the table.
+        tree = tree_with(root, fixtures, None, into)
+        links = configure(cmake, root, tree, build)
+        empty = os.path.join(into, 'empty.txt')
+        open(empty, 'w').close()
+        status, output = run_check(cmake, root, tree, empty)
+        if status == 0 or 'no library of the shared layer' not in output:
+            print(f'a link list without the shared layer is not refused:\n{output}')
+            wrong += 1
+        else:
+            print('a link list without the shared layer is refused')
+        table = os.path.join(tree, 'tools', 'layers.txt')
+        with open(table, encoding='utf-8') as f:
+            rows = [row for row in f if not row.lstrip().startswith('group shared')]
+        with open(table, 'w', encoding='utf-8') as f:
+            f.writelines(row.replace('@shared', '') for row in rows)
+        status, output = run_check(cmake, root, tree, links)
+        if status == 0 or 'no `group shared` line' not in output:
+            print(f'a table without the shared group is not refused:\n{output}')
+            wrong += 1
+        else:
+            print('a table without the shared group is refused')
+    return 1 if wrong else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))
