@@ -8,8 +8,8 @@
 # LINKS is written at configure time by qv_list_links (tools/ListLinks.cmake). A library's folders
 # are the folders of the table its sources lie in. One link line serves all of its files, so it may
 # link what any of its folders' rows allow, and a library it links is allowed when one of that
-# library's folders is: the part it links it for. Targets with no source in the tree (Qt's
-# generated resources) are nobody's.
+# library's folders is: the part it links it for. A library of the shared layer holds files of
+# shared folders only. Targets with no source in the tree (Qt's generated resources) are nobody's.
 cmake_minimum_required(VERSION 3.25)
 if(NOT ROOT OR NOT LINKS)
   message(FATAL_ERROR "usage: cmake -DROOT=<source folder> -DLINKS=<link list> -P CheckLinks.cmake")
@@ -49,14 +49,23 @@ set(offences)
 set(checked 0)
 foreach(target IN LISTS targets)
   set(shared OFF)
+  set(outside)
   set(may ${folders_${target}})
   foreach(folder IN LISTS folders_${target})
     if(folder IN_LIST group_shared)
       set(shared ON)
+    else()
+      list(APPEND outside ${folder})
     endif()
     list(APPEND may ${may_${folder}})
   endforeach()
-  if(NOT shared OR "*" IN_LIST may)
+  if(NOT shared)
+    continue()
+  endif()
+  # Whoever links the shared part would get the rest too.
+  if(outside)
+    list(JOIN outside " " outside)
+    list(APPEND offences "${target} holds files of the shared layer and of ${outside}: a library apart for each")
     continue()
   endif()
   math(EXPR checked "${checked} + 1")

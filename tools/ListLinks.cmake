@@ -48,10 +48,8 @@ function(qv_list_links out)
     endif()
     get_target_property(exported ${target} INTERFACE_LINK_LIBRARIES)
     foreach(item IN LISTS named exported)
-      # $<LINK_ONLY:x> is how a static library passes on a private link.
-      if(item MATCHES "^\\$<LINK_ONLY:([^$<>]+)>$")
-        set(item ${CMAKE_MATCH_1})
-      endif()
+      # A private link of a static library is also in its interface as $<LINK_ONLY:…>, and a
+      # link made from another folder's list file comes with ::@ marks: neither names a target.
       if(item MATCHES "-NOTFOUND$" OR NOT TARGET "${item}")
         continue()
       endif()

@@ -8,7 +8,7 @@ Usage: check-link-layers-refuses.py --cmake CMAKE --root ROOT FIXTURES
   tests/link-layers-check)
 
 FIXTURES/clean is a tree the check accepts. Each folder of FIXTURES/planted, laid over it, must make
-the check fail naming exactly the links its `# fault: LIBRARY -> LINKED` comments name. Last, a link
+the check fail naming exactly what its `# fault:` comments name. Last, a link
 list without a library of the shared layer and a table without its `group shared` line must be
 refused: the check would pass without looking."""
 import importlib.util
@@ -26,9 +26,11 @@ _includes = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(_includes)
 tree_with = _includes.tree_with
 
-FAULT = re.compile(r'#\s*fault:\s*(\S+)\s*->\s*(\S+)')
+# `# fault: LIBRARY -> LINKED`, or `# fault: LIBRARY holds FOLDER` for a shared library with files
+# of a folder outside the shared layer.
+FAULT = re.compile(r'#\s*fault:\s*(\S+)\s*(->|holds)\s*(\S+)')
 # The report's lines may be wrapped anywhere a space is: it is read with its spaces run together.
-OFFENCE = re.compile(r'(\S+) \([^)]*\) links (\S+) \(')
+OFFENCE = re.compile(r'(\S+) \([^)]*\) links (\S+) \(|(\S+) holds files of the shared layer and of ([^:]+):')
 
 
 def configure(cmake, root, tree, build):
@@ -45,7 +47,10 @@ def run_check(cmake, root, tree, links):
 
 
 def refused(output):
-    return set(OFFENCE.findall(' '.join(output.split())))
+    found = set()
+    for m in OFFENCE.finditer(' '.join(output.split())):
+        found.add((m.group(1), '->', m.group(2)) if m.group(1) else (m.group(3), 'holds', m.group(4)))
+    return found
 
 
 def planted(case):
@@ -85,13 +90,13 @@ def main(args):
             if status == 0:
                 print(f'{name}: the check passes a planted fault')
                 wrong += 1
-            for library, linked in sorted(expected - found):
-                print(f'{name}: {library} -> {linked}: not refused')
+            for fault in sorted(expected - found):
+                print(f'{name}: {" ".join(fault)}: not refused')
                 wrong += 1
-            for library, linked in sorted(found - expected):
-                print(f'{name}: {library} -> {linked}: refused but fine')
+            for fault in sorted(found - expected):
+                print(f'{name}: {" ".join(fault)}: refused but fine')
                 wrong += 1
-            print(f'{name}: {len(expected & found)} planted links refused')
+            print(f'{name}: {len(expected & found)} planted faults refused')
         # Nothing to look at: no library of the shared layer in the list, no shared group in the table.
         tree = tree_with(root, fixtures, None, into)
         links = configure(cmake, root, tree, build)
