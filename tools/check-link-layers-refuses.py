@@ -18,13 +18,13 @@ import subprocess
 import sys
 import tempfile
 
-# The clean tree and the real table without its `except` rows, as the include check's own test lays
-# them out.
+# The clean tree and the real table without its `except` rows laid out, and a planted case judged,
+# as the include check's own test does.
 _spec = importlib.util.spec_from_file_location(
     'include_layers_refuses', os.path.join(os.path.dirname(os.path.abspath(__file__)), 'check-include-layers-refuses.py'))
 _includes = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(_includes)
-tree_with = _includes.tree_with
+tree_with, judged_all = _includes.tree_with, _includes.judged_all
 
 # `# fault: LIBRARY -> LINKED`, or `# fault: LIBRARY holds FOLDER` for a shared library with files
 # of a folder outside the shared layer.
@@ -62,6 +62,14 @@ def planted(case):
     return expected
 
 
+def refuses(what, words, status, output):
+    if status == 0 or words not in output:
+        print(f'{what} is not refused:\n{output}')
+        return 1
+    print(f'{what} is refused')
+    return 0
+
+
 def main(args):
     options = dict(zip(args[0:-1:2], args[1:-1:2]))
     if len(args) % 2 != 1 or set(options) != {'--cmake', '--root'}:
@@ -71,54 +79,21 @@ def main(args):
     wrong = 0
     with tempfile.TemporaryDirectory() as into:
         build = os.path.join(into, 'build')
-        tree = tree_with(root, fixtures, None, into)
-        status, output = run_check(cmake, root, tree, configure(cmake, root, tree, build))
-        if status != 0:
-            print(f'the clean tree is refused:\n{output}')
-            wrong += 1
-        else:
-            print('the clean tree passes')
-        cases = os.path.join(fixtures, 'planted')
-        for name in sorted(os.listdir(cases)):
-            case = os.path.join(cases, name)
-            tree = tree_with(root, fixtures, case, into)
-            status, output = run_check(cmake, root, tree, configure(cmake, root, tree, build))
-            expected, found = planted(case), refused(output)
-            if not expected:
-                print(f'{name}: plants no `# fault:` link')
-                wrong += 1
-            if status == 0:
-                print(f'{name}: the check passes a planted fault')
-                wrong += 1
-            for fault in sorted(expected - found):
-                print(f'{name}: {" ".join(fault)}: not refused')
-                wrong += 1
-            for fault in sorted(found - expected):
-                print(f'{name}: {" ".join(fault)}: refused but fine')
-                wrong += 1
-            print(f'{name}: {len(expected & found)} planted faults refused')
+        wrong += judged_all(root, fixtures, into, lambda tree: run_check(cmake, root, tree, configure(cmake, root, tree, build)),
+                            refused, planted, ' '.join)
         # Nothing to look at: no library of the shared layer in the list, no shared group in the table.
         tree = tree_with(root, fixtures, None, into)
         links = configure(cmake, root, tree, build)
         empty = os.path.join(into, 'empty.txt')
         open(empty, 'w').close()
-        status, output = run_check(cmake, root, tree, empty)
-        if status == 0 or 'no library of the shared layer' not in output:
-            print(f'a link list without the shared layer is not refused:\n{output}')
-            wrong += 1
-        else:
-            print('a link list without the shared layer is refused')
+        wrong += refuses('a link list without the shared layer', 'no library of the shared layer',
+                         *run_check(cmake, root, tree, empty))
         table = os.path.join(tree, 'tools', 'layers.txt')
         with open(table, encoding='utf-8') as f:
             rows = [row for row in f if not row.lstrip().startswith('group shared')]
         with open(table, 'w', encoding='utf-8') as f:
             f.writelines(row.replace('@shared', '') for row in rows)
-        status, output = run_check(cmake, root, tree, links)
-        if status == 0 or 'no `group shared` line' not in output:
-            print(f'a table without the shared group is not refused:\n{output}')
-            wrong += 1
-        else:
-            print('a table without the shared group is refused')
+        wrong += refuses('a table without the shared group', 'no `group shared` line', *run_check(cmake, root, tree, links))
     return 1 if wrong else 0
 
 
