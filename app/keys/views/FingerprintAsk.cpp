@@ -1,4 +1,4 @@
-#include "app/keys/FingerprintAsk.h"
+#include "app/keys/views/FingerprintAsk.h"
 
 #include "app/kit/KitText.h"
 #include "app/kit/T.h"

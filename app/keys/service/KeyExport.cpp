@@ -1,4 +1,4 @@
-#include "app/keys/KeyExport.h"
+#include "app/keys/service/KeyExport.h"
 
 #include "app/connections/tools/ToolConnection.h"
 #include "data/vault/Host.h"

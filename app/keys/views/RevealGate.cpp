@@ -1,4 +1,4 @@
-#include "app/keys/RevealGate.h"
+#include "app/keys/views/RevealGate.h"
 
 #include "app/kit/Toast.h"
 #include "app/lock/service/AppLock.h"

@@ -1,4 +1,4 @@
-#include "app/keys/DeviceKeys.h"
+#include "app/keys/service/DeviceKeys.h"
 
 #include "app/channels/MethodChannel.h"
 
