@@ -78,7 +78,7 @@ void joinAreas(HostContext host)
     snippets::joinSnippets();
     snippets::joinKnownHosts();
     agents::joinAgents(host);
-    agents::joinAssistant();
+    assistant::joinAssistant();
     applock::joinLock();
     mobile::joinPhone(host);
     mobile::joinTermSettings();

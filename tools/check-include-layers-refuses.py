@@ -58,6 +58,38 @@ def planted(case):
     return expected
 
 
+def judged_all(root, fixtures, into, run, refused, planted, shown):
+    """Runs `run(tree)` (status and output) over the clean tree, which must pass, and over each case
+    of FIXTURES/planted laid over it, which must fail with exactly `planted(case)` in
+    `refused(output)`; prints how each went and gives the number of things wrong."""
+    wrong = 0
+    status, output = run(tree_with(root, fixtures, None, into))
+    if status != 0:
+        print(f'the clean tree is refused:\n{output}')
+        wrong += 1
+    else:
+        print('the clean tree passes')
+    cases = os.path.join(fixtures, 'planted')
+    for name in sorted(os.listdir(cases)):
+        case = os.path.join(cases, name)
+        status, output = run(tree_with(root, fixtures, case, into))
+        expected, found = planted(case), refused(output)
+        if not expected:
+            print(f'{name}: plants no fault')
+            wrong += 1
+        if status == 0:
+            print(f'{name}: the check passes a planted fault')
+            wrong += 1
+        for fault in sorted(expected - found):
+            print(f'{name}: {shown(fault)}: not refused')
+            wrong += 1
+        for fault in sorted(found - expected):
+            print(f'{name}: {shown(fault)}: refused but fine')
+            wrong += 1
+        print(f'{name}: {len(expected & found)} planted faults refused')
+    return wrong
+
+
 def tree_with(root, fixtures, case, into):
     tree = os.path.join(into, 'tree')
     shutil.rmtree(tree, ignore_errors=True)
@@ -81,27 +113,8 @@ def main(args):
     cmake, widgets, root, fixtures = options['--cmake'], options['--widgets'], options['--root'], args[-1]
     wrong = 0
     with tempfile.TemporaryDirectory() as into:
-        status, output = run_check(cmake, root, tree_with(root, fixtures, None, into), widgets)
-        if status != 0:
-            print(f'the clean tree is refused:\n{output}')
-            wrong += 1
-        else:
-            print('the clean tree passes')
-        cases = os.path.join(fixtures, 'planted')
-        for name in sorted(os.listdir(cases)):
-            case = os.path.join(cases, name)
-            status, output = run_check(cmake, root, tree_with(root, fixtures, case, into), widgets)
-            expected, found = planted(case), refused(output)
-            if status == 0:
-                print(f'{name}: the check passes a planted fault')
-                wrong += 1
-            for path, line in sorted(expected - found):
-                print(f'{name}: {path}:{line}: not refused')
-                wrong += 1
-            for path, line in sorted(found - expected):
-                print(f'{name}: {path}:{line}: refused but fine')
-                wrong += 1
-            print(f'{name}: {len(expected & found)} planted faults refused')
+        wrong += judged_all(root, fixtures, into, lambda tree: run_check(cmake, root, tree, widgets), refused, planted,
+                            lambda fault: f'{fault[0]}:{fault[1]}')
         # Folders with no QtWidgets headers: an existing one, and none at all.
         for unseen in (fixtures, ''):
             status, output = run_check(cmake, root, tree_with(root, fixtures, None, into), unseen)

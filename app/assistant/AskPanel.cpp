@@ -25,7 +25,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace agents {
+namespace assistant {
 
 namespace {
 
@@ -518,4 +518,4 @@ void showAsk(QWidget *context, const QString &initial)
     panel->setRoute(pushed);
 }
 
-} // namespace agents
+} // namespace assistant

@@ -19,7 +19,7 @@ class ModalRoute;
 class SweepLine;
 } // namespace kit
 
-namespace agents {
+namespace assistant {
 
 class AskHome;
 
@@ -75,4 +75,4 @@ private:
 // says to open a terminal first instead. A chosen command is typed on that pane's line.
 void showAsk(QWidget *context, const QString &initial = {});
 
-} // namespace agents
+} // namespace assistant

@@ -14,7 +14,7 @@
 #include "data/DevicePrefs.h"
 #include "terminal/view/TerminalView.h"
 
-namespace agents {
+namespace assistant {
 
 namespace {
 
@@ -63,4 +63,4 @@ void joinAssistant()
     workspace::paneAssistant().provide<Assistant>();
 }
 
-} // namespace agents
+} // namespace assistant

@@ -22,7 +22,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace agents {
+namespace assistant {
 
 using terminal::completion::CompletionModel;
 using terminal::completion::SuggestionPtr;
@@ -507,4 +507,4 @@ bool SuggestionList::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-} // namespace agents
+} // namespace assistant

@@ -18,7 +18,7 @@ namespace terminal::completion {
 class CompletionModel;
 }
 
-namespace agents {
+namespace assistant {
 
 // The key table: true when the key was used and must not reach the terminal.
 // `accepted`, when given, tells whether the key accepted an entry.
@@ -71,4 +71,4 @@ private:
     bool _hoverFolder = false;
 };
 
-} // namespace agents
+} // namespace assistant

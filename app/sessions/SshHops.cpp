@@ -155,7 +155,7 @@ std::vector<wire::KnownSecret> SshHops::knownSecretsFor(const vault::Host &host,
 
 std::optional<wire::AgentOptions> SshHops::agentFor(const vault::Host &host) const
 {
-    const vault::AgentChoice choice = _data.effectiveAgent(host);
+    const vault::AgentForwardChoice choice = _data.effectiveAgent(host);
     if (!choice.forwarding) return std::nullopt;
     std::vector<std::shared_ptr<vault::SshKey>> keys;
     if (choice.allKeys) {

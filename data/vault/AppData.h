@@ -52,7 +52,8 @@ struct ScopeDestination {
     std::optional<QString> vaultId;
 };
 
-struct AgentChoice {
+// A host's SSH agent forwarding, as its settings and groups give it.
+struct AgentForwardChoice {
     bool forwarding = false;
     bool allKeys = false;
     bool confirm = true;
@@ -260,7 +261,7 @@ public:
     int inheritedPort(const std::optional<QString> &groupId) const;
     int effectivePort(const Host &host) const;
     std::shared_ptr<Identity> effectiveIdentity(const Host &host) const;
-    AgentChoice effectiveAgent(const Host &host) const;
+    AgentForwardChoice effectiveAgent(const Host &host) const;
     std::optional<ProxySetting> effectiveProxy(const Host &host) const;
     std::shared_ptr<Snippet> effectiveStartup(const Host &host) const;
     std::optional<QString> effectiveStartupScript(const Host &host) const;

@@ -80,9 +80,9 @@ std::shared_ptr<Identity> AppData::effectiveIdentity(const Host &host) const
     return nullptr;
 }
 
-AgentChoice AppData::effectiveAgent(const Host &host) const
+AgentForwardChoice AppData::effectiveAgent(const Host &host) const
 {
-    AgentChoice choice;
+    AgentForwardChoice choice;
     choice.forwarding = usual(*this, host, [](const SshSettings &s) { return s.agentForwarding; }).value_or(false);
     choice.allKeys = usual(*this, host, [](const SshSettings &s) { return s.agentAllKeys; }).value_or(false);
     choice.confirm = usual(*this, host, [](const SshSettings &s) { return s.agentConfirm; }).value_or(true);

@@ -27,7 +27,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace mobile::agents {
+namespace mobile::assistant {
 
 namespace {
 
@@ -69,7 +69,7 @@ protected:
 
 } // namespace
 
-AskSheet::AskSheet(::agents::AskHome &home, std::optional<vault::ServerOs> os, QString language,
+AskSheet::AskSheet(::assistant::AskHome &home, std::optional<vault::ServerOs> os, QString language,
                    assist::AskController::Choose choose, QString initial, QWidget *parent)
     : QWidget(parent), _home(home)
 {
@@ -146,7 +146,7 @@ AskSheet::AskSheet(::agents::AskHome &home, std::optional<vault::ServerOs> os, Q
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(4);
         row->addWidget(new TextBlock(t.t("for"), Ws::footnote, Ws::secondary));
-        auto *badge = new ::agents::OsBadge(*shownOs, role(Ws::secondary, this));
+        auto *badge = new ::assistant::OsBadge(*shownOs, role(Ws::secondary, this));
         badge->setObjectName(QStringLiteral("ask-os"));
         row->addWidget(badge);
         if (!shownOs->shell.isEmpty()) {
@@ -209,10 +209,10 @@ void AskSheet::rebuild()
         return block;
     };
     if (phase == assist::AskPhase::needsModel) {
-        ::agents::ModelRowLook look{
+        ::assistant::ModelRowLook look{
             role(Ws::label, this), role(Ws::secondary, this), role(Ws::accent, this), role(Ws::fill, this), 15, 13};
         QPointer<AskSheet> self(this);
-        auto *notice = new ::agents::AskModelNeeded(
+        auto *notice = new ::assistant::AskModelNeeded(
             _home.store(), _controller->modelFailed(),
             [self] {
                 if (self) self->_controller->retry();
@@ -364,7 +364,7 @@ QWidget *AskSheet::tile(int index, int number)
     return view;
 }
 
-void showAskSheet(QWidget *context, ::agents::AskHome &home, std::optional<vault::ServerOs> os, QString language,
+void showAskSheet(QWidget *context, ::assistant::AskHome &home, std::optional<vault::ServerOs> os, QString language,
                   std::function<void(const QString &command)> type)
 {
     // The sheet closes itself first; the command is typed on the next turn, and only as one line.
@@ -380,4 +380,4 @@ void showAskSheet(QWidget *context, ::agents::AskHome &home, std::optional<vault
     };
 }
 
-} // namespace mobile::agents
+} // namespace mobile::assistant

@@ -14,11 +14,11 @@ namespace kit {
 class SweepLine;
 }
 
-namespace agents {
+namespace assistant {
 class AskHome;
 }
 
-namespace mobile::agents {
+namespace mobile::assistant {
 
 // Ask on the phone: a sheet over the terminal page with the request field, an "Ask" button and
 // the answer in grouped lists, the model's suggestions in one section and the library's in
@@ -29,7 +29,7 @@ class AskSheet final : public QWidget {
 public:
     static constexpr int slotHeight = 66;
 
-    AskSheet(::agents::AskHome &home, std::optional<vault::ServerOs> os, QString language,
+    AskSheet(::assistant::AskHome &home, std::optional<vault::ServerOs> os, QString language,
              assist::AskController::Choose choose, QString initial = {}, QWidget *parent = nullptr);
     ~AskSheet() override;
 
@@ -43,7 +43,7 @@ private:
     QWidget *slotView(int index, int number, bool firstEmpty, bool waiting);
     QWidget *tile(int index, int number);
 
-    ::agents::AskHome &_home;
+    ::assistant::AskHome &_home;
     std::unique_ptr<assist::AskController> _controller;
     QLineEdit *_field = nullptr;
     QWidget *_go = nullptr;
@@ -53,7 +53,7 @@ private:
 
 // Opens the sheet over the window of the context; a chosen command reaches `type` once the sheet
 // has closed, and only when it is a single line.
-void showAskSheet(QWidget *context, ::agents::AskHome &home, std::optional<vault::ServerOs> os, QString language,
+void showAskSheet(QWidget *context, ::assistant::AskHome &home, std::optional<vault::ServerOs> os, QString language,
                   std::function<void(const QString &command)> type);
 
-} // namespace mobile::agents
+} // namespace mobile::assistant

@@ -17,7 +17,7 @@
 
 #include <algorithm>
 
-namespace mobile::agents {
+namespace mobile::assistant {
 
 using terminal::completion::CompletionModel;
 using terminal::completion::SuggestionPtr;
@@ -287,4 +287,4 @@ bool SuggestionStrip::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-} // namespace mobile::agents
+} // namespace mobile::assistant

@@ -21,7 +21,7 @@ namespace terminal::completion {
 class CompletionModel;
 }
 
-namespace mobile::agents {
+namespace mobile::assistant {
 
 struct StripColors {
     QColor glass;
@@ -70,4 +70,4 @@ private:
     class QTimer *_hold = nullptr;
 };
 
-} // namespace mobile::agents
+} // namespace mobile::assistant

@@ -211,7 +211,7 @@ QCoro::Task<void> showSessionMenu(TerminalPage &page)
     work.push_back(menuEntry(lang, SessionCommand::reconnect));
     if (keep == app::KeepChoice::offer) work.push_back(menuEntry(lang, SessionCommand::keep));
     work.push_back(menuEntry(lang, SessionCommand::search));
-    if (auto *model = ::agents::completionOf(session))
+    if (auto *model = ::assistant::completionOf(session))
         work.push_back(menuEntry(lang, SessionCommand::suggestions, false, menuSuggestionsOn(*model)));
     std::vector<SheetAction> last;
     if (pane->host() && !share && sharing::phoneSharing().filled())
@@ -240,14 +240,14 @@ QCoro::Task<void> showSessionMenu(TerminalPage &page)
 QCoro::Task<void> showStripMenu(TerminalPage &page)
 {
     app::TerminalPane *pane = page.pane();
-    if (!pane || !::agents::completionOf(pane->session())) co_return;
+    if (!pane || !::assistant::completionOf(pane->session())) co_return;
     QPointer<TerminalPage> self(&page);
     std::vector<SheetAction> actions = stripMenuActions(page.language());
     const QString title;
     const QVariant chosen = co_await PhoneDialogs::chooseAction(&page, std::move(actions), title);
     // The sheet holds one row: any choice is it.
     if (!self || !chosen.isValid() || !self->tabAlive() || !self->pane()) co_return;
-    if (auto *model = ::agents::completionOf(self->pane()->session())) {
+    if (auto *model = ::assistant::completionOf(self->pane()->session())) {
         model->setSessionOn(false);
         Haptic::light();
     }
@@ -323,7 +323,7 @@ QCoro::Task<void> runSessionEntry(TerminalPage &page, SessionCommand command)
         tabs.refresh();
         break;
     case SessionCommand::suggestions:
-        if (auto *model = ::agents::completionOf(session)) model->setSessionOn(!menuSuggestionsOn(*model));
+        if (auto *model = ::assistant::completionOf(session)) model->setSessionOn(!menuSuggestionsOn(*model));
         break;
     case SessionCommand::shareStop:
         if (const auto share = menuShare(session)) {

@@ -295,7 +295,7 @@ double TerminalPage::bottomChrome() const
 {
     double height = dockHeight() + keyBarHeight();
     if (composeShown()) height += ComposeField::fieldHeight;
-    if (_strip && !_strip->isHidden()) height += agents::SuggestionStrip::stripHeight;
+    if (_strip && !_strip->isHidden()) height += assistant::SuggestionStrip::stripHeight;
     return height;
 }
 
@@ -335,7 +335,7 @@ void TerminalPage::follow()
         _session = session;
         _sessionState = session->state();
         connect(session, &terminal::TerminalSession::changed, this, &TerminalPage::onSession);
-        terminal::completion::CompletionModel *model = ::agents::completionOf(*session);
+        terminal::completion::CompletionModel *model = ::assistant::completionOf(*session);
         if (model != _stripModel) {
             if (_stripModel) disconnect(_stripModel, nullptr, this, nullptr);
             _stripModel = model;
@@ -563,7 +563,7 @@ void TerminalPage::askSheet()
     if (!p || !_tabs) return;
     std::optional<vault::ServerOs> os = p->host() ? p->host()->os : std::nullopt;
     QPointer<TerminalPage> self(this);
-    agents::showAskSheet(this, ::agents::AskHome::of(_tabs->lifetime()), os, language(),
+    assistant::showAskSheet(this, ::assistant::AskHome::of(_tabs->lifetime()), os, language(),
                          [self](const QString &command) {
                              if (self) self->pasteCommand(command);
                          });
@@ -932,9 +932,9 @@ void TerminalPage::buildSession(const PageChrome &chrome)
     const bool stripShown = _suggestionsOn && (keyboardUp() || touchOnly()) && !connecting && !closed && !_compose;
     if (_strip && _strip->property("qv-model").value<QObject *>() != _stripModel.data()) delete _strip;
     if (stripShown && !_strip) {
-        const agents::StripColors colours{chrome.glass(), chrome.text(),     chrome.muted(),
+        const assistant::StripColors colours{chrome.glass(), chrome.text(),     chrome.muted(),
                                           chrome.key(),   chrome.hairline(), chrome.accent()};
-        _strip = new agents::SuggestionStrip(
+        _strip = new assistant::SuggestionStrip(
             _stripModel, colours,
             [self] {
                 if (auto *pieces = sessionPieces().get(); self && pieces) pieces->stripMenu(*self);
@@ -1074,8 +1074,8 @@ void TerminalPage::place()
     _dock->setGeometry(int(side), y - dockH, w - int(2 * side), dockH);
     y -= dockH;
     if (_strip && !_strip->isHidden()) {
-        _strip->setGeometry(0, y - agents::SuggestionStrip::stripHeight, w, agents::SuggestionStrip::stripHeight);
-        y -= agents::SuggestionStrip::stripHeight;
+        _strip->setGeometry(0, y - assistant::SuggestionStrip::stripHeight, w, assistant::SuggestionStrip::stripHeight);
+        y -= assistant::SuggestionStrip::stripHeight;
     }
     if (_composeField && !_composeField->isHidden()) {
         _composeField->setGeometry(0, y - ComposeField::fieldHeight, w, ComposeField::fieldHeight);

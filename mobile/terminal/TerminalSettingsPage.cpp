@@ -224,20 +224,20 @@ std::vector<QWidget *> TerminalSettingsPage::choiceSections()
         [alive](bool on) {
             prefs().change([on](appdata::DevicePrefs &d) { d.commandAssist = on; });
             // Answers kept from before are not brought back when Ask is turned on again.
-            if (!on && alive) agents::AskHome::of(*alive).assistant().forget();
+            if (!on && alive) ::assistant::AskHome::of(*alive).assistant().forget();
         },
         t.t(QStringLiteral("askNote")), t.t(QStringLiteral("askInfo"))));
     if (p.commandAssist && _lifetime) {
-        assist::OwnModelStore &store = agents::AskHome::of(*_lifetime).store();
+        assist::OwnModelStore &store = ::assistant::AskHome::of(*_lifetime).store();
         if (store.state() != assist::OwnModelState::unsupported) {
-            agents::ModelRowLook rowLook;
+            ::assistant::ModelRowLook rowLook;
             rowLook.message = [this] { return Ws::label.resolve(this); };
             rowLook.secondary = [this] { return Ws::secondary.resolve(this); };
             rowLook.accent = [this] { return Ws::accent.resolve(this); };
             rowLook.track = [this] { return Ws::separator.resolve(this); };
             rowLook.titleSize = 17;
             rowLook.statusSize = 13;
-            auto *model = new agents::OwnModelSetting(store, _language, rowLook);
+            auto *model = new ::assistant::OwnModelSetting(store, _language, rowLook);
             model->setObjectName(QStringLiteral("settings-ask-model"));
             help.push_back(model);
         }

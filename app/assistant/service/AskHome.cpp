@@ -11,7 +11,7 @@
 #include <QDebug>
 #include <QPointer>
 
-namespace agents {
+namespace assistant {
 
 namespace {
 
@@ -69,4 +69,4 @@ std::optional<vault::ServerOs> paneOs(const app::TerminalPane &pane)
     return vault::OsChoice::osShown(pane.host()->osChoice, pane.host()->os);
 }
 
-} // namespace agents
+} // namespace assistant

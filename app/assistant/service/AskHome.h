@@ -12,7 +12,7 @@ namespace app {
 class TerminalPane;
 }
 
-namespace agents {
+namespace assistant {
 
 // The assistant, its model and the model's store that every Ask screen of one open vault shares:
 // a child of the vault's controller, made on first use over the core library (or given by a
@@ -48,4 +48,4 @@ private:
 // the local terminal.
 std::optional<vault::ServerOs> paneOs(const app::TerminalPane &pane);
 
-} // namespace agents
+} // namespace assistant

@@ -21,7 +21,7 @@
 
 #include <qcoro/qcorofuture.h>
 
-namespace agents {
+namespace assistant {
 
 using terminal::completion::CommandOptions;
 using terminal::completion::CompletionModel;
@@ -172,4 +172,4 @@ CompletionModel *completionOf(const terminal::TerminalSession &session)
     return session.findChild<CompletionModel *>(QStringLiteral("completion"), Qt::FindDirectChildrenOnly);
 }
 
-} // namespace agents
+} // namespace assistant

@@ -17,7 +17,7 @@ class CompletionModel;
 
 class QString;
 
-namespace agents {
+namespace assistant {
 
 // From now on each session made gets its completion model (a child of the session).
 void giveSessionsSuggestions();
@@ -31,4 +31,4 @@ void wireServerSources(terminal::completion::CompletionModel &model, terminal::T
 // The pane's model, or none for a session made without one.
 terminal::completion::CompletionModel *completionOf(const terminal::TerminalSession &session);
 
-} // namespace agents
+} // namespace assistant

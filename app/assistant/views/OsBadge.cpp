@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-namespace agents {
+namespace assistant {
 
 namespace {
 
@@ -94,4 +94,4 @@ void OsBadge::paintEvent(QPaintEvent *)
                shown);
 }
 
-} // namespace agents
+} // namespace assistant

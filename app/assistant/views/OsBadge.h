@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace agents {
+namespace assistant {
 
 // A server's system as a small tag: its mark from the "OsIcons" font, when the system has one,
 // then its name, in one colour over a faint fill of it. Ask's system line shows it; it is one
@@ -41,4 +41,4 @@ private:
     kit::ColourRole _colour;
 };
 
-} // namespace agents
+} // namespace assistant

@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace agents {
+namespace assistant {
 
 namespace {
 
@@ -189,4 +189,4 @@ AskModelNeeded::AskModelNeeded(assist::OwnModelStore &store, bool failed, std::f
     }
 }
 
-} // namespace agents
+} // namespace assistant

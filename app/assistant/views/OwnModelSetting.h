@@ -10,7 +10,7 @@ namespace assist {
 class OwnModelStore;
 }
 
-namespace agents {
+namespace assistant {
 
 // Colours and sizes the row and the notice are given by the screen that shows them.
 struct ModelRowLook {
@@ -55,4 +55,4 @@ public:
                    ModelRowLook look, QWidget *parent = nullptr);
 };
 
-} // namespace agents
+} // namespace assistant

@@ -66,14 +66,14 @@ AssistLibrary library()
 
 struct PanelRig {
     FakeModelCore *fake;
-    std::unique_ptr<agents::AskHome> home;
+    std::unique_ptr<assistant::AskHome> home;
     std::unique_ptr<QWidget> window;
-    agents::AskPanel *panel = nullptr;
+    assistant::AskPanel *panel = nullptr;
     std::vector<CommandSuggestion> chosen;
 
     PanelRig(FakeModelCore &f, const QString &initial, bool withOs = true) : fake(&f)
     {
-        home = std::make_unique<agents::AskHome>(f.module(), library(), nullptr, testing_support::unstoredAskCache(),
+        home = std::make_unique<assistant::AskHome>(f.module(), library(), nullptr, testing_support::unstoredAskCache(),
                                                  testing_support::fakeAssets());
         window = std::make_unique<QWidget>();
         window->resize(700, 620);
@@ -87,7 +87,7 @@ struct PanelRig {
             os->shell = QStringLiteral("bash");
         }
         window->show();
-        panel = new agents::AskPanel(*home, os, QStringLiteral("en"), initial,
+        panel = new assistant::AskPanel(*home, os, QStringLiteral("en"), initial,
                                      [this](const CommandSuggestion &s) { chosen.push_back(s); });
         // As the app shows it: a modal card over the window.
         panel->setRoute(kit::pushModal(window.get(), panel, {}));
@@ -124,7 +124,7 @@ TEST(AskPanel, LibraryAnswerWhereTheModelCannotRun)
     auto *footer = rig.find<kit::KitLabel>(QStringLiteral("ask-source"));
     ASSERT_TRUE(footer);
     EXPECT_FALSE(footer->text().contains(QStringLiteral("Settings")));
-    auto *badge = rig.find<agents::OsBadge>(QStringLiteral("ask-os"));
+    auto *badge = rig.find<assistant::OsBadge>(QStringLiteral("ask-os"));
     ASSERT_TRUE(badge);
     EXPECT_EQ(badge->accessibleName(), badge->name());
     EXPECT_TRUE(badge->logo());
@@ -175,7 +175,7 @@ TEST(AskPanel, TheModelsStates)
     ASSERT_TRUE(ai);
     EXPECT_EQ(ai->toolTip(), QStringLiteral("Written by the AI on this device"));
     // The slot keeps its height once filled.
-    EXPECT_EQ(rig.find(QStringLiteral("ask-row-0"))->height(), agents::AskPanel::slotHeight);
+    EXPECT_EQ(rig.find(QStringLiteral("ask-row-0"))->height(), assistant::AskPanel::slotHeight);
     rig.shoot(QStringLiteral("ask-panel-used"));
 }
 
@@ -204,7 +204,7 @@ TEST(AskPanel, TheBundledExamples)
 {
     FakeModelCore fake;
     fake.supported = false;
-    auto home = std::make_unique<agents::AskHome>(fake.module(), assist::exampleLibrary(), nullptr,
+    auto home = std::make_unique<assistant::AskHome>(fake.module(), assist::exampleLibrary(), nullptr,
                                                   testing_support::unstoredAskCache(), testing_support::fakeAssets());
     QWidget window;
     window.resize(700, 620);
@@ -214,7 +214,7 @@ TEST(AskPanel, TheBundledExamples)
     debian.name = QStringLiteral("Debian GNU/Linux");
     debian.version = QStringLiteral("12");
     debian.shell = QStringLiteral("bash");
-    auto *panel = new agents::AskPanel(*home, debian, QStringLiteral("it"), QStringLiteral("rimuovi con rm ricorsivo"),
+    auto *panel = new assistant::AskPanel(*home, debian, QStringLiteral("it"), QStringLiteral("rimuovi con rm ricorsivo"),
                                        {});
     panel->setRoute(kit::pushModal(&window, panel, {}));
     ASSERT_TRUE(spinUntil([&] { return panel->controller().phase() == AskPhase::done; }));
@@ -236,7 +236,7 @@ TEST(AskPanel, TheBundledExamples)
 // only the name.
 TEST(OsBadge, TheFontHoldsEveryMark)
 {
-    ASSERT_TRUE(agents::OsBadge::loadFont());
+    ASSERT_TRUE(assistant::OsBadge::loadFont());
     QFile file(QStringLiteral(":/assets/fonts/OsIcons.ttf"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QRawFont font(file.readAll(), 11);
@@ -248,7 +248,7 @@ TEST(OsBadge, TheFontHoldsEveryMark)
     windows.family = QStringLiteral("windows");
     windows.id = QStringLiteral("windows");
     windows.name = QStringLiteral("Windows Server");
-    const agents::OsBadge plain(windows, [] { return QColor(Qt::gray); });
+    const assistant::OsBadge plain(windows, [] { return QColor(Qt::gray); });
     EXPECT_FALSE(plain.logo());
     EXPECT_EQ(plain.objectName(), QStringLiteral("os-badge-windows"));
     const QFontMetricsF m(kit::T::font(10, 600));

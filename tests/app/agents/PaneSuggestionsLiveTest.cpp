@@ -99,7 +99,7 @@ TEST(PaneSuggestionsLive, ServerNamesAreListedAndTypedAsData)
         return out;
     });
     model.reportedFolder = [&session] { return session.reportedFolder(); };
-    agents::wireServerSources(
+    assistant::wireServerSources(
         model, session, "host-1", [] { return true; }, [] { return QStringLiteral("linux"); });
 
     wire::SshOpenOptions options;

@@ -103,7 +103,7 @@ TEST(SuggestionKeys, TheKeyTable)
         for (const Step &s : c.steps) {
             pane.core->clear();
             QKeyEvent event = key(s.key, s.mods);
-            EXPECT_EQ(agents::suggestionKey(pane.model, event), s.used);
+            EXPECT_EQ(assistant::suggestionKey(pane.model, event), s.used);
             EXPECT_EQ(pane.model.selected(), s.selected);
             EXPECT_EQ(pane.model.visible(), s.visible);
             EXPECT_EQ(pane.core->written(), s.written);
@@ -115,18 +115,18 @@ TEST(SuggestionKeys, EnterAfterARefusedAcceptGoesToTheShell)
 {
     FakePane pane;
     QKeyEvent down = key(Qt::Key_Down);
-    ASSERT_TRUE(agents::suggestionKey(pane.model, down));
+    ASSERT_TRUE(assistant::suggestionKey(pane.model, down));
     // The user typed on; the list still belongs to the old line.
     pane.core->typed = "echo t";
     pane.core->clear();
     QKeyEvent enter = key(Qt::Key_Return);
-    EXPECT_FALSE(agents::suggestionKey(pane.model, enter)) << "the Return reaches the shell";
+    EXPECT_FALSE(assistant::suggestionKey(pane.model, enter)) << "the Return reaches the shell";
     EXPECT_TRUE(pane.core->written().isEmpty());
     // Repeats of the accepting keys are not used.
     pane.typed("echo");
-    ASSERT_TRUE(agents::suggestionKey(pane.model, down));
+    ASSERT_TRUE(assistant::suggestionKey(pane.model, down));
     QKeyEvent repeat = key(Qt::Key_Right, {}, true);
-    EXPECT_FALSE(agents::suggestionKey(pane.model, repeat));
+    EXPECT_FALSE(assistant::suggestionKey(pane.model, repeat));
 }
 
 TEST(SuggestionPopup, ShowsUnderTheCursorAndMovesAboveWithoutRoom)
@@ -137,7 +137,7 @@ TEST(SuggestionPopup, ShowsUnderTheCursorAndMovesAboveWithoutRoom)
     auto *view = new TerminalView(&pane.session, &window);
     view->setInsets({10, 8, 10, 8});
     view->setGeometry(window.rect());
-    auto *list = new agents::SuggestionList(*view, pane.model, QStringLiteral("en"), &window);
+    auto *list = new assistant::SuggestionList(*view, pane.model, QStringLiteral("en"), &window);
     list->setGeometry(window.rect());
     window.show();
     QApplication::setActiveWindow(&window);
@@ -179,7 +179,7 @@ TEST(SuggestionPopupLive, AHistoryLineIsOfferedAndTypedThroughTheRealCore)
     auto *view = new TerminalView(&session, &window);
     view->setInsets({10, 8, 10, 8});
     view->setGeometry(window.rect());
-    auto *list = new agents::SuggestionList(*view, model, QStringLiteral("en"), &window);
+    auto *list = new assistant::SuggestionList(*view, model, QStringLiteral("en"), &window);
     list->setGeometry(window.rect());
     window.show();
     QApplication::setActiveWindow(&window);

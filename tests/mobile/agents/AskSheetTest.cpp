@@ -48,15 +48,15 @@ AssistLibrary sheetLibrary()
 }
 
 struct SheetRig {
-    std::unique_ptr<agents::AskHome> home;
+    std::unique_ptr<assistant::AskHome> home;
     std::unique_ptr<QWidget> window;
-    mobile::agents::AskSheet *sheet;
+    mobile::assistant::AskSheet *sheet;
     std::vector<CommandSuggestion> chosen;
     int closes = 0;
 
     explicit SheetRig(FakeModelCore &fake)
     {
-        home = std::make_unique<agents::AskHome>(fake.module(), sheetLibrary(), nullptr,
+        home = std::make_unique<assistant::AskHome>(fake.module(), sheetLibrary(), nullptr,
                                                  testing_support::unstoredAskCache(), testing_support::fakeAssets());
         window = std::make_unique<QWidget>();
         window->resize(390, 760);
@@ -67,7 +67,7 @@ struct SheetRig {
         os.name = QStringLiteral("Debian GNU/Linux");
         os.version = QStringLiteral("12");
         os.shell = QStringLiteral("bash");
-        sheet = new mobile::agents::AskSheet(*home, os, QStringLiteral("it"),
+        sheet = new mobile::assistant::AskSheet(*home, os, QStringLiteral("it"),
                                              [this](const CommandSuggestion &s) { chosen.push_back(s); });
         sheet->close = [this] { ++closes; };
         column->addWidget(sheet);
@@ -131,7 +131,7 @@ TEST(AskSheet, TheModelsSlotsAndItsNotice)
     QCoreApplication::processEvents();
     EXPECT_FALSE(progress->working());
     EXPECT_EQ(rig.window->findChild<QWidget *>(QStringLiteral("ask-slot-0"))->height(),
-              mobile::agents::AskSheet::slotHeight);
+              mobile::assistant::AskSheet::slotHeight);
     rig.shoot(QStringLiteral("ask-sheet-used"));
 
     FakeModelCore missing;

@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 using completion_test::Pane;
-using mobile::agents::StripColors;
-using mobile::agents::SuggestionStrip;
+using mobile::assistant::StripColors;
+using mobile::assistant::SuggestionStrip;
 
 namespace {
 

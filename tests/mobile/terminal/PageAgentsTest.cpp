@@ -261,7 +261,7 @@ TEST(PhoneTerminalSuggestions, TheStripsMenuHidesSuggestionsForThisSessionOnly)
     // The agents and assistant areas joined as the app joins it: every pane gets its suggestions.
     static const bool joined = [] {
         agents::joinAgents({});
-        agents::joinAssistant();
+        assistant::joinAssistant();
         return true;
     }();
     (void)joined;
@@ -289,7 +289,7 @@ TEST(PhoneTerminalSuggestions, TheStripsMenuHidesSuggestionsForThisSessionOnly)
         if (auto *hide = overlay->findChild<QAbstractButton *>(QStringLiteral("strip-hide"));
             hide && overlay->isVisible())
             hide->click();
-    terminal::completion::CompletionModel *model = agents::completionOf(tab->pane().session());
+    terminal::completion::CompletionModel *model = assistant::completionOf(tab->pane().session());
     ASSERT_TRUE(model);
     EXPECT_TRUE(spinUntil([&] { return model->sessionOn() == std::optional<bool>(false); }));
     EXPECT_TRUE(appdata::DevicePrefs::shared().suggestions) << "the device setting stays";

@@ -79,7 +79,7 @@ TEST(PhoneTerminalDoubleTap, CompletesThroughTheShellRefusesABlankLineAndElseTyp
     // The agents and assistant areas joined as the app joins it: every pane gets its completion model.
     static const bool joined = [] {
         agents::joinAgents({});
-        agents::joinAssistant();
+        assistant::joinAssistant();
         return true;
     }();
     (void)joined;
@@ -91,7 +91,7 @@ TEST(PhoneTerminalDoubleTap, CompletesThroughTheShellRefusesABlankLineAndElseTyp
     TerminalPage *page = w.shown();
     ASSERT_TRUE(page && page->view());
     terminal::TerminalSession &session = tab->pane().session();
-    ASSERT_TRUE(agents::completionOf(session));
+    ASSERT_TRUE(assistant::completionOf(session));
     mobile::term::KeyboardInset::shared().report(300);
     movesSettle();
     const auto atPrompt = [&] {

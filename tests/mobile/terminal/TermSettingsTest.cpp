@@ -419,7 +419,7 @@ TEST(TermSettings, RowsFollowTheDeviceSettings)
 
     // Ask off is stored and empties the answer cache, which turning it on does not bring back; on a
     // machine without the on-device model no model row shows either way.
-    assist::AskCache &cache = agents::AskHome::of(w.controller->lifetime()).assistant().cache();
+    assist::AskCache &cache = assistant::AskHome::of(w.controller->lifetime()).assistant().cache();
     testing_support::awaitTask(cache.prepare());
     assist::CachedAnswer answer;
     answer.items.push_back(

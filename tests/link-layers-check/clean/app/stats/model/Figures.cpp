@@ -1,0 +1,1 @@
+// A source of the link check's small tree: never compiled.
