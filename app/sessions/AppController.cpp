@@ -7,6 +7,7 @@
 #include "app/sessions/SessionClock.h"
 #include "app/sessions/VaultPart.h"
 #include "app/sessions/VaultTunnels.h"
+#include "app/diagnostics/service/LocalNotify.h"
 #include "app/sessions/alerts/SessionAlerts.h"
 #include "app/sessions/tmux/TmuxService.h"
 #include "core_api/modules/Secrets.h"
@@ -76,6 +77,7 @@ sending::SendService &AppController::sends() const { return sending::SendService
 AppController::~AppController()
 {
     _disposed = true;
+    diagnostics::LocalNotify::stopHandling(_alertActions);
     _team->dispose();
     // Without an open vault, the windows' locale decides the kit's language again.
     kit::setAppLanguage(QString());

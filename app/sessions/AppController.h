@@ -414,6 +414,8 @@ private:
     bool _disposed = false;
     QHash<QString, HeldLogin> _heldHops;
     SessionAlerts *_alerts = nullptr;
+    // The handling of the session notices' buttons, ended with the controller.
+    int _alertActions = 0;
     appdata::ConnectionHistory *_connectionHistory = nullptr;
     std::unique_ptr<VaultTunnels> _tunnels;
     std::unique_ptr<TabGroups> _tabGroups;

@@ -296,7 +296,7 @@ ShellRail::ShellRail(CommandServices services, QWidget *parent)
     column->setSpacing(0);
 
     auto *search = new kit::HoverBox({[this] {
-                                          if (seams().showPalette) seams().showPalette(this, _services);
+                                          if (PaletteOpener *palette = paletteOpener().get()) palette->show(this, _services);
                                       },
                                       {},
                                       {},
@@ -497,10 +497,10 @@ void ShellRail::choose(ProfileMenuEntry::Kind kind)
                 if (RailOpener *startedOver = railStartedOver().get();
                     _vault.sync().state() == vault::SyncState::startedOver && startedOver)
                     startedOver->open(this, _vault);
-                else if (seams().showSettings) seams().showSettings(this, _services, SettingsTab::account);
+                else openSettings(this, _services, SettingsTab::account);
                 break;
             case Kind::linkDevice:
-                if (seams().showSettings) seams().showSettings(this, _services, SettingsTab::linkDevice);
+                openSettings(this, _services, SettingsTab::linkDevice);
                 break;
             case Kind::syncNow:
                 _vault.sync().syncNow();
@@ -509,7 +509,7 @@ void ShellRail::choose(ProfileMenuEntry::Kind kind)
                 _tabs.showVault(app::VaultSection::team);
                 break;
             case Kind::settings:
-                if (seams().showSettings) seams().showSettings(this, _services, SettingsTab::general);
+                openSettings(this, _services, SettingsTab::general);
                 break;
             case Kind::conflicts:
                 fixSync();
@@ -537,7 +537,7 @@ void ShellRail::fixSync()
     RailOpener *startedOver = railStartedOver().get();
     if (sync.conflictCount() > 0 && conflicts) conflicts->open(this, _vault);
     else if (sync.state() == vault::SyncState::startedOver && startedOver) startedOver->open(this, _vault);
-    else if (seams().showSettings) seams().showSettings(this, _services, SettingsTab::account);
+    else openSettings(this, _services, SettingsTab::account);
 }
 
 void ShellRail::watchPresses(QWidget *widget)

@@ -49,7 +49,7 @@ QCoro::Task<bool> askAboutBusyTabs(QWidget *context, app::SessionTabs &tabs, std
     co_return goOn;
 }
 
-QCoro::Task<bool> mayQuit(app::SessionTabs &tabs)
+QCoro::Task<bool> mayQuit(QWidget *, app::SessionTabs &tabs)
 {
     WorkgroupService *service = WorkgroupService::of(tabs);
     if (!service || service->takeQuitAgreed()) co_return true;
@@ -238,10 +238,10 @@ void joinWorkgroups()
     static const bool asksAboutWorkgroups = [] {
         workspace::closeQuestions().push_back(&askAboutBusyTabs);
         workspace::closeQuestions().push_back(&askAboutWorkgroups);
+        shell::addQuitAsker(shell::QuitQuestion::unsaved, &mayQuit);
         return true;
     }();
     (void)asksAboutWorkgroups;
-    shell::seams().mayQuit = &mayQuit;
     mobile::vaults::workgroupsSection().provide<PhoneWorkgroupsSection>();
     offerSavingInTabBar();
     workspace::dropFrames().provide<FramesOfDrops>();

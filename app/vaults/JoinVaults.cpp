@@ -93,8 +93,7 @@ public:
         std::function<void()> manage, team;
         if (controller) {
             manage = [context, controller] {
-                if (context && shell::seams().showSettings)
-                    shell::seams().showSettings(context, *controller, shell::SettingsTab::account);
+                if (context) shell::openSettings(context, *controller, shell::SettingsTab::account);
             };
             team = [controller] { controller->showVault(app::VaultSection::team); };
         }

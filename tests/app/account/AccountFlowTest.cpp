@@ -99,8 +99,7 @@ protected:
     {
         ASSERT_GT(server->port(), 0) << server->banner();
         if (!core::Zelvik::instance().isInitialised()) awaitTask(core::Zelvik::instance().init());
-        // The two areas' joins as the app runs them, once each.
-        shell::seams().vaultShown = nullptr;
+        // The two areas' joins as the app runs them (what they add to every shown vault, once).
         enrolment::joinEnrolment({});
         account::joinAccount({});
         appdata::DevicePrefs::shared().vaultKeepsToDevice = false;

@@ -40,8 +40,6 @@ const std::map<QString, const char *> withDefaults = {
     {QStringLiteral("app::toolConnectionHooks().deviceSign"), "refused, the core tries the next way"},
     {QStringLiteral("connhistory::historySeams().checkCommand"), "the core's command check"},
     {QStringLiteral("hosts::importSeams().pickVault"), "a dialog with a button per writable vault"},
-    {QStringLiteral("shell::seams().lockApp"), "the open vault's app lock"},
-    {QStringLiteral("shell::seams().signInAgain"), "the root's, while a vault is open"},
 };
 
 using AppJoin = qv::test::opened::OpenedApp;

@@ -119,7 +119,7 @@ protected:
     }
 
     shell::SettingsWindow &window() { return shell::SettingsWindow::of(*controller); }
-    void show(shell::SettingsTab tab) { shell::seams().showSettings(nullptr, *controller, tab); }
+    void show(shell::SettingsTab tab) { shell::openSettings(nullptr, *controller, tab); }
     QWidget *page() const
     {
         auto *sheet = find<tablet::TabletSettings>(QString());
@@ -265,7 +265,7 @@ TEST_F(SettingsWindowTest, WithoutWindowsOfTheirOwnTheSettingsOpenAsASheet)
     QWidget main;
     main.resize(1200, 900);
     main.show();
-    shell::seams().showSettings(&main, *controller, shell::SettingsTab::about);
+    shell::openSettings(&main, *controller, shell::SettingsTab::about);
     EXPECT_EQ(window_(), nullptr) << "no window of its own";
     auto *sheet = tablet::TabletSettings::openSheet();
     ASSERT_NE(sheet, nullptr);
@@ -296,7 +296,7 @@ TEST_F(SettingsWindowTest, TheTabletSheetListsTheCompactProfileTab)
     QWidget main;
     main.resize(1200, 900);
     main.show();
-    shell::seams().showSettings(&main, *controller, shell::SettingsTab::about);
+    shell::openSettings(&main, *controller, shell::SettingsTab::about);
     auto *sheet = tablet::TabletSettings::openSheet();
     ASSERT_NE(sheet, nullptr);
     auto *settings = sheet->findChild<tablet::TabletSettings *>();
