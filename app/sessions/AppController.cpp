@@ -24,8 +24,6 @@
 #include "data/diagnostics/QuickSurvey.h"
 #include "data/teams/TeamService.h"
 
-#include "data/sending/SendService.h"
-
 #include <QDebug>
 
 namespace app {
@@ -65,14 +63,14 @@ AppController::AppController(vault::AppData &data, std::shared_ptr<vault::SyncCo
     } catch (const std::exception &e) {
         qWarning() << "Themes not read:" << e.what();
     }
-    if (const auto &make = tunnelsMaker()) _tunnels = make(*this);
-    if (const auto &make = tabGroupsMaker()) _tabGroups = make(*this);
     for (const VaultPartMaker &make : vaultPartMakers()) make(*this);
-    // Made now, so that it follows the sync service from its first state.
-    sends();
 }
 
-sending::SendService &AppController::sends() const { return sending::SendService::of(*_sync, _data); }
+void AppController::layoutTouched(TerminalTab *tab)
+{
+    if (!tab) return;
+    if (auto *groups = findVaultPart<TabGroups>(lifetime())) groups->layoutTouched(*tab);
+}
 
 AppController::~AppController()
 {
@@ -99,7 +97,7 @@ QCoro::Task<void> AppController::endEverything()
     }
     if (_windows) _windows->closeAllNow();
     // Tunnels, recordings and histories are ended here, in that order; session alerts last.
-    if (_tunnels) co_await _tunnels->stopAll();
+    if (auto *tunnels = findVaultPart<VaultTunnels>(lifetime())) co_await tunnels->stopAll();
     if (auto *recordings = findVaultPart<recordings::RecordingService>(lifetime())) {
         try {
             co_await recordings->stopAll();

@@ -5,6 +5,7 @@
 #include "app/kit/T.h"
 #include "app/lock/service/AppLock.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/VaultPart.h"
 #include "app/shell/AfterOpenGate.h"
 #include "app/shell/LaunchSplash.h"
 #include "app/shell/PhoneLock.h"
@@ -63,6 +64,13 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), kit::T::paper()); }
 };
+
+// Reads the open vault's team again.
+void refreshTeam(app::AppController *controller)
+{
+    if (!controller) return;
+    if (auto *team = app::findVaultPart<teams::TeamService>(controller->lifetime())) team->refresh();
+}
 
 } // namespace
 
@@ -389,7 +397,7 @@ void QuorvaneApp::openNow(std::unique_ptr<OpenedVault> opened)
         VaultChecks::keepSecretKeyOpen();
         data.resumeWrites();
         if (guard && guard->sync().linked()) guard->sync().start();
-        if (guard) guard->team().refresh();
+        refreshTeam(guard);
     };
     // A wipe the account ordered for this device removes the vault as leaving the device does.
     c->sync().wipeCheck = [location = _location]() -> QCoro::Task<int> {
@@ -407,7 +415,7 @@ void QuorvaneApp::openNow(std::unique_ptr<OpenedVault> opened)
     open->controller = std::move(controller);
     useController(std::move(open));
     // The team as the core holds it, once the sync has started; later reads follow each sync run.
-    if (guard) guard->team().refresh();
+    refreshTeam(guard);
     shown();
 }
 
@@ -438,10 +446,11 @@ void QuorvaneApp::useController(std::unique_ptr<Open> open)
         // The version report and the release check once the shell has painted, while the
         // version is known.
         if (StartUpState::versionKnown())
-            QTimer::singleShot(0, &controller.product(), [product = &controller.product(), &controller] {
-                controller.quickSurvey().start();
-                product->start();
-            });
+            if (auto *release = app::findVaultPart<product::ProductService>(controller.lifetime()))
+                QTimer::singleShot(0, release, [release, &controller] {
+                    controller.quickSurvey().start();
+                    release->start();
+                });
         // The daily ping, while allowed, once a vault is open and again each time the app comes
         // back to the front.
         product::UsageSignal::shared().start(

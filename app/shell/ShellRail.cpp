@@ -4,6 +4,7 @@
 #include "app/kit/T.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/SessionTabs.h"
+#include "app/sessions/VaultPart.h"
 #include "app/sessions/VaultTunnels.h"
 #include "app/shell/ShellSeams.h"
 #include "app/shell/ShellTexts.h"
@@ -311,7 +312,7 @@ ShellRail::ShellRail(CommandServices services, QWidget *parent)
     column->addWidget(searchHolder);
 
     // A tunnel's news (its connections come and go) redraws the rail only when the open count moved.
-    if (app::VaultTunnels *tunnels = _vault.tunnels()) {
+    if (app::VaultTunnels *tunnels = app::findVaultPart<app::VaultTunnels>(_vault)) {
         connect(tunnels, &app::VaultTunnels::changed, this, [this, tunnels] {
             if (tunnels->openCount() != _tunnelsShown) rebuild();
         });
@@ -380,7 +381,7 @@ void ShellRail::buildList()
     item(QStringLiteral("commands"), t.t(QStringLiteral("commands")), kit::QvGlyph::commands,
          app::VaultSection::snippets, int(data.shownSnippets().size()));
     // The live count is of every vault's rules whose tunnel is open.
-    const app::VaultTunnels *tunnels = _vault.tunnels();
+    const app::VaultTunnels *tunnels = app::findVaultPart<app::VaultTunnels>(_vault);
     _tunnelsShown = tunnels ? tunnels->openCount() : 0;
     item(QStringLiteral("tunnels"), t.t(QStringLiteral("tunnels")), kit::QvGlyph::tunnel,
          app::VaultSection::portForwarding, int(data.shownPortRules().size()), _tunnelsShown);

@@ -223,9 +223,7 @@ public:
 
 void joinWorkgroups()
 {
-    app::tabGroupsMaker() = [](app::AppController &controller) -> std::unique_ptr<app::TabGroups> {
-        return std::make_unique<WorkgroupService>(controller);
-    };
+    app::addVaultPartMaker([](app::AppController &controller) { WorkgroupService::madeFor(controller); });
     shell::addSectionPage(app::VaultSection::workgroups, [](shell::ShellServices services) -> QWidget * {
         WorkgroupService *service = WorkgroupService::of(services.get<app::OpenVault>());
         return service ? new WorkgroupsPage(*service) : nullptr;

@@ -9,6 +9,7 @@
 #include "app/kit/Theme.h"
 #include "app/lock/service/AppLock.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/VaultPart.h"
 #include "app/shell/AboutSettingsPage.h"
 #include "app/shell/SecuritySettingsPage.h"
 #include "app/shell/UpdatePages.h"
@@ -853,7 +854,9 @@ TEST_F(SettingsWindowTest, WithoutTheHostsUpdaterAboutAsksTheReleaseCheckAndName
         if (fail) throw core::Refusal(0, "network", "unreachable");
         co_return answer;
     };
-    ASSERT_EQ(product::ProductService::current(), &controller->product());
+    auto *release = app::findVaultPart<product::ProductService>(controller->lifetime());
+    ASSERT_TRUE(release);
+    ASSERT_EQ(product::ProductService::current(), release);
     ASSERT_FALSE(shell::MacUpdates::instance().automatic()) << "no host updater in this test";
     show(shell::SettingsTab::about);
     const auto footer = [this] { return textsOf(page()).join(QLatin1Char('|')); };
@@ -879,7 +882,7 @@ TEST_F(SettingsWindowTest, WithoutTheHostsUpdaterAboutAsksTheReleaseCheckAndName
         ASSERT_TRUE(check);
         check->click();
         EXPECT_TRUE(testing_support::spinUntil([&] {
-            return !controller->product().checking() && footer().contains(QString::fromUtf8(c.note));
+            return !release->checking() && footer().contains(QString::fromUtf8(c.note));
         })) << c.note
             << " | " << footer().toStdString();
         EXPECT_EQ(bool(find<QAbstractButton>(QStringLiteral("settings-update-get"))), c.get) << c.note;
