@@ -1,6 +1,5 @@
 #include "app/shell/JoinShell.h"
 
-#include "app/enrolment/service/FirstOpenController.h"
 #include "app/kit/Inspector.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/ScreenAwake.h"
@@ -10,12 +9,10 @@
 #include "app/shell/Commands.h"
 #include "app/shell/MenuBar.h"
 #include "app/shell/Root.h"
-#include "app/shell/SecretKeyFlow.h"
 #include "app/shell/SettingsWindow.h"
 #include "app/shell/StartUp.h"
 #include "app/shell/UpdatePages.h"
 #include "app/shell/WindowManager.h"
-#include "core_api/Refusal.h"
 #include "data/DevicePrefs.h"
 #include "mobile/kit/FormFactor.h"
 
@@ -126,53 +123,11 @@ public:
     }
 };
 
-// What the areas' flows ask of the root, for the root that shows an open vault.
-class RootOfOpenVault final : public VaultRoot {
-public:
-    QCoro::Task<void> signInAgain() override
-    {
-        QPointer<QuorvaneApp> root = QuorvaneApp::withVault();
-        if (!root) throw core::Refusal(0, "error", "No vault is open");
-        co_await root->leaveVault();
-    }
-    QCoro::Task<bool> signOut() override
-    {
-        QPointer<QuorvaneApp> root = QuorvaneApp::withVault();
-        if (!root) noVaultSwitch();
-        const bool heard = co_await root->signOutHere();
-        co_return heard;
-    }
-    QCoro::Task<void> switchVault(account::MergeChoice choice, std::function<QCoro::Task<void>()> write) override
-    {
-        QPointer<QuorvaneApp> root = QuorvaneApp::withVault();
-        if (!root) noVaultSwitch();
-        co_await root->switchVault(choice, std::move(write));
-    }
-    bool vaultOpen() const override { return QuorvaneApp::withVault() != nullptr; }
-    enrolment::FirstOpenApi firstOpenApi() override
-    {
-        QuorvaneApp *root = QuorvaneApp::withVault();
-        if (!root) noVaultSwitch();
-        return SecretKeyFlow(root->location()).firstOpenApi();
-    }
-    QWidget *mainWindow() override
-    {
-        QuorvaneApp *root = QuorvaneApp::withVault();
-        return root ? root->window() : nullptr;
-    }
-
-private:
-    [[noreturn]] static void noVaultSwitch()
-    {
-        throw core::Refusal(0, "internal", "No vault switch in this app", "QV-4001");
-    }
-};
-
 } // namespace
 
 void joinShell(app::HostContext host)
 {
-    vaultRoot().provide<RootOfOpenVault>();
+    provideVaultRoot();
     installFrameSeams();
     SettingsServices services;
     services.messenger = host.messenger;

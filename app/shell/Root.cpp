@@ -1,5 +1,6 @@
 #include "app/shell/Root.h"
 
+#include "app/enrolment/service/FirstOpenController.h"
 #include "app/enrolment/views/PhoneKitView.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/T.h"
@@ -71,6 +72,48 @@ void refreshTeam(app::AppController *controller)
     if (!controller) return;
     if (auto *team = app::findVaultPart<teams::TeamService>(controller->lifetime())) team->refresh();
 }
+
+// What the areas' flows ask of the root, for the root that shows an open vault.
+class RootOfOpenVault final : public VaultRoot {
+public:
+    QCoro::Task<void> signInAgain() override
+    {
+        QPointer<QuorvaneApp> root = QuorvaneApp::withVault();
+        if (!root) throw core::Refusal(0, "error", "No vault is open");
+        co_await root->leaveVault();
+    }
+    QCoro::Task<bool> signOut() override
+    {
+        QPointer<QuorvaneApp> root = QuorvaneApp::withVault();
+        if (!root) noVaultSwitch();
+        const bool heard = co_await root->signOutHere();
+        co_return heard;
+    }
+    QCoro::Task<void> switchVault(account::MergeChoice choice, std::function<QCoro::Task<void>()> write) override
+    {
+        QPointer<QuorvaneApp> root = QuorvaneApp::withVault();
+        if (!root) noVaultSwitch();
+        co_await root->switchVault(choice, std::move(write));
+    }
+    bool vaultOpen() const override { return QuorvaneApp::withVault() != nullptr; }
+    enrolment::FirstOpenApi firstOpenApi() override
+    {
+        QuorvaneApp *root = QuorvaneApp::withVault();
+        if (!root) noVaultSwitch();
+        return SecretKeyFlow(root->location()).firstOpenApi();
+    }
+    QWidget *mainWindow() override
+    {
+        QuorvaneApp *root = QuorvaneApp::withVault();
+        return root ? root->window() : nullptr;
+    }
+
+private:
+    [[noreturn]] static void noVaultSwitch()
+    {
+        throw core::Refusal(0, "internal", "No vault switch in this app", "QV-4001");
+    }
+};
 
 } // namespace
 
@@ -169,6 +212,8 @@ QuorvaneApp::~QuorvaneApp()
     delete _splash;
     _open.reset();
 }
+
+void provideVaultRoot() { vaultRoot().provide<RootOfOpenVault>(); }
 
 QPointer<QuorvaneApp> &QuorvaneApp::withVault()
 {

@@ -108,4 +108,8 @@ private:
     LaunchSplash *_splash = nullptr;
 };
 
+// Fills shell::vaultRoot() with what the areas' flows ask of the root that shows an open vault
+// (the shell's join does; a test that makes a root without it may).
+void provideVaultRoot();
+
 } // namespace shell

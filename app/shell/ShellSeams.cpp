@@ -21,24 +21,13 @@ struct Asker {
     QuitAsker ask;
 };
 
-std::vector<Asker> &quitAskers()
-{
-    static std::vector<Asker> askers;
-    return askers;
-}
-
 bool quitAgreed = false;
 
-std::vector<ShellBuilt> &shellBuiltTold()
+// Each registry's list, by the type of what it keeps.
+template<class Kept> std::vector<Kept> &registry()
 {
-    static std::vector<ShellBuilt> told;
-    return told;
-}
-
-std::vector<VaultShown> &vaultShownTold()
-{
-    static std::vector<VaultShown> told;
-    return told;
+    static std::vector<Kept> list;
+    return list;
 }
 
 } // namespace
@@ -59,13 +48,13 @@ QWidget *openMainWindow()
     return root ? root->mainWindow() : nullptr;
 }
 
-void addQuitAsker(QuitQuestion kind, QuitAsker asker) { quitAskers().push_back({kind, std::move(asker)}); }
+void addQuitAsker(QuitQuestion kind, QuitAsker asker) { registry<Asker>().push_back({kind, std::move(asker)}); }
 
 QCoro::Task<QuitAnswer> askBeforeQuitting(QWidget *context, app::SessionTabs &tabs, bool aboutLiveSessions)
 {
     app::Guarded<app::SessionTabs> guard(tabs);
     // Copied: an answer may come after a test's joins went.
-    std::vector<Asker> askers = quitAskers();
+    std::vector<Asker> askers = registry<Asker>();
     std::stable_partition(askers.begin(), askers.end(),
                           [](const Asker &each) { return each.kind == QuitQuestion::liveSessions; });
     for (const Asker &each : askers) {
@@ -81,18 +70,23 @@ void agreeToQuit() { quitAgreed = true; }
 
 bool takeQuitAgreed() { return std::exchange(quitAgreed, false); }
 
-void addShellBuilt(ShellBuilt told) { shellBuiltTold().push_back(std::move(told)); }
+void addShellBuilt(ShellBuilt told) { registry<ShellBuilt>().push_back(std::move(told)); }
 
 void tellShellBuilt(app::AppController &controller, QWidget *shell)
 {
-    for (const ShellBuilt &each : shellBuiltTold()) each(controller, shell);
+    for (const ShellBuilt &each : registry<ShellBuilt>()) each(controller, shell);
 }
 
-void addVaultShown(VaultShown told) { vaultShownTold().push_back(std::move(told)); }
+void addVaultShown(VaultShown told) { registry<VaultShown>().push_back(std::move(told)); }
 
 void tellVaultShown(app::OpenVault &vault)
 {
-    for (const VaultShown &each : vaultShownTold()) each(vault);
+    for (const VaultShown &each : registry<VaultShown>()) each(vault);
+}
+
+ShellListenerCounts shellListenerCounts()
+{
+    return {registry<Asker>().size(), registry<ShellBuilt>().size(), registry<VaultShown>().size()};
 }
 
 } // namespace shell

@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <cstddef>
 #include <functional>
 
 class QWidget;
@@ -140,5 +141,11 @@ void tellShellBuilt(app::AppController &controller, QWidget *shell);
 using VaultShown = std::function<void(app::OpenVault &)>;
 void addVaultShown(VaultShown told);
 void tellVaultShown(app::OpenVault &vault);
+
+// How many the areas added of each (the joining test's check that the joins added theirs).
+struct ShellListenerCounts {
+    std::size_t quitAskers = 0, shellBuilt = 0, vaultShown = 0;
+};
+ShellListenerCounts shellListenerCounts();
 
 } // namespace shell

@@ -2,6 +2,7 @@
 
 #include "app/hosts/HostsPageHooks.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/VaultPart.h"
 #include "app/shell/CommandPalette.h"
 #include "app/shell/JoinShell.h"
 #include "app/shell/ShellSeams.h"

@@ -21,6 +21,7 @@
 #include <vector>
 
 namespace app {
+class AppController;
 class LockState;
 class OpenVault;
 class SessionTabs;

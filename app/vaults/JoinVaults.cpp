@@ -86,7 +86,7 @@ public:
             if (context && alive) shell::openSettings(context, services, shell::SettingsTab::account);
         };
         std::function<void()> team = [alive, services] {
-            if (alive) services.get<app::Openers>().showVault(app::VaultSection::team);
+            if (alive) services.get<app::SessionTabs>().showVault(app::VaultSection::team);
         };
         showVaultMenu(anchor, services.get<app::OpenVault>(), std::move(manage), std::move(team));
     }

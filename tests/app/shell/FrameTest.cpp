@@ -84,7 +84,7 @@ protected:
         controller = std::make_unique<app::AppController>(model->data);
         earlierPalette = shell::paletteOpener().provide(nullptr);
         shell::installFrameSeams();
-        settings = std::make_unique<qv::test::SettingsOpened>();
+        settingsShown = std::make_unique<qv::test::SettingsOpened>();
     }
     void TearDown() override
     {
@@ -95,7 +95,7 @@ protected:
         controller.reset();
         if (model) write(model->data);
         model.reset();
-        settings.reset();
+        settingsShown.reset();
         shell::paletteOpener().provide(std::move(earlierPalette));
         shell::paletteAsk().provide(std::unique_ptr<shell::PaletteAsk>());
         // A test that stopped early leaves no feedback dialog of its own behind.
@@ -140,7 +140,7 @@ protected:
     std::unique_ptr<app::AppController> controller;
     std::unique_ptr<QWidget> window;
     shell::AppShell *shellView = nullptr;
-    std::unique_ptr<qv::test::SettingsOpened> settings;
+    std::unique_ptr<qv::test::SettingsOpened> settingsShown;
     std::unique_ptr<shell::PaletteOpener> earlierPalette;
 };
 
@@ -356,8 +356,8 @@ TEST_F(Frame, AppWideKeysCycleRealTabsAndRespectTheirConditions)
     press(Qt::Key_PageDown, Qt::ControlModifier);
     EXPECT_EQ(controller->active(), 0);
     press(Qt::Key_Comma, Qt::ControlModifier);
-    ASSERT_EQ(settings->asked().size(), 1u);
-    EXPECT_EQ(settings->asked()[0], shell::SettingsTab::general);
+    ASSERT_EQ(settingsShown->asked().size(), 1u);
+    EXPECT_EQ(settingsShown->asked()[0], shell::SettingsTab::general);
     press(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(controller->active(), app::pageNewTab);
     EXPECT_EQ(shell.deckIndex(), 2);
@@ -561,8 +561,8 @@ TEST_F(Frame, SyncNoticesOpenOnceInTheShell)
     frameSettle();
     EXPECT_EQ(host->depth(), 1) << "asked once";
     QTest::mouseClick(card->findChild<QWidget *>(QStringLiteral("sign-in-needed-open")), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return !settings->asked().empty(); }));
-    EXPECT_EQ(settings->asked()[0], shell::SettingsTab::account);
+    ASSERT_TRUE(spinUntil([&] { return !settingsShown->asked().empty(); }));
+    EXPECT_EQ(settingsShown->asked()[0], shell::SettingsTab::account);
 
     // The server told of a new device: an 8 s message.
     sync.deviceAdded = true;
@@ -718,8 +718,8 @@ TEST_F(Frame, TheProfileBlockOfADeviceWithoutAnAccount)
     ASSERT_TRUE(settings);
     QTest::mouseClick(settings, Qt::LeftButton);
     frameSettle();
-    ASSERT_EQ(settings->asked().size(), 1u);
-    EXPECT_EQ(settings->asked()[0], shell::SettingsTab::general);
+    ASSERT_EQ(settingsShown->asked().size(), 1u);
+    EXPECT_EQ(settingsShown->asked()[0], shell::SettingsTab::general);
     EXPECT_TRUE(!menu || !menu->isVisible()) << "choosing closes the menu";
 
     QTest::mouseClick(profile, Qt::LeftButton);
