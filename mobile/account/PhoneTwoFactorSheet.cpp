@@ -22,7 +22,7 @@ using ::account::AccountTexts;
 PhoneTwoFactorSheet::PhoneTwoFactorSheet(bool turnOn, std::shared_ptr<::account::AccountApi> api, QString language,
                                          QString host, QWidget *parent)
     : AccountSheetFrame(parent), _turnOn(turnOn), _api(std::move(api)), _language(std::move(language)),
-      _host(std::move(host)), _waits(std::make_unique<enrolment::CodeWaitHost>([this] { rebuild(); }))
+      _host(std::move(host)), _waits(std::make_unique<enrolment::CodeWaitHost>([this] { waitTicked(); }))
 {
     setObjectName(QStringLiteral("totp-sheet"));
     rebuild();
@@ -66,6 +66,26 @@ QCoro::Task<void> PhoneTwoFactorSheet::prepare()
     rebuild();
 }
 
+// Each second of a wait changes its count alone: the fields keep their widgets, and with them the
+// focus and the cursor of what is being typed. The wait's end changes what the bar offers.
+void PhoneTwoFactorSheet::waitTicked()
+{
+    if (_waitFooter && !_error && wait().left() > 0) {
+        _waitFooter->setText(waitFooter());
+        return;
+    }
+    rebuild();
+}
+
+QString PhoneTwoFactorSheet::waitFooter()
+{
+    const enrolment::CodeWait &w = wait();
+    QStringList parts;
+    if (const auto note = enrolment::codeWaitNote(_language, w)) parts << *note;
+    parts << enrolment::codeButtonLabel(_language, w, QString());
+    return parts.join(QLatin1Char(' '));
+}
+
 bool PhoneTwoFactorSheet::canSubmit() { return !_loading && ready() && wait().left() <= 0 && !closed(); }
 
 QCoro::Task<void> PhoneTwoFactorSheet::submit()
@@ -99,6 +119,7 @@ QCoro::Task<void> PhoneTwoFactorSheet::submit()
 
 void PhoneTwoFactorSheet::rebuild()
 {
+    _waitFooter = nullptr;
     const AccountTexts t(_language);
     SheetBar::Options bar;
     if (!_loading) {
@@ -152,10 +173,7 @@ void PhoneTwoFactorSheet::rebuild()
             options.footer = *_error;
             options.footerIsError = true;
         } else if (w.left() > 0) {
-            QStringList parts;
-            if (const auto note = enrolment::codeWaitNote(_language, w)) parts << *note;
-            parts << enrolment::codeButtonLabel(_language, w, QString());
-            options.footer = parts.join(QLatin1Char(' '));
+            options.footer = waitFooter();
             options.footerIsError = w.asked();
         } else if (!_turnOn) {
             options.footer = t.t("turnOffFooter");
@@ -176,7 +194,9 @@ void PhoneTwoFactorSheet::rebuild()
         passwordLook.onSubmitted = [this](const QString &) { submit(); };
         auto *password = new FieldRow(
             t.t("password"), _password, [this](const QString &text) { _password = text; }, passwordLook);
-        sections.push_back(new Section({code, password}, options));
+        auto *section = new Section({code, password}, options);
+        _waitFooter = !_error && w.left() > 0 ? qobject_cast<TextBlock *>(section->footer()) : nullptr;
+        sections.push_back(section);
     } else if (_error) {
         Section::Options options;
         options.footer = *_error;

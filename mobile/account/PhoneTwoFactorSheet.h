@@ -2,6 +2,9 @@
 
 #include "data/account/AccountApi.h"
 #include "mobile/account/AccountSheetFrame.h"
+#include "mobile/kit/TextBlock.h"
+
+#include <QPointer>
 
 #include <optional>
 
@@ -40,6 +43,8 @@ protected:
 private:
     QCoro::Task<void> prepare();
     bool canSubmit();
+    void waitTicked();
+    QString waitFooter();
 
     bool _turnOn;
     std::shared_ptr<::account::AccountApi> _api;
@@ -53,6 +58,8 @@ private:
     std::optional<QString> _error;
     std::unique_ptr<enrolment::CodeWaitHost> _waits;
     enrolment::CodeWait *_wait = nullptr;
+    // The footer that counts a running wait down, while the sheet shows one.
+    QPointer<TextBlock> _waitFooter;
 };
 
 } // namespace mobile::accountpage

@@ -207,6 +207,8 @@ QCoro::Task<bool> CommandHistory::load()
     const QString folder = _folder ? *_folder : appdata::AppFolders::applicationSupport() + QStringLiteral("/history");
     const std::shared_ptr<bool> alive = _alive;
     co_await _store.open(folder);
+    // The owner may have gone while the store opened: its store is gone with it.
+    if (!*alive) co_return false;
     const std::optional<std::string> text = co_await _store.load();
     if (!*alive) co_return false;
     if (!text) co_return true;

@@ -35,7 +35,9 @@ QJsonObject parse(const char *json) { return QJsonDocument::fromJson(json).objec
 std::vector<CloudMachine> list(const char *provider, const QString &credential)
 {
     const CloudProvider *p = cloudProvider(QString::fromLatin1(provider));
-    return awaitTask(p->machines(credential), 30000);
+    // A provider's fifty pages over TLS, under the sanitizer on a busy machine, took 33-39 s: the
+    // limit only keeps a hung listing from holding the run.
+    return awaitTask(p->machines(credential), 120000);
 }
 
 CloudErrorKind failureOf(const char *provider, const QString &credential, std::optional<int> *status = nullptr)

@@ -17,6 +17,7 @@
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Ws.h"
 #include "tests/mobile/kit/PhoneAndDesktopShots.h"
+#include "tests/mobile/kit/PhoneTestSupport.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/CoreFailures.h"
 
@@ -369,6 +370,8 @@ bool choose(QWidget &window, const char *key)
 
 TEST(PhoneSignOut, SyncsFirstFiveTimesAtMostAndTellsWhatTheServerDidNotHear)
 {
+    // The toasts stay until their pictures are taken, however long those take.
+    ManualTimers heldToasts;
     Window window;
     auto api = std::make_shared<ScriptedApi>();
     api->unsent = 2;

@@ -10,6 +10,9 @@
 #include "tests/support/AwaitTask.h"
 
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
 
 #include <gtest/gtest.h>
 
@@ -317,6 +320,27 @@ TEST_F(CommandHistoryTest, AFailedOpeningDropsTheCommandAndIsTriedAgain)
     awaitTask(history.clear(QStringLiteral("h1")));
     EXPECT_EQ(memory.wipes, 1);
     EXPECT_TRUE(memory.saves.empty());
+}
+
+// The settings page that made the history can close while the store is still opening: the
+// opening's end then reads nothing of the history that is gone.
+TEST(CommandHistoryWrites, AHistoryGoneWhileItsStoreOpensReadsNothing)
+{
+    QTimer opened;
+    opened.setSingleShot(true);
+    int loads = 0;
+    CommandHistoryStore store;
+    store.open = [&opened](QString) -> QCoro::Task<void> { co_await qCoro(&opened, &QTimer::timeout); };
+    store.load = [&loads]() -> QCoro::Task<std::optional<std::string>> {
+        ++loads;
+        co_return std::nullopt;
+    };
+    auto history = std::make_unique<CommandHistory>(std::move(store), QStringLiteral("/unused"));
+    QCoro::Task<bool> preparing = history->prepare();
+    history.reset();
+    opened.start(0);
+    EXPECT_FALSE(awaitTask(std::move(preparing)));
+    EXPECT_EQ(loads, 0);
 }
 
 // The sealed store of the real core library, reopened by a new history as after a restart.
