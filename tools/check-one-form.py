@@ -18,8 +18,10 @@ Each rule names the one form, the folders it watches and the shapes of a copy:
   the cards of mobile/hosts/PhoneList's CardSections), which keeps a row held under the finger:
   no page holds a whole rebuild while a row is open (`SwipeHold`), no card grid made whole
   (`cardGrid`);
-- desk-list: a desktop list in a `kit::RowList` follows a model row by row (app/kit/ModelColumn):
-  no RowList handed a list of row widgets made at once.
+- desk-list: a desktop list in a `kit::RowList` follows a model row by row (app/kit/ModelColumn),
+  and so do the item pages' `kit::DeskSections` (sections of RowsModel rows, setSections): no
+  RowList handed a list of row widgets made at once, no tile or row made by its section's and
+  item's indexes (`[..](int section, int item)`), no list of bare section counts.
 
 Usage: check-one-form.py ROOT  (the source folder; prints each fault; exit status 1 when any)
        check-one-form.py --expect-faults ROOT  (the check's own test: ROOT holds planted files laid
@@ -126,10 +128,14 @@ RULES = [
     },
     {
         'name': 'desk-list',
-        'why': 'a desktop list whose row widgets are made at once; it follows a model (kit::ModelColumn)',
+        'why': 'a desktop list whose row widgets are made at once; it follows a model (kit::ModelColumn, kit::DeskSections)',
         'folders': ['app'],
         'home': [],
-        'shapes': [re.compile(r'\bRowList\s*\(\s*(?:std::move\s*\()?\w+\s*[,)]')],
+        'shapes': [
+            re.compile(r'\bRowList\s*\(\s*(?:std::move\s*\()?\w+\s*[,)]'),
+            re.compile(r'(?:\.|->)\s*(?:tile|row)\s*=\s*\[[^\]]*\]\s*\(\s*int\b[^,()]*,\s*int\b'),
+            re.compile(r'\bDeskSections\s*::\s*Section\b'),
+        ],
     },
 ]
 

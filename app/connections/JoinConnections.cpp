@@ -1,9 +1,9 @@
 #include "app/connections/JoinConnections.h"
 
-#include "app/connections/NearbyDevice.h"
 #include "app/connections/RepeatedLogins.h"
 #include "app/connections/connect/JoinConnect.h"
 #include "app/connections/connect/SshLinkDialog.h"
+#include "app/connections/service/NearbyDevice.h"
 #include "app/connections/tools/CommandRecording.h"
 #include "app/hosts/ImportHosts.h"
 #include "app/sessions/AppController.h"

@@ -1,6 +1,6 @@
 #include "app/connections/NearbyDialog.h"
 
-#include "app/connections/LoginsTexts.h"
+#include "app/connections/service/LoginsTexts.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
@@ -58,12 +58,6 @@ QWidget *deviceRow(const NearbyDevice &device, int index, std::function<void()> 
 }
 
 } // namespace
-
-NearbyDialog::Scanner &NearbyDialog::scanner()
-{
-    static Scanner held = [] { return Nearby::scan(); };
-    return held;
-}
 
 NearbyDialog::NearbyDialog(const QString &language, Scanner scanner, QWidget *parent)
     : QWidget(parent), _language(language), _scanner(std::move(scanner))
@@ -163,7 +157,7 @@ QCoro::Task<std::optional<NearbyDevice>> pickNearbyMac(QWidget *context)
 {
     const QString language = context ? context->locale().name() : QString();
     const LoginsTexts t(l10n::TextTable::languageOfTag(language));
-    auto *dialog = new NearbyDialog(t.language(), NearbyDialog::scanner());
+    auto *dialog = new NearbyDialog(t.language(), Nearby::scanner());
     auto *again = new kit::FlatButton(t.t("nearbyAgain"), nullptr);
     again->setObjectName(QStringLiteral("nearby-again"));
     dialog->_again = again;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/connections/NearbyDevice.h"
+#include "app/connections/service/NearbyDevice.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -25,16 +25,13 @@ class NearbyDialog final : public QWidget {
     Q_OBJECT
 
 public:
-    using Scanner = std::function<QCoro::Task<std::vector<NearbyDevice>>()>;
+    using Scanner = Nearby::Scanner;
 
     NearbyDialog(const QString &language, Scanner scanner, QWidget *parent = nullptr);
 
     // None while a scan runs.
     const std::optional<std::vector<NearbyDevice>> &devices() const { return _devices; }
     void scanAgain();
-
-    // The scan the dialog runs; tests put in their own.
-    static Scanner &scanner();
 
 Q_SIGNALS:
     void picked(const connections::NearbyDevice &device);

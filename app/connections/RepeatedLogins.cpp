@@ -1,6 +1,6 @@
 #include "app/connections/RepeatedLogins.h"
 
-#include "app/connections/LoginsTexts.h"
+#include "app/connections/service/LoginsTexts.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"

@@ -1,6 +1,6 @@
 #include "app/connections/RepeatedSignIns.h"
 
-#include "app/connections/LoginsTexts.h"
+#include "app/connections/service/LoginsTexts.h"
 #include "core_api/modules/Secrets.h"
 #include "data/DevicePrefs.h"
 #include "data/Labels.h"

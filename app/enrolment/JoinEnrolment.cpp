@@ -2,7 +2,7 @@
 
 #include "app/enrolment/OwnerCheckHost.h"
 #include "app/enrolment/service/SecretClipboard.h"
-#include "app/keys/RevealGate.h"
+#include "app/keys/views/RevealGate.h"
 #include "app/kit/Toast.h"
 #include "app/sessions/OpenVault.h"
 #include "app/shell/SettingsWindow.h"

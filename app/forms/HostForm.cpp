@@ -1,8 +1,8 @@
 #include "app/forms/HostForm.h"
 
-#include "app/connections/LoginsTexts.h"
 #include "app/connections/NearbyDialog.h"
 #include "app/connections/RepeatedLogins.h"
+#include "app/connections/service/LoginsTexts.h"
 #include "app/forms/ChainEditor.h"
 #include "app/forms/ConnectionBuilders.h"
 #include "app/forms/DeskParts.h"

@@ -5,7 +5,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
-#include <vector>
 
 class QWidget;
 
@@ -15,11 +14,6 @@ class Host;
 } // namespace vault
 
 namespace keys {
-
-// The hosts the export dialog lists for a filter: those with an address whose title, a space and
-// address contain the filter (case aside), sorted by their titles in lower case.
-std::vector<std::shared_ptr<vault::Host>> exportTargets(const vault::AppData &data, const QString &filter,
-                                                        const QString &language);
 
 // The dialog that picks the server a key's public key goes to; none when cancelled. What is typed
 // only filters: it is never taken as an address.

@@ -1,7 +1,8 @@
 #include "app/keys/KeyForms.h"
 
-#include "app/keys/DeviceKeys.h"
-#include "app/keys/RevealGate.h"
+#include "app/keys/service/DeviceKeys.h"
+#include "app/keys/service/KeyChecks.h"
+#include "app/keys/views/RevealGate.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/EntryEditing.h"
@@ -237,16 +238,6 @@ private:
     int _size;
 };
 
-// The form's line for an inspection, filling the derived public key.
-QString problemOf(vault::SshKey &key, const KeyInspection &inspection, const QString &language)
-{
-    const KeyTexts t(language);
-    if (inspection.tooManyRounds) return t.t("tooManyRounds");
-    if (!inspection.readable) return t.t("incorrectFormat");
-    if (inspection.publicKey) key.publicKey = KeyActions::publicKeyFor(key.publicKey, *inspection.publicKey);
-    return inspection.needsPassphrase ? t.t("needsPassphrase") : QString();
-}
-
 // Inspects the edited key on a worker and shows the outcome in the form's problem line, when
 // the key and passphrase are still the ones asked about.
 QCoro::Task<void> inspectInto(std::shared_ptr<KeyEdit> edit, QPointer<kit::KitLabel> label, QString language,
@@ -258,42 +249,12 @@ QCoro::Task<void> inspectInto(std::shared_ptr<KeyEdit> edit, QPointer<kit::KitLa
     const KeyInspection inspection = co_await std::move(inspecting);
     if (!label || edit->working()->privateKey != privateKey || edit->working()->passphrase != passphrase) co_return;
     const QString before = edit->working()->publicKey;
-    const QString text = privateKey.trimmed().isEmpty() ? QString() : problemOf(*edit->working(), inspection, language);
+    const QString text = privateKey.trimmed().isEmpty() ? QString()
+                                                        : keyProblem(*edit->working(), inspection, language);
     label->setText(text);
     label->setVisible(!text.isEmpty());
     if (edit->working()->publicKey != before && changed) changed();
 }
-
-} // namespace
-
-QString inspectForForm(vault::SshKey &key, const QString &language)
-{
-    if (key.privateKey.trimmed().isEmpty()) return {};
-    return problemOf(key, inspectKey(key.privateKey, key.passphrase), language);
-}
-
-std::optional<QString> inspectedForForm(vault::SshKey &key, const QString &language)
-{
-    if (key.privateKey.trimmed().isEmpty()) return QString();
-    const auto inspection = cachedInspection(key.privateKey, key.passphrase);
-    if (!inspection) return std::nullopt;
-    return problemOf(key, *inspection, language);
-}
-
-bool keyValid(vault::SshKey &key, const QString &language)
-{
-    if (key.privateKey.trimmed().isEmpty() && key.publicKey.trimmed().isEmpty()) return false;
-    if (key.privateKey.trimmed().isEmpty()) return true;
-    const KeyInspection inspection = inspectKey(key.privateKey, key.passphrase);
-    return inspection.readable;
-}
-
-bool loginValid(const vault::Identity &login)
-{
-    return !login.label.trimmed().isEmpty() || !login.username.trimmed().isEmpty();
-}
-
-namespace {
 
 // Reads the picked file and has it inspected on a worker; the outcome shows as a toast.
 QCoro::Task<void> loadKeyFile(QPointer<QWidget> frame, std::shared_ptr<KeyEdit> edit, vault::AppData *data,

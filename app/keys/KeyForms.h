@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/keys/KeychainEdit.h"
+#include "app/keys/service/KeyChecks.h"
 
 #include <QSet>
 #include <QString>
@@ -43,17 +44,6 @@ struct FormContext {
     // Picks a key file: its path, or empty when cancelled.
     std::function<QString(QWidget *context)> pickFile;
 };
-
-// The problem of a key's private key for its form: "This key needs its passphrase", "Incorrect
-// format" or empty; a derived public key fills the key's public key (a typed one that agrees
-// stays). Cached per key text and passphrase.
-QString inspectForForm(vault::SshKey &key, const QString &language);
-// The same from the cache alone; none while the core has not inspected this key text yet.
-std::optional<QString> inspectedForForm(vault::SshKey &key, const QString &language);
-// Whether the edited key may be saved: it has a private or a public key, and a private key the
-// core reads.
-bool keyValid(vault::SshKey &key, const QString &language);
-bool loginValid(const vault::Identity &login);
 
 // Asks to move the stored key to the trash (saying that a device key held here is deleted from
 // this device); on yes a device key is forgotten by its device first, an editor open on the key

@@ -1,15 +1,17 @@
 #include "app/keys/KeychainPage.h"
 
 #include "app/hosts/ImportHosts.h"
-#include "app/keys/DeviceKeys.h"
 #include "app/keys/ExportDialog.h"
 #include "app/keys/GenerateKeyDialog.h"
 #include "app/keys/KeyBadges.h"
-#include "app/keys/KeyExport.h"
 #include "app/keys/KeychainRequests.h"
 #include "app/keys/SecurityKeyDialogs.h"
+#include "app/keys/service/DeviceKeys.h"
+#include "app/keys/service/KeyExport.h"
+#include "app/keys/views/KeyFileDialog.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/DeskLists.h"
+#include "app/kit/DeskTable.h"
 #include "app/kit/DeskTiles.h"
 #include "app/kit/Inspector.h"
 #include "app/kit/KitText.h"
@@ -34,9 +36,7 @@
 #include "terminal/CT.h"
 
 #include <QClipboard>
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -92,14 +92,6 @@ std::function<QString(QWidget *)> &KeychainPage::filePicker()
         return dialog.selectedFiles().constFirst();
     };
     return pick;
-}
-
-void KeychainPage::setUpKeyFileDialog(QFileDialog &dialog)
-{
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    const QString keys = QDir::home().filePath(QStringLiteral(".ssh"));
-    dialog.setDirectory(QFileInfo(keys).isDir() ? keys : QDir::homePath());
-    dialog.setFilter(dialog.filter() | QDir::Hidden);
 }
 
 KeychainPage::KeychainPage(KeychainServices services, QWidget *parent)
@@ -317,35 +309,63 @@ void KeychainPage::rebuildList()
         _body->setCurrentWidget(_empty);
         return;
     }
-    kit::DeskSections::Options options;
-    options.view = choice.tiles() ? kit::DeskSections::View::tiles : kit::DeskSections::View::list;
-    // Thousands of keys and logins: only the rows and tiles in view are made.
-    options.lazy = true;
-    options.rowHeight = kRowHeight;
-    for (const auto &section : _sections) options.sections.push_back({section.title, int(section.items.size())});
-    QPointer<KeychainPage> self(this);
-    options.tile = [self](int s, int i) -> QWidget * {
-        return self ? self->buildTile(self->_sections[std::size_t(s)].items[std::size_t(i)]) : new QWidget;
-    };
-    options.row = [self](int s, int i) -> QWidget * {
-        return self ? self->buildRow(self->_sections[std::size_t(s)].items[std::size_t(i)]) : new QWidget;
-    };
-    options.headerRow = [self]() -> QWidget * { return self ? self->headerRow() : new QWidget; };
-    options.onEmptyTap = [self] {
-        if (!self) return;
-        self->_selected.reset();
-        self->_editing->tapUnderRows();
-        self->rebuildList();
-    };
-    auto *list = new kit::DeskSections(options);
-    list->setObjectName(QStringLiteral("keys-list"));
-    if (_list) {
-        _body->removeWidget(_list);
-        _list->deleteLater();
+    const auto view = choice.tiles() ? kit::DeskSections::View::tiles : kit::DeskSections::View::list;
+    // The columns shape every row and the header: a width that changes them makes a new list.
+    if (!_list || _list->view() != view || _listColumns != _columns) {
+        kit::DeskSections::Options options;
+        options.view = view;
+        // Thousands of keys and logins: only the rows and tiles in view are made.
+        options.rowHeight = kRowHeight;
+        QPointer<KeychainPage> self(this);
+        options.make = kit::deskMake(self, view, &KeychainPage::buildRow, &KeychainPage::buildTile);
+        options.headerRow = [self]() -> QWidget * { return self ? self->headerRow() : new QWidget; };
+        options.onEmptyTap = [self] {
+            if (!self) return;
+            self->_selected.reset();
+            self->_editing->tapUnderRows();
+            self->rebuildList();
+        };
+        auto *list = new kit::DeskSections(options);
+        list->setObjectName(QStringLiteral("keys-list"));
+        if (_list) {
+            _body->removeWidget(_list);
+            _list->deleteLater();
+        }
+        _list = list;
+        _listColumns = _columns;
+        _body->addWidget(list);
     }
-    _list = list;
-    _body->addWidget(list);
-    _body->setCurrentWidget(list);
+    _body->setCurrentWidget(_list);
+    std::vector<kit::DeskSections::Part> parts;
+    for (const auto &section : _sections) {
+        kit::DeskSections::Part part{section.title, section.title, true, {}};
+        for (const KeychainItem &item : section.items)
+            part.rows.push_back({item.id(), QVariant::fromValue(lookOf(item))});
+        parts.push_back(std::move(part));
+    }
+    _list->setSections(std::move(parts));
+}
+
+kit::DeskLook<KeychainItem> KeychainPage::lookOf(const KeychainItem &item) const
+{
+    kit::DeskLook<KeychainItem> look{item, {_view->displayName(item), _view->typeLabel(item)}, {}};
+    const auto badge = _view->vaultBadge(item.vaultId());
+    look.texts << badge.value_or(QString());
+    if (item.key) {
+        const vault::SshKey &key = *item.key;
+        look.texts << _view->kindLabel(key) << key.publicKey << _view->note(key.id).value_or(QString())
+                   << (key.device ? key.device->device : QString());
+        look.states = {key.device.has_value(), DeviceKeys::isHere(key.device), key.deviceOnly, key.elsewhere,
+                       _view->note(key.id).has_value()};
+    } else {
+        const vault::Identity &login = *item.login;
+        look.texts << login.username << _view->keyNameOf(login);
+        look.states = {login.password && !login.password->isEmpty(), login.deviceOnly, login.elsewhere};
+    }
+    look.states.insert(look.states.end(), {badge.has_value(), _view->useCount(item.id()), highlighted(item),
+                                           bool(_selected && *_selected == item), _editing->isEditing(item.stored()),
+                                           _view->writable(item)});
+    return look;
 }
 
 bool KeychainPage::highlighted(const KeychainItem &item) const

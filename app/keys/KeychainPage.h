@@ -16,7 +16,6 @@
 #include <memory>
 #include <optional>
 
-class QFileDialog;
 class QStackedWidget;
 
 namespace app {
@@ -25,8 +24,10 @@ class OpenVault;
 class ToolConnections;
 } // namespace app
 namespace kit {
+template<class Item> struct DeskLook;
 class DeskEditShortcut;
 class DeskSearchField;
+class DeskSections;
 class WithInspector;
 } // namespace kit
 
@@ -96,9 +97,6 @@ public:
     void rebuild(bool dataChanged = false);
     // The seam of the key file picker (a file dialog); tests give their own.
     static std::function<QString(QWidget *context)> &filePicker();
-    // The picker's dialog opens in ~/.ssh (the home folder when there is none) and lists hidden
-    // files and folders, where keys are kept.
-    static void setUpKeyFileDialog(QFileDialog &dialog);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -108,6 +106,8 @@ private:
     QWidget *buildRow(const KeychainItem &item);
     QWidget *buildTile(const KeychainItem &item);
     QWidget *headerRow();
+    // What an item's row or tile shows now.
+    kit::DeskLook<KeychainItem> lookOf(const KeychainItem &item) const;
     void rebuildList();
     void rebuildInspector();
     void itemMenu(const KeychainItem &item, QPoint global);
@@ -141,7 +141,8 @@ private:
     QStackedWidget *_body = nullptr;
     QWidget *_bodyRoom = nullptr;
     QWidget *_empty = nullptr;
-    QWidget *_list = nullptr;
+    kit::DeskSections *_list = nullptr;
+    KeychainColumns _listColumns;
     kit::DeskEditShortcut *_keys = nullptr;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

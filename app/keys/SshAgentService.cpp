@@ -1,9 +1,9 @@
 #include "app/keys/SshAgentService.h"
 
-#include "app/keys/DeviceKeys.h"
-#include "app/keys/RevealGate.h"
 #include "app/keys/SecurityKeys.h"
 #include "app/keys/SshAgentNative.h"
+#include "app/keys/service/DeviceKeys.h"
+#include "app/keys/views/RevealGate.h"
 #include "app/lock/service/AppLock.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/VaultPart.h"

@@ -2,9 +2,9 @@
 
 #include "data/keys/KeyInspections.h"
 
-#include "app/keys/DeviceKeys.h"
 #include "app/keys/SshAgentNative.h"
 #include "app/keys/SshAgentService.h"
+#include "app/keys/service/DeviceKeys.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"

@@ -5,6 +5,7 @@
 #include "app/kit/IconFont.h"
 #include "app/kit/KitText.h"
 #include "app/kit/KitTexts.h"
+#include "app/kit/ModelColumn.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/ReadAsButton.h"
@@ -231,6 +232,19 @@ QWidget *deskNoMatch(QWidget *parent)
     return panel;
 }
 
+void deskHold(QWidget *holder, QWidget *shown, int stretch)
+{
+    auto *layout = static_cast<QBoxLayout *>(holder->layout());
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    layout->addWidget(shown, stretch);
+}
+
 // --- DeskSections ---
 
 namespace {
@@ -285,37 +299,12 @@ DeskSections::DeskSections(Options options, QWidget *parent) : QScrollArea(paren
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    build();
-}
-
-bool DeskSections::showsHeaders() const
-{
-    if (_options.view == View::tiles) return true;
-    return _options.sections.size() >= 2 || (!_options.sections.empty() && _options.sections.front().title);
-}
-
-double DeskSections::tileHeight() const { return deskTileHeight(_options.textScale); }
-
-void DeskSections::resizeEvent(QResizeEvent *event)
-{
-    QScrollArea::resizeEvent(event);
-    if (_options.view == View::tiles && !_options.lazy && deskTileColumns(viewport()->width() - 32) != _columns)
-        build();
-}
-
-void DeskSections::build()
-{
-    if (_options.sections.empty()) {
-        setWidget(deskNoMatch());
-        return;
-    }
-    auto *content = new SheetArea;
-    content->setObjectName(_options.view == View::tiles ? QStringLiteral("desk-list-tiles")
-                                                        : QStringLiteral("desk-list-rows"));
-    auto *column = new QVBoxLayout(content);
+    const bool tiles = _options.view == View::tiles;
+    _content = new SheetArea;
+    _content->setObjectName(tiles ? QStringLiteral("desk-list-tiles") : QStringLiteral("desk-list-rows"));
+    auto *column = new QVBoxLayout(_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    const bool tiles = _options.view == View::tiles;
     const int side = tiles ? 16 : 12;
     if (!tiles && _options.headerRow) column->addWidget(_options.headerRow());
     if (_options.pathTop) {
@@ -323,52 +312,128 @@ void DeskSections::build()
         path->setContentsMargins(side, 0, side, 0);
         column->addWidget(path);
     }
-    _columns = deskTileColumns(viewport()->width() - 32);
-    const bool headers = showsHeaders();
-    for (int s = 0; s < int(_options.sections.size()); ++s) {
-        const Section &section = _options.sections[std::size_t(s)];
-        if (headers) {
-            QWidget *header = sectionHeader(_options.sectionTitle ? _options.sectionTitle(section)
-                                                                  : section.title.value_or(QString()),
-                                            section.count);
-            header->setObjectName(QStringLiteral("desk-section-") + section.title.value_or(QString()));
-            header->setContentsMargins(side, 0, side, 0);
-            column->addWidget(header);
-        }
-        if (_options.lazy) {
-            const auto make = [this, s](int i) -> QWidget * {
-                if (_options.view == View::tiles) return _options.tile ? _options.tile(s, i) : new QWidget;
-                return _options.row ? _options.row(s, i) : new QWidget;
-            };
-            if (tiles) {
-                auto *box = new QWidget;
-                auto *margins = new QVBoxLayout(box);
-                margins->setContentsMargins(16, 0, 16, 0);
-                margins->addWidget(new DeskTileGrid(section.count, make, tileHeight()));
-                column->addWidget(box);
-            } else {
-                column->addWidget(DeskTileGrid::rows(section.count, make, _options.rowHeight));
-            }
-        } else if (tiles) {
-            auto *grid = new QWidget;
-            auto *g = new QGridLayout(grid);
-            g->setContentsMargins(16, 0, 16, 0);
-            g->setSpacing(12);
-            for (int i = 0; i < section.count; ++i) {
-                QWidget *tile = _options.tile ? _options.tile(s, i) : new QWidget;
-                tile->setFixedHeight(int(std::round(tileHeight())));
-                g->addWidget(tile, i / _columns, i % _columns);
-            }
-            for (int c = 0; c < _columns; ++c) g->setColumnStretch(c, 1);
-            column->addWidget(grid);
-        } else {
-            for (int i = 0; i < section.count; ++i)
-                if (_options.row) column->addWidget(_options.row(s, i));
-        }
-    }
+    auto *sections = new ModelColumn(
+        _sections, [this](const RowsModel &sections, int row) { return sectionWidget(sections, row); });
+    sections->setUpdate([this](QWidget *section, const RowsModel &sections, int row) {
+        return showHead(section, sections, row);
+    });
+    column->addWidget(sections);
     column->addSpacing(12);
-    column->addWidget(new EmptyArea(_options.onEmptyTap, content), 1);
-    setWidget(content);
+    column->addWidget(new EmptyArea(_options.onEmptyTap, _content), 1);
+    _noMatch = deskNoMatch(this);
+    _noMatch->hide();
+    setWidget(_content);
+}
+
+DeskSections::~DeskSections()
+{
+    // The items' views go before the models they follow.
+    delete _content;
+    delete _noMatch;
+}
+
+bool DeskSections::showsHeaders() const { return _headers; }
+
+double DeskSections::tileHeight() const { return deskTileHeight(_options.textScale); }
+
+QWidget *DeskSections::itemWidget(const QString &id) const
+{
+    for (const QPointer<DeskTileGrid> &grid : _grids)
+        if (grid)
+            if (QWidget *item = grid->tileOf(id)) return item;
+    return nullptr;
+}
+
+void DeskSections::setSections(std::vector<Part> parts)
+{
+    _headers = _options.view == View::tiles || parts.size() >= 2 || (!parts.empty() && parts.front().titled);
+    std::vector<RowsModel::Row> heads;
+    for (Part &part : parts) {
+        const int count = int(part.rows.size());
+        RowsModel *&items = _items[part.id];
+        if (!items) items = new RowsModel(this);
+        items->setRows(std::move(part.rows));
+        heads.push_back({part.id, QVariant::fromValue(Head{part.title, count, _headers})});
+    }
+    _sections.setRows(std::move(heads));
+    // The list's own widget is the no-match panel while nothing is shown; the other waits aside.
+    QWidget *shown = parts.empty() ? _noMatch : _content;
+    if (widget() != shown) {
+        QWidget *aside = takeWidget();
+        aside->setParent(this);
+        aside->hide();
+        setWidget(shown);
+        shown->show();
+    }
+}
+
+namespace {
+QWidget *headOf(QWidget *holder, const QString &id, const QString &title, int count, bool tiles)
+{
+    QWidget *header = sectionHeader(title, count);
+    header->setObjectName(QStringLiteral("desk-section-") + id);
+    const int side = tiles ? 16 : 12;
+    header->setContentsMargins(side, 0, side, 0);
+    header->setParent(holder);
+    return header;
+}
+} // namespace
+
+QWidget *DeskSections::sectionWidget(const RowsModel &sections, int row)
+{
+    const QString id = sections.at(row).id;
+    const Head head = sections.value<Head>(row);
+    RowsModel *items = _items.value(id);
+    const bool tiles = _options.view == View::tiles;
+    auto *section = new QWidget;
+    auto *column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *holder = new QWidget(section);
+    holder->setObjectName(QStringLiteral("desk-section-head"));
+    auto *headColumn = new QVBoxLayout(holder);
+    headColumn->setContentsMargins(0, 0, 0, 0);
+    headColumn->addWidget(headOf(holder, id, head.title, head.count, tiles));
+    holder->setVisible(head.shown);
+    column->addWidget(holder);
+    DeskTileGrid *grid = nullptr;
+    if (tiles) {
+        auto *box = new QWidget(section);
+        auto *margins = new QVBoxLayout(box);
+        margins->setContentsMargins(16, 0, 16, 0);
+        grid = new DeskTileGrid(*items, _options.make, tileHeight());
+        margins->addWidget(grid);
+        column->addWidget(box);
+    } else {
+        grid = DeskTileGrid::rows(*items, _options.make, _options.rowHeight);
+        column->addWidget(grid);
+    }
+    _grids.insert(id, grid);
+    // A section's items outlive its widget while the section is shown: one made again takes them.
+    const QPointer<RowsModel> held(items);
+    connect(section, &QObject::destroyed, &_sections, [this, id, held] {
+        if (!held || _sections.find(id) >= 0 || _items.value(id) != held) return;
+        _items.remove(id);
+        _grids.remove(id);
+        held->deleteLater();
+    });
+    return section;
+}
+
+bool DeskSections::showHead(QWidget *section, const RowsModel &sections, int row) const
+{
+    auto *holder = section->findChild<QWidget *>(QStringLiteral("desk-section-head"), Qt::FindDirectChildrenOnly);
+    if (!holder) return false;
+    const Head head = sections.value<Head>(row);
+    const bool tiles = _options.view == View::tiles;
+    QLayoutItem *was = holder->layout()->takeAt(0);
+    if (was) {
+        delete was->widget();
+        delete was;
+    }
+    holder->layout()->addWidget(headOf(holder, sections.at(row).id, head.title, head.count, tiles));
+    holder->setVisible(head.shown);
+    return true;
 }
 
 // --- DeskEditShortcut ---

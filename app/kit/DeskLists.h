@@ -1,7 +1,10 @@
 #pragma once
 
 #include "app/kit/HoverBox.h"
+#include "app/kit/RowsModel.h"
 
+#include <QHash>
+#include <QPointer>
 #include <QScrollArea>
 #include <QWidget>
 
@@ -11,6 +14,7 @@
 
 namespace kit {
 
+class DeskTileGrid;
 class Field;
 
 // The search test of every desk list: every word of the query (trimmed, lower-cased, split at
@@ -68,48 +72,79 @@ private:
 // The panel a search that leaves nothing shows.
 QWidget *deskNoMatch(QWidget *parent = nullptr);
 
+// Shows `shown` alone in the box layout of `holder` (a page's place for its list or empty
+// state); the widgets it held go on the next turn.
+void deskHold(QWidget *holder, QWidget *shown, int stretch = 0);
+
 // The list frame of the desktop's item pages: on sheet, items as tiles (a grid of 272-wide
 // columns) or as table rows under a header row, grouped in sections with titled headers and
 // counts, an optional breadcrumb, and a clickable empty area below.
+//
+// The sections are a RowsModel of their own and each section's items another, so that handing
+// the list what it shows now (setSections) touches only the sections and items that differ: an
+// item's tile or row is made when it comes into view, made again where it stands when its value
+// changes, and otherwise kept with its focus and hover, at the place the list is scrolled to. A
+// section whose title or count changes gets a new header over the same items.
 class DeskSections final : public QScrollArea {
     Q_OBJECT
 
 public:
     enum class View { tiles, list };
-    struct Section {
-        std::optional<QString> title;
-        int count = 0;
+    struct Part {
+        QString id;
+        // The header's title, and whether the section is titled at all (a single untitled
+        // section of rows shows no header).
+        QString title;
+        bool titled = true;
+        std::vector<RowsModel::Row> rows;
     };
     struct Options {
+        using Make = std::function<QWidget *(const RowsModel &items, int row)>;
         View view = View::list;
-        std::vector<Section> sections;
-        std::function<QString(const Section &)> sectionTitle;
-        // Builds the tile or the row of item i of a section.
-        std::function<QWidget *(int section, int item)> tile;
-        std::function<QWidget *(int section, int item)> row;
+        // Makes the tile or the row (by the view) of an item of a section's model.
+        Make make;
         std::function<QWidget *()> headerRow;
         std::function<void()> onEmptyTap;
         double textScale = 1.0;
         std::optional<QString> pathTop;
         QString pathCurrent;
         std::function<void()> onUp;
-        // Items are built only as they come into view (long lists stay cheap to show); rows
-        // are then `rowHeight` high.
-        bool lazy = false;
+        // Items are built only as they come into view (long lists stay cheap to show), table
+        // rows `rowHeight` high.
         int rowHeight = 36;
     };
 
     explicit DeskSections(Options options, QWidget *parent = nullptr);
+    ~DeskSections() override;
+
+    // The sections to show, in order, with their items; none shows the no-match panel.
+    void setSections(std::vector<Part> parts);
     bool showsHeaders() const;
     double tileHeight() const;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
+    View view() const { return _options.view; }
+    RowsModel &sections() { return _sections; }
+    // The items of a shown section, or null.
+    RowsModel *itemsOf(const QString &sectionId) const { return _items.value(sectionId); }
+    // The tile or row built for an item of any section, or null.
+    QWidget *itemWidget(const QString &id) const;
 
 private:
-    void build();
+    struct Head {
+        QString title;
+        int count = 0;
+        bool shown = true;
+        bool operator==(const Head &) const = default;
+    };
+    QWidget *sectionWidget(const RowsModel &sections, int row);
+    bool showHead(QWidget *section, const RowsModel &sections, int row) const;
+
     Options _options;
-    int _columns = 0;
+    RowsModel _sections;
+    QHash<QString, RowsModel *> _items;
+    QHash<QString, QPointer<DeskTileGrid>> _grids;
+    QWidget *_content = nullptr;
+    QWidget *_noMatch = nullptr;
+    bool _headers = false;
 };
 
 // Return opens the selected item and Ctrl+E edits it, while the list is in front: the app is

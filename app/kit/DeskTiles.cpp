@@ -10,11 +10,14 @@
 #include "app/kit/QvIcon.h"
 #include "app/kit/QvIcons.h"
 #include "app/kit/ReadAsButton.h"
+#include "app/kit/RowsModel.h"
 #include "app/kit/T.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -575,12 +578,93 @@ DeskTileGrid::DeskTileGrid(int count, std::function<QWidget *(int)> builder, dou
     setSizePolicy(policy);
 }
 
+DeskTileGrid::DeskTileGrid(RowsModel &model, Make make, double tileHeight, QWidget *parent)
+    : DeskTileGrid(0, {}, tileHeight, parent)
+{
+    _model = &model;
+    _builder = [this, make = std::move(make)](int index) { return make(*_model, index); };
+    connect(&model, &QAbstractItemModel::rowsInserted, this, &DeskTileGrid::follow);
+    connect(&model, &QAbstractItemModel::rowsRemoved, this, &DeskTileGrid::follow);
+    connect(&model, &QAbstractItemModel::rowsMoved, this, &DeskTileGrid::follow);
+    connect(&model, &QAbstractItemModel::modelReset, this, &DeskTileGrid::follow);
+    connect(&model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
+        for (int row = from.row(); row <= to.row(); ++row) renew(row);
+    });
+    follow();
+}
+
+void DeskTileGrid::oneColumn()
+{
+    _oneColumn = true;
+    _gap = 0;
+}
+
 DeskTileGrid *DeskTileGrid::rows(int count, std::function<QWidget *(int)> builder, int rowHeight, QWidget *parent)
 {
     auto *grid = new DeskTileGrid(count, std::move(builder), rowHeight, parent);
-    grid->_oneColumn = true;
-    grid->_gap = 0;
+    grid->oneColumn();
     return grid;
+}
+
+DeskTileGrid *DeskTileGrid::rows(RowsModel &model, Make make, int rowHeight, QWidget *parent)
+{
+    auto *grid = new DeskTileGrid(model, std::move(make), rowHeight, parent);
+    grid->oneColumn();
+    return grid;
+}
+
+QWidget *DeskTileGrid::tileOf(const QString &id) const
+{
+    const auto at = std::find(_ids.begin(), _ids.end(), id);
+    return at == _ids.end() ? nullptr : _tiles[size_t(at - _ids.begin())];
+}
+
+namespace {
+// A tile may be inside its own signal (a button that removed its row): it goes on the next turn.
+void dropTile(QWidget *tile)
+{
+    tile->hide();
+    tile->setParent(nullptr);
+    tile->deleteLater();
+}
+} // namespace
+
+void DeskTileGrid::follow()
+{
+    QHash<QString, QWidget *> kept;
+    for (size_t i = 0; i < _ids.size(); ++i)
+        if (_tiles[i]) kept.insert(_ids[i], _tiles[i]);
+    std::vector<QString> ids;
+    std::vector<QWidget *> tiles;
+    for (int row = 0; row < _model->rowCount(); ++row) {
+        ids.push_back(_model->at(row).id);
+        tiles.push_back(kept.take(ids.back()));
+    }
+    for (QWidget *tile : std::as_const(kept)) dropTile(tile);
+    const bool counted = int(ids.size()) != _count;
+    _ids = std::move(ids);
+    _tiles = std::move(tiles);
+    _count = int(_tiles.size());
+    if (counted) updateGeometry();
+    // Not yet in its place, the grid would fix its height (see place): it is placed once shown.
+    if (parentWidget()) place();
+}
+
+void DeskTileGrid::renew(int row)
+{
+    if (row < 0 || row >= int(_tiles.size()) || !_tiles[size_t(row)]) return;
+    QWidget *old = _tiles[size_t(row)];
+    QWidget *focus = QApplication::focusWidget();
+    const bool focused = focus && (focus == old || old->isAncestorOf(focus));
+    QWidget *tile = _builder(row);
+    _tiles[size_t(row)] = tile;
+    if (tile) {
+        tile->setParent(this);
+        tile->setGeometry(cellRect(row));
+        tile->show();
+        if (focused) tile->setFocus(Qt::OtherFocusReason);
+    }
+    dropTile(old);
 }
 
 int DeskTileGrid::heightForWidth(int width) const
@@ -637,6 +721,8 @@ void DeskTileGrid::buildVisible()
                 break;
             }
     }
+    // Set aside out of the scroll area's view (a list showing its no-match panel), none is in view.
+    if (_scroller && !_scroller->viewport()->isAncestorOf(this)) return;
     int first = 0, last = _count - 1;
     if (_scroller && _scroller->viewport()->height() > 0) {
         // Rows within a screen above or below the viewport are built too, once the frame being

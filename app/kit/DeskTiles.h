@@ -20,6 +20,8 @@ class QVariantAnimation;
 
 namespace kit {
 
+class RowsModel;
+
 // "Just now", "5 min ago", "3 h ago", "12 d ago" of a time before `now`, in the language ("en",
 // "es", "fr", "it"); `never` (else "Never") without a time. Whole units, rounded down.
 QString deskAgo(const QString &language, const std::optional<QDateTime> &time,
@@ -224,20 +226,31 @@ private:
 // A grid of tiles in as many columns as its width holds (deskTileColumns), 12 px apart, each
 // `tileHeight` high. Tiles are built by `builder` when they come into view of the scroll area
 // around the grid (all at once without one), so long lists stay cheap.
+//
+// A grid on a RowsModel follows its rows: a row that comes takes its place (built once in view),
+// a row that goes loses its tile, a moved row keeps its tile, and a changed row's tile is made
+// again where it stands, keeping keyboard focus when it held it. Every other tile is left as it
+// is, with its hover and focus.
 class DeskTileGrid final : public QWidget {
     Q_OBJECT
 
 public:
+    using Make = std::function<QWidget *(const RowsModel &model, int row)>;
+
     DeskTileGrid(int count, std::function<QWidget *(int)> builder, double tileHeight, QWidget *parent = nullptr);
+    DeskTileGrid(RowsModel &model, Make make, double tileHeight, QWidget *parent = nullptr);
     // The same for table rows: one column, `rowHeight` high, no gap between them.
     static DeskTileGrid *rows(int count, std::function<QWidget *(int)> builder, int rowHeight,
                               QWidget *parent = nullptr);
+    static DeskTileGrid *rows(RowsModel &model, Make make, int rowHeight, QWidget *parent = nullptr);
 
     int count() const { return _count; }
     int columns() const { return _columns; }
     double tileHeight() const { return _tileHeight; }
     // The tile of index i, when built.
     QWidget *tileAt(int index) const;
+    // The tile of the model's row of that id, when built.
+    QWidget *tileOf(const QString &id) const;
     int builtCount() const;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -252,8 +265,15 @@ private:
     void place();
     void buildVisible();
     QRect cellRect(int index) const;
+    // Brings the tiles to the model's rows, keeping each row's tile.
+    void follow();
+    void renew(int row);
+    void oneColumn();
     int _count;
     std::function<QWidget *(int)> _builder;
+    RowsModel *_model = nullptr;
+    // The ids of the rows the tiles stand for, in place order (a grid on a model).
+    std::vector<QString> _ids;
     double _tileHeight;
     int _columns = 1;
     bool _oneColumn = false;

@@ -1,5 +1,6 @@
 #include "app/knownhosts/KnownHostsPage.h"
 
+#include "app/knownhosts/service/KnownHostNames.h"
 #include "app/snippets/BesideInspector.h"
 
 #include "app/hosts/ListOptions.h"
@@ -33,7 +34,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace snippets {
@@ -101,32 +101,6 @@ QWidget *pair(const QString &label, const QString &value, const QString &key)
 }
 
 } // namespace
-
-QString knownHostPlace(const vault::KnownHost &known)
-{
-    return known.port == 22 ? known.host : known.host + QLatin1Char(':') + QString::number(known.port);
-}
-
-QString knownHostKeyType(const QString &algorithm)
-{
-    if (algorithm.contains(QLatin1String("ed25519"))) return QStringLiteral("Ed25519");
-    if (algorithm.contains(QLatin1String("ed448"))) return QStringLiteral("Ed448");
-    if (algorithm.startsWith(QLatin1String("ecdsa"))) {
-        static const QRegularExpression upToCurve(QStringLiteral("^.*nistp"));
-        return QStringLiteral("ECDSA ") + QString(algorithm).remove(upToCurve);
-    }
-    if (algorithm.contains(QLatin1String("rsa"))) return QStringLiteral("RSA");
-    if (algorithm.contains(QLatin1String("dss"))) return QStringLiteral("DSA");
-    return algorithm;
-}
-
-QString knownHostTileType(const vault::KnownHost &known)
-{
-    const QString type = knownHostKeyType(known.algorithm);
-    const qsizetype colon = known.fingerprint.indexOf(QLatin1Char(':'));
-    if (colon >= 1 && colon <= 7) return type + QStringLiteral(" \u00b7 ") + known.fingerprint.left(colon);
-    return type;
-}
 
 KnownHostsPage::Reader &KnownHostsPage::reader()
 {
@@ -251,15 +225,7 @@ void KnownHostsPage::rebuild()
     std::vector<std::shared_ptr<vault::KnownHost>> shownList(shownItems.begin(), shownItems.end());
     rebuildBar(!shownList.empty());
 
-    auto *layout = static_cast<QVBoxLayout *>(_listHolder->layout());
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-    layout->addWidget(buildList(shownList));
+    showList(shownList);
 
     if (!_open) {
         if (_with->shown()) _with->setInspector(nullptr, {});
@@ -272,7 +238,7 @@ void KnownHostsPage::rebuild()
         static_cast<BesideInspector *>(holder)->refresh();
 }
 
-QWidget *KnownHostsPage::buildList(const std::vector<std::shared_ptr<vault::KnownHost>> &shownList)
+void KnownHostsPage::showList(const std::vector<std::shared_ptr<vault::KnownHost>> &shownList)
 {
     const Texts t(_vault.language());
     QPointer<KnownHostsPage> self(this);
@@ -281,7 +247,9 @@ QWidget *KnownHostsPage::buildList(const std::vector<std::shared_ptr<vault::Know
         auto *empty = new kit::EmptyState(kit::AnyIcon::Source(kit::QvGlyph::fingerprint), t.t("emptyTitle"),
                                           t.t("emptyText"));
         empty->setObjectName(QStringLiteral("fingerprints-empty"));
-        return new BesideInspector(_with, empty);
+        kit::deskHold(_listHolder, new BesideInspector(_with, empty));
+        _list = nullptr;
+        return;
     }
     std::vector<std::shared_ptr<vault::KnownHost>> matching;
     for (const auto &known : shownList) {
@@ -293,31 +261,38 @@ QWidget *KnownHostsPage::buildList(const std::vector<std::shared_ptr<vault::Know
     if (_selected && std::find(matching.begin(), matching.end(), _selected) == matching.end()) _selected = nullptr;
 
     const vault::ListChoice choice = vault::ListChoices::of(vault::ListKind::fingerprints());
+    const auto view = choice.tiles() ? kit::DeskSections::View::tiles : kit::DeskSections::View::list;
+    if (!_list || _list->view() != view) {
+        kit::DeskSections::Options options;
+        options.view = view;
+        options.headerRow = [t] {
+            return kit::deskHeaderRow(
+                {{3, t.t("server")}, {2, t.t("type")}, {6, t.t("fingerprint")}, {1, std::nullopt}});
+        };
+        options.make = kit::deskMake(self, view, &KnownHostsPage::rowOf, &KnownHostsPage::tileOf);
+        options.onEmptyTap = [self] {
+            if (self) self->select(nullptr);
+        };
+        _list = new kit::DeskSections(options);
+        _list->setObjectName(QStringLiteral("fingerprints-list"));
+        kit::deskHold(_listHolder, _list);
+    }
     vault::ItemFacts<std::shared_ptr<vault::KnownHost>> facts;
     facts.name = [](const std::shared_ptr<vault::KnownHost> &k) { return knownHostPlace(*k); };
     facts.type = [](const std::shared_ptr<vault::KnownHost> &k) -> std::optional<QString> {
         return knownHostKeyType(k->algorithm);
     };
-    auto arranged = std::make_shared<const std::vector<vault::ItemSection<std::shared_ptr<vault::KnownHost>>>>(
-        vault::VaultView::arrange(matching, facts, choice.sort, choice.groupBy));
-    if (matching.empty()) return kit::deskNoMatch();
-
-    kit::DeskSections::Options options;
-    options.view = choice.tiles() ? kit::DeskSections::View::tiles : kit::DeskSections::View::list;
-    for (const auto &section : *arranged) options.sections.push_back({section.key, int(section.items.size())});
-    options.sectionTitle = [t](const kit::DeskSections::Section &section) {
-        return section.title ? shown(*section.title) : t.t("title");
-    };
-    options.headerRow = [t] {
-        return kit::deskHeaderRow({{3, t.t("server")}, {2, t.t("type")}, {6, t.t("fingerprint")}, {1, std::nullopt}});
-    };
-    kit::deskArrangedItems(options, self, arranged, &KnownHostsPage::rowOf, &KnownHostsPage::tileOf);
-    options.onEmptyTap = [self] {
-        if (self) self->select(nullptr);
-    };
-    auto *sections = new kit::DeskSections(options);
-    sections->setObjectName(QStringLiteral("fingerprints-list"));
-    return sections;
+    const auto arranged = vault::VaultView::arrange(matching, facts, choice.sort, choice.groupBy);
+    _list->setSections(kit::deskParts(
+        arranged,
+        [&t](const std::optional<QString> &key) { return key ? shown(*key) : t.t("title"); },
+        [this](const std::shared_ptr<vault::KnownHost> &known) {
+            return kit::DeskLook<std::shared_ptr<vault::KnownHost>>{
+                known,
+                {knownHostPlace(*known), knownHostTileType(*known), hostAndPort(*known), known->algorithm,
+                 known->fingerprint},
+                {_selected == known, _open == known}};
+        }));
 }
 
 QWidget *KnownHostsPage::tileOf(const std::shared_ptr<vault::KnownHost> &known)

@@ -3,8 +3,8 @@
 // The desktop page of the vault's known hosts ("Fingerprints"): the trusted host keys of the
 // vault scope as tiles or rows, searched by every word of the query and arranged by the device's
 // list choices; one of them in the inspector beside the list, copied, removed after a question,
-// and the user's ~/.ssh/known_hosts imported through the core and merged by applyKnownHosts. It
-// rebuilds when the vault data or the device settings change.
+// and the user's ~/.ssh/known_hosts imported through the core and merged by applyKnownHosts. The
+// list follows the vault data and the device settings item by item.
 
 #include "app/sessions/Uses.h"
 #include "core_api/wire/records/ToolsRecords.h"
@@ -24,6 +24,7 @@ class ToolConnections;
 } // namespace app
 namespace kit {
 class DeskEditShortcut;
+class DeskSections;
 class DeskSearchField;
 class WithInspector;
 } // namespace kit
@@ -32,13 +33,6 @@ class KnownHost;
 }
 
 namespace snippets {
-
-// Where a known host is: the host alone on port 22, else host, ":" and the port.
-QString knownHostPlace(const vault::KnownHost &known);
-// The key type's label of an algorithm ("Ed25519", "ECDSA 384", "RSA", ...).
-QString knownHostKeyType(const QString &algorithm);
-// The tile's second line: the key type and, when the fingerprint names its hash, the hash.
-QString knownHostTileType(const vault::KnownHost &known);
 
 class KnownHostsPage final : public QWidget {
     Q_OBJECT
@@ -64,7 +58,8 @@ public:
 private:
     void rebuild();
     void rebuildBar(bool anyShown);
-    QWidget *buildList(const std::vector<std::shared_ptr<vault::KnownHost>> &shown);
+    // The list of the shown known hosts that match the search, or the empty state without any.
+    void showList(const std::vector<std::shared_ptr<vault::KnownHost>> &shown);
     QWidget *tileOf(const std::shared_ptr<vault::KnownHost> &known);
     QWidget *rowOf(const std::shared_ptr<vault::KnownHost> &known);
     QWidget *details(const std::shared_ptr<vault::KnownHost> &known);
@@ -80,6 +75,7 @@ private:
     QWidget *_listHolder = nullptr;
     kit::DeskSearchField *_search = nullptr;
     kit::DeskEditShortcut *_keys = nullptr;
+    kit::DeskSections *_list = nullptr;
     QString _query;
     std::shared_ptr<vault::KnownHost> _open;
     std::shared_ptr<vault::KnownHost> _selected;

@@ -1,6 +1,6 @@
 #include "app/sending/SendVerify.h"
 
-#include "app/keys/FingerprintAsk.h"
+#include "app/keys/views/FingerprintAsk.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/KitText.h"

@@ -1,5 +1,6 @@
 #include "app/sessions/AppController.h"
 
+#include "app/diagnostics/service/LocalNotify.h"
 #include "app/kit/KitTexts.h"
 #include "app/recordings/service/RecordingService.h"
 #include "app/sessions/ClosesWithVault.h"
@@ -7,9 +8,8 @@
 #include "app/sessions/SessionClock.h"
 #include "app/sessions/VaultPart.h"
 #include "app/sessions/VaultTunnels.h"
-#include "app/diagnostics/service/LocalNotify.h"
-#include "app/sessions/alerts/SessionAlerts.h"
-#include "app/sessions/tmux/TmuxService.h"
+#include "app/sessions/service/SessionAlerts.h"
+#include "app/sessions/service/TmuxService.h"
 #include "core_api/modules/Secrets.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"

@@ -4,8 +4,8 @@
 
 #include "app/sessions/ConnectDelegates.h"
 #include "app/sessions/TmuxTabs.h"
-#include "app/sessions/alerts/SessionAlerts.h"
-#include "app/sessions/tmux/TmuxService.h"
+#include "app/sessions/service/SessionAlerts.h"
+#include "app/sessions/service/TmuxService.h"
 #include "data/DevicePrefs.h"
 #include "data/connections/ConnectionHistory.h"
 #include "data/vault/AppData.h"

@@ -1,6 +1,6 @@
 #include "app/sessions/ConnectDelegates.h"
 
-#include "app/sessions/prompts/PasswordAnswer.h"
+#include "app/sessions/service/PasswordAnswer.h"
 #include "data/vault/Identity.h"
 
 #include "data/vault/AppData.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/sessions/Notifier.h"
-#include "app/sessions/shell/ShellSetup.h"
-#include "app/sessions/tmux/ActiveSessionsModel.h"
-#include "app/sessions/tmux/KeptText.h"
+#include "app/sessions/service/ActiveSessionsModel.h"
+#include "app/sessions/service/KeptText.h"
+#include "app/sessions/service/ShellSetup.h"
 
 #include <QString>
 

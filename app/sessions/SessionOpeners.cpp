@@ -3,7 +3,7 @@
 #include "app/sessions/AppController.h"
 #include "app/sessions/ConnectDelegates.h"
 #include "app/sessions/TmuxTabs.h"
-#include "app/sessions/tmux/TmuxService.h"
+#include "app/sessions/service/TmuxService.h"
 #include "app/sessions/views/ActiveSessionsDialog.h"
 #include "app/sessions/views/HistoryImportDialog.h"
 #include "app/sessions/views/PromptMarkMenu.h"

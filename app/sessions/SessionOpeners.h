@@ -3,8 +3,8 @@
 // The session screens as the screens of the workspace open them (the host list's menu, the host
 // form, a tab's menu, the command palette, a prompt mark): one function each, over the controller.
 
-#include "app/sessions/shell/ShellSetup.h"
-#include "app/sessions/tmux/ActiveSessionsModel.h"
+#include "app/sessions/service/ActiveSessionsModel.h"
+#include "app/sessions/service/ShellSetup.h"
 #include "terminal/session/SessionDelegate.h"
 
 #include <QObject>

@@ -3,7 +3,7 @@
 #include "app/sessions/AppController.h"
 #include "app/sessions/ConnectDelegates.h"
 #include "app/sessions/SessionClock.h"
-#include "app/sessions/tmux/TmuxService.h"
+#include "app/sessions/service/TmuxService.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/ModelStore.h"

@@ -1,6 +1,6 @@
 #include "app/sessions/Tabs.h"
 
-#include "app/sessions/prompts/PasswordPrompt.h"
+#include "app/sessions/service/PasswordPrompt.h"
 #include "data/ServerText.h"
 #include "data/vault/SplitTreeOps.h"
 #include "terminal/session/TerminalSession.h"

@@ -1,7 +1,7 @@
 #include "app/sessions/TmuxTabs.h"
 
 #include "app/sessions/AppController.h"
-#include "app/sessions/tmux/TmuxService.h"
+#include "app/sessions/service/TmuxService.h"
 #include "terminal/session/TerminalSession.h"
 
 #include <algorithm>

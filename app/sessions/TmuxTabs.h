@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/sessions/Tabs.h"
-#include "app/sessions/tmux/KeptText.h"
+#include "app/sessions/service/KeptText.h"
 
 #include <QObject>
 

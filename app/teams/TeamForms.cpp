@@ -1,6 +1,6 @@
 #include "app/teams/TeamForms.h"
 
-#include "app/keys/FingerprintAsk.h"
+#include "app/keys/views/FingerprintAsk.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/Field.h"

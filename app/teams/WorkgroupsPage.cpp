@@ -136,19 +136,6 @@ void WorkgroupsPage::rebuild()
     const auto &all = _service->data().workgroups;
     if (_selected && std::find(all.begin(), all.end(), _selected) == all.end()) _selected = nullptr;
     rebuildBar(!all.empty());
-    auto *holder = static_cast<QVBoxLayout *>(_listHolder->layout());
-    while (QLayoutItem *item = holder->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-    holder->addWidget(buildList());
-}
-
-QWidget *WorkgroupsPage::buildList()
-{
     const WorkgroupTexts t(_service->language());
     const vault::AppData &data = _service->data();
     if (data.workgroups.empty()) {
@@ -156,35 +143,45 @@ QWidget *WorkgroupsPage::buildList()
         auto *empty = new kit::EmptyState(kit::AnyIcon::Source(kit::QvGlyph::group), t.t("emptyTitle"),
                                           t.t("emptyText", {{QStringLiteral("modifier"), selectionModifier()}}));
         empty->setObjectName(QStringLiteral("workgroups-empty"));
-        return empty;
+        kit::deskHold(_listHolder, empty);
+        _list = nullptr;
+        return;
     }
     const QHash<QString, QString> titles = hostTitles(data);
     std::vector<std::shared_ptr<vault::Workgroup>> matching;
     for (const auto &workgroup : data.workgroups)
         if (kit::deskMatches(_query, searchFields(*workgroup, titles))) matching.push_back(workgroup);
     if (_selected && std::find(matching.begin(), matching.end(), _selected) == matching.end()) _selected = nullptr;
-    if (matching.empty()) return kit::deskNoMatch();
 
     const vault::ListChoice choice = vault::ListChoices::of(vault::ListKind::workgroups());
+    const auto view = choice.tiles() ? kit::DeskSections::View::tiles : kit::DeskSections::View::list;
+    if (!_list || _list->view() != view) {
+        QPointer<WorkgroupsPage> self(this);
+        kit::DeskSections::Options options;
+        options.view = view;
+        options.headerRow = [t] {
+            return kit::deskHeaderRow({{4, t.t("name")}, {2, t.t("servers")}, {2, t.t("windows")}, {2, std::nullopt}});
+        };
+        options.make = kit::deskMake(self, view, &WorkgroupsPage::rowOf, &WorkgroupsPage::tileOf);
+        options.onEmptyTap = [self] {
+            if (self) self->select(nullptr);
+        };
+        _list = new kit::DeskSections(options);
+        _list->setObjectName(QStringLiteral("workgroups-list"));
+        kit::deskHold(_listHolder, _list);
+    }
     vault::ItemFacts<std::shared_ptr<vault::Workgroup>> facts;
     facts.name = [](const std::shared_ptr<vault::Workgroup> &w) { return w->label; };
-    auto arranged = std::make_shared<const std::vector<vault::ItemSection<std::shared_ptr<vault::Workgroup>>>>(
-        vault::VaultView::arrange(matching, facts, choice.sort, vault::ItemGroupBy::none));
-    QPointer<WorkgroupsPage> self(this);
-    kit::DeskSections::Options options;
-    options.view = choice.tiles() ? kit::DeskSections::View::tiles : kit::DeskSections::View::list;
-    for (const auto &section : *arranged) options.sections.push_back({std::nullopt, int(section.items.size())});
-    options.sectionTitle = [t](const kit::DeskSections::Section &) { return t.t("title"); };
-    options.headerRow = [t] {
-        return kit::deskHeaderRow({{4, t.t("name")}, {2, t.t("servers")}, {2, t.t("windows")}, {2, std::nullopt}});
-    };
-    kit::deskArrangedItems(options, self, arranged, &WorkgroupsPage::rowOf, &WorkgroupsPage::tileOf);
-    options.onEmptyTap = [self] {
-        if (self) self->select(nullptr);
-    };
-    auto *sections = new kit::DeskSections(options);
-    sections->setObjectName(QStringLiteral("workgroups-list"));
-    return sections;
+    const auto arranged = vault::VaultView::arrange(matching, facts, choice.sort, vault::ItemGroupBy::none);
+    _list->setSections(kit::deskParts(
+        arranged, [&t](const std::optional<QString> &) { return t.t("title"); },
+        [&](const std::shared_ptr<vault::Workgroup> &workgroup) {
+            return kit::DeskLook<std::shared_ptr<vault::Workgroup>>{
+                workgroup,
+                {workgroup->label, shownLabel(*workgroup), serversLine(data.checkWorkgroup(*workgroup), t),
+                 windowsLine(*workgroup, t), QString::number(workgroup->windows.size())},
+                {_selected == workgroup}};
+        }));
 }
 
 QWidget *WorkgroupsPage::tileOf(const std::shared_ptr<vault::Workgroup> &workgroup)

@@ -2,8 +2,8 @@
 
 // The desktop section of saved workgroups: the live workgroups of the open vaults as tiles or
 // rows (the device's list choices), searched over their labels and their servers' titles;
-// opened, renamed and moved to the trash. It rebuilds when the vault data, the device settings
-// or the open workgroups change.
+// opened, renamed and moved to the trash. The list follows the vault data, the device settings
+// and the open workgroups item by item.
 
 #include <QPointer>
 #include <QWidget>
@@ -14,6 +14,7 @@
 
 namespace kit {
 class DeskEditShortcut;
+class DeskSections;
 class DeskSearchField;
 } // namespace kit
 namespace vault {
@@ -41,7 +42,6 @@ public:
 private:
     void rebuild();
     void rebuildBar(bool any);
-    QWidget *buildList();
     QWidget *tileOf(const std::shared_ptr<vault::Workgroup> &workgroup);
     QWidget *rowOf(const std::shared_ptr<vault::Workgroup> &workgroup);
     void itemMenu(const std::shared_ptr<vault::Workgroup> &workgroup, QPoint global);
@@ -51,6 +51,7 @@ private:
     QWidget *_listHolder = nullptr;
     kit::DeskSearchField *_search = nullptr;
     kit::DeskEditShortcut *_keys = nullptr;
+    kit::DeskSections *_list = nullptr;
     std::optional<bool> _barFor;
     QString _query;
     std::shared_ptr<vault::Workgroup> _selected;

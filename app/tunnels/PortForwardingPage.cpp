@@ -260,15 +260,7 @@ void PortForwardingPage::rebuild()
             _editing->setEntryEdit(nullptr);
     }
     rebuildInspector();
-    auto *layout = static_cast<QVBoxLayout *>(_listHolder->layout());
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-    layout->addWidget(buildList());
+    showList();
 }
 
 void PortForwardingPage::rebuildInspector()
@@ -301,14 +293,10 @@ void PortForwardingPage::rebuildInspector()
     });
 }
 
-QWidget *PortForwardingPage::buildList()
+void PortForwardingPage::showList()
 {
     const TunnelTexts t(_vault.language());
     QPointer<PortForwardingPage> self(this);
-    auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     const auto shown = _vault.data().shownPortRules();
     _search->setVisible(!shown.empty());
     _options->setVisible(!shown.empty());
@@ -318,8 +306,9 @@ QWidget *PortForwardingPage::buildList()
         auto *empty = new kit::EmptyState(kit::AnyIcon::Source(kit::QvGlyph::tunnel), t.t("emptyTitle"),
                                           t.t("emptyText"));
         empty->setObjectName(QStringLiteral("tunnels-empty"));
-        column->addWidget(new BesideInspector(_with, empty), 1);
-        return box;
+        kit::deskHold(_listHolder, new BesideInspector(_with, empty), 1);
+        _list = nullptr;
+        return;
     }
     std::vector<std::shared_ptr<vault::PortRule>> listed;
     for (const auto &rule : shown) {
@@ -334,6 +323,34 @@ QWidget *PortForwardingPage::buildList()
         _selected.reset();
 
     const vault::ListChoice choice = vault::ListChoices::of(vault::ListKind::tunnels());
+    const auto view = choice.tiles() ? kit::DeskSections::View::tiles : kit::DeskSections::View::list;
+    if (!_list || _list->view() != view) {
+        kit::DeskSections::Options options;
+        options.view = view;
+        options.headerRow = [t]() -> QWidget * {
+            kit::DenseRow::Options header;
+            header.header = true;
+            // Room for the rows' icon, so that the titles stand over their columns.
+            header.leading = new QWidget;
+            header.leading->setFixedWidth(22); // an EntryIcon's box
+            return new kit::DenseRow({{3, new kit::HeaderText(t.t("name"))},
+                                      {2, new kit::HeaderText(t.t("status"))},
+                                      {7, new kit::HeaderText(t.t("route"))},
+                                      {2, new QWidget},
+                                      {1, new QWidget}},
+                                     header);
+        };
+        options.make = kit::deskMake(self, view, &PortForwardingPage::rowOf, &PortForwardingPage::tileOf);
+        options.onEmptyTap = [self] {
+            if (!self) return;
+            self->_selected.reset();
+            self->_editing->tapUnderRows();
+            self->rebuild();
+        };
+        _list = new kit::DeskSections(options);
+        _list->setObjectName(QStringLiteral("tunnels-list"));
+        kit::deskHold(_listHolder, _list, 1);
+    }
     vault::ItemFacts<std::shared_ptr<vault::PortRule>> facts;
     facts.name = [self](const std::shared_ptr<vault::PortRule> &r) { return self ? self->nameOf(*r) : QString(); };
     facts.type = [t](const std::shared_ptr<vault::PortRule> &r) -> std::optional<QString> {
@@ -344,45 +361,24 @@ QWidget *PortForwardingPage::buildList()
         if (!host) return std::nullopt;
         return host->title(_vault.language());
     };
-    auto arranged = std::make_shared<const std::vector<vault::ItemSection<std::shared_ptr<vault::PortRule>>>>(
-        vault::VaultView::arrange(listed, facts, choice.sort, choice.groupBy));
-
-    kit::DeskSections::Options options;
-    options.view = choice.tiles() ? kit::DeskSections::View::tiles : kit::DeskSections::View::list;
-    for (const auto &section : *arranged) {
-        std::optional<QString> title = section.key;
-        if (title) title = core::shownFromServer(*title);
-        options.sections.push_back({title, int(section.items.size())});
-    }
+    const auto arranged = vault::VaultView::arrange(listed, facts, choice.sort, choice.groupBy);
     const bool byServer = choice.groupBy == vault::ItemGroupBy::server;
-    options.sectionTitle = [t, byServer](const kit::DeskSections::Section &section) {
-        if (section.title) return *section.title;
-        return t.t(byServer ? "noServerSection" : "tunnels");
-    };
-    options.headerRow = [t]() -> QWidget * {
-        kit::DenseRow::Options header;
-        header.header = true;
-        // Room for the rows' icon, so that the titles stand over their columns.
-        header.leading = new QWidget;
-        header.leading->setFixedWidth(22); // an EntryIcon's box
-        return new kit::DenseRow({{3, new kit::HeaderText(t.t("name"))},
-                                  {2, new kit::HeaderText(t.t("status"))},
-                                  {7, new kit::HeaderText(t.t("route"))},
-                                  {2, new QWidget},
-                                  {1, new QWidget}},
-                                 header);
-    };
-    kit::deskArrangedItems(options, self, arranged, &PortForwardingPage::rowOf, &PortForwardingPage::tileOf);
-    options.onEmptyTap = [self] {
-        if (!self) return;
-        self->_selected.reset();
-        self->_editing->tapUnderRows();
-        self->rebuild();
-    };
-    auto *sections = new kit::DeskSections(options);
-    sections->setObjectName(QStringLiteral("tunnels-list"));
-    column->addWidget(sections, 1);
-    return box;
+    _list->setSections(kit::deskParts(
+        arranged,
+        [&t, byServer](const std::optional<QString> &key) {
+            return key ? core::shownFromServer(*key) : t.t(byServer ? "noServerSection" : "tunnels");
+        },
+        [this](const std::shared_ptr<vault::PortRule> &rule) {
+            const TunnelStatus status = _manager ? _manager->statusOf(rule->id) : TunnelStatus::closed;
+            const TunnelState *state = _manager ? &_manager->stateOf(rule->id) : nullptr;
+            int port = rule->bindPort;
+            if (state && state->port) port = *state->port;
+            return kit::DeskLook<std::shared_ptr<vault::PortRule>>{
+                rule,
+                {nameOf(*rule), routeOf(*rule), shortRoute(*rule, port), hostTitleOf(*rule),
+                 state && state->error ? *state->error : QString()},
+                {int(status), _selected == rule->id, _editing->isEditing(rule.get())}};
+        }));
 }
 
 QWidget *PortForwardingPage::rowOf(const std::shared_ptr<vault::PortRule> &rule)

@@ -5,8 +5,8 @@
 // sorted and grouped by the device's list choices; a rule starts or stops its tunnel (its action,
 // a double click, Return), and its menu edits, duplicates or deletes it. New tunnel opens the
 // wizard; the pencil opens the rule in the inspector beside the list (TunnelInspector), driven by
-// the page's EntryEditing. It reads the manager, the vault data and the device settings and
-// rebuilds when any of them tells.
+// the page's EntryEditing. It reads the manager, the vault data and the device settings, and its
+// list follows them rule by rule.
 
 #include "app/sessions/Uses.h"
 
@@ -24,6 +24,7 @@ class ToolConnections;
 } // namespace app
 namespace kit {
 class DeskEditShortcut;
+class DeskSections;
 class EntryEditing;
 class DeskSearchField;
 class WithInspector;
@@ -67,7 +68,8 @@ public:
 private:
     void rebuild();
     void rebuildInspector();
-    QWidget *buildList();
+    // The list of the shown rules that match the search, or the empty state without any.
+    void showList();
     QWidget *rowOf(const std::shared_ptr<vault::PortRule> &rule);
     QWidget *tileOf(const std::shared_ptr<vault::PortRule> &rule);
     void rowMenu(const std::shared_ptr<vault::PortRule> &rule, QPoint global);
@@ -88,6 +90,7 @@ private:
     std::optional<QString> _selected;
     QPointer<TunnelInspector> _inspector;
     kit::DeskEditShortcut *_keys = nullptr;
+    kit::DeskSections *_list = nullptr;
 };
 
 } // namespace snippets

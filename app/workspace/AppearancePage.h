@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/workspace/views/ThemeSplit.h"
 #include "terminal/TerminalFont.h"
 #include "terminal/TerminalTheme.h"
 
@@ -16,13 +17,6 @@ class TerminalLook;
 } // namespace app
 
 namespace workspace {
-
-// The built-in themes split for the page: the product's own ("Quorvane …", never filtered), and
-// the others that match the query, dark and light by their background.
-struct ThemeSplit {
-    std::vector<terminal::TerminalTheme> dark, light, product;
-};
-ThemeSplit splitThemes(const std::vector<terminal::TerminalTheme> &themes, const QString &query = {});
 
 // The font families offered, in the order shown: the terminal's own list, as far as this machine
 // can draw them.

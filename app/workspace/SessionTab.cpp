@@ -9,7 +9,7 @@
 #include "app/sessions/Openers.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabLayouts.h"
-#include "app/sessions/alerts/AlertTexts.h"
+#include "app/sessions/service/AlertTexts.h"
 #include "app/shell/Commands.h"
 #include "app/shell/MenuBarTexts.h"
 #include "app/shell/WindowManager.h"

@@ -4,6 +4,7 @@
 #include "app/sessions/Guarded.h"
 #include "app/sessions/Tabs.h"
 #include "app/sessions/Uses.h"
+#include "app/workspace/views/PaneCurtain.h"
 
 #include <QColor>
 #include <QPointer>
@@ -34,19 +35,6 @@ namespace workspace {
 class PaneGrid;
 class PaneNotices;
 class SearchBar;
-
-// A curtain over a pane while its session connects, given by the connect area: the pane view
-// tells it whether it must cover (connecting, or failed with an error that is not a lost
-// connection while no reconnection runs); the curtain decides when it shows and leaves.
-class PaneCurtain : public QWidget {
-    Q_OBJECT
-
-public:
-    using QWidget::QWidget;
-    virtual void follow(bool active) = 0;
-    // Whether it covers the terminal now.
-    virtual bool covering() const = 0;
-};
 
 // The open vault's services a tab view and what it shows work with: the tabs (a tab's state, the
 // language), their layouts, the saved hosts, the openers, the terminal look (the background),

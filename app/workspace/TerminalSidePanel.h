@@ -3,6 +3,7 @@
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ExtensionPoint.h"
 #include "app/sessions/Uses.h"
+#include "app/workspace/views/SidePages.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -25,30 +26,6 @@ class ToolConnections;
 } // namespace app
 
 namespace workspace {
-
-// The pages of the side panel, by the number a tab stores.
-enum SidePage {
-    savedCommandsPage = 0,
-    historyPage = 1,
-    filesPage = 2,
-    appearancePage = 3,
-    containersPage = 4,
-    serverStatsPage = 5
-};
-
-struct SidePageEntry {
-    int number;
-    kit::AnyIcon::Source icon;
-    QString label;
-};
-
-// The pages present for a focused pane, in the order shown: statistics, files and containers
-// only beside an SSH pane.
-std::vector<SidePageEntry> sidePages(const QString &language, bool ssh);
-// The page shown for a stored choice: pages that need an SSH pane give way to the saved commands
-// while the focused pane is not one (the stored choice is kept).
-int effectiveSidePage(int stored, bool ssh);
-bool isSshPane(const app::TerminalPane &pane);
 
 // The open vault's services the panel and its pages work with: the tabs (the focused pane, the
 // language), the saved hosts and their layouts, the openers, the terminal look (the appearance

@@ -1,6 +1,6 @@
 // A 50 MB cat in a local shell of the real core library, the main thread's processor time with
 // the pane's suggestions and agent watching on, against the same run with both off.
-#include "app/sessions/alerts/SessionAlerts.h"
+#include "app/sessions/service/SessionAlerts.h"
 #include "terminal/TerminalRenderer.h"
 #include "terminal/completion/CompletionModel.h"
 #include "terminal/session/TerminalSession.h"

@@ -1,7 +1,7 @@
 // Eight tmux panes printing at once in one kept session: frames applied per second over all
 // panes and the CPU of the main thread (which decodes and applies every pane's frames) against
 // the whole process (the core's threads too). Real core, real tmux, a throw-away sshd on loopback.
-#include "app/sessions/tmux/TmuxService.h"
+#include "app/sessions/service/TmuxService.h"
 
 #include "core_api/Zelvik.h"
 #include "data/vault/Host.h"

@@ -3,7 +3,7 @@
 #include "app/agents/views/AgentMarks.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/T.h"
-#include "app/sessions/alerts/AlertTexts.h"
+#include "app/sessions/service/AlertTexts.h"
 #include "data/agents/AT.h"
 #include "mobile/kit/BarButtons.h"
 #include "mobile/kit/Haptic.h"

@@ -4,5 +4,5 @@ add_library(qv_mobile_connections_connect STATIC
   ${CMAKE_CURRENT_LIST_DIR}/connect/PhoneConnectView.h
 )
 target_include_directories(qv_mobile_connections_connect PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(qv_mobile_connections_connect PUBLIC qv_app_connections_connect qv_mobile_kit Qt6::Widgets)
+target_link_libraries(qv_mobile_connections_connect PUBLIC qv_app_connections_views qv_mobile_kit Qt6::Widgets)
 list(APPEND QV_APP_AREA_LIBS qv_mobile_connections_connect)

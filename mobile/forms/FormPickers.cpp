@@ -1,6 +1,6 @@
 #include "mobile/forms/FormPickers.h"
 
-#include "app/connections/NearbySheet.h"
+#include "app/connections/views/NearbySheet.h"
 #include "app/forms/service/HostFormParts.h"
 #include "app/sessions/OpenVault.h"
 #include "data/vault/AppData.h"

@@ -1,6 +1,6 @@
 #include "mobile/keys/ExportKeyPage.h"
 
-#include "app/keys/ExportDialog.h"
+#include "app/keys/service/ExportTargets.h"
 #include "app/kit/QvGlyph.h"
 #include "core_api/ShownText.h"
 #include "data/keys/KeyTexts.h"

@@ -1,10 +1,10 @@
 #include "mobile/keys/KeyDetailPage.h"
 
-#include "app/keys/DeviceKeys.h"
-#include "app/keys/KeyExport.h"
-#include "app/keys/KeyForms.h"
-#include "app/keys/KeychainPage.h"
-#include "app/keys/RevealGate.h"
+#include "app/keys/service/DeviceKeys.h"
+#include "app/keys/service/KeyChecks.h"
+#include "app/keys/service/KeyExport.h"
+#include "app/keys/views/KeyFileDialog.h"
+#include "app/keys/views/RevealGate.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/T.h"
@@ -95,7 +95,7 @@ QString keyNote(const vault::SshKey &key, const KeyTexts &t)
 std::optional<QString> pickKeyFile(QWidget *context, const QString &title)
 {
     QFileDialog dialog(context, title);
-    ::keys::KeychainPage::setUpKeyFileDialog(dialog);
+    ::keys::setUpKeyFileDialog(dialog);
     kit::fitToParentWindow(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().constFirst();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/keys/KeyWaitBar.h"
+#include "app/keys/views/KeyWaitGate.h"
 
 namespace mobile::keys {
 

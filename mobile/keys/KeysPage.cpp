@@ -1,6 +1,6 @@
 #include "mobile/keys/KeysPage.h"
 
-#include "app/keys/DeviceKeys.h"
+#include "app/keys/service/DeviceKeys.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/T.h"
 #include "app/sessions/OpenVault.h"

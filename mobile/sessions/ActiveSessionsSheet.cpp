@@ -1,7 +1,7 @@
 #include "mobile/sessions/ActiveSessionsSheet.h"
 
-#include "app/sessions/tmux/ActiveSessionsModel.h"
-#include "app/sessions/views/ActiveSessionsDialog.h"
+#include "app/sessions/service/ActiveSessionsModel.h"
+#include "app/sessions/service/KeptText.h"
 #include "data/ServerText.h"
 #include "l10n/KeptTexts.h"
 #include "mobile/kit/FittedSheet.h"

@@ -1,6 +1,6 @@
 #include "mobile/sessions/CommandSheet.h"
 
-#include "app/sessions/shell/ShellSetup.h"
+#include "app/sessions/service/ShellSetup.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneToast.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/sessions/views/PromptMarkMenu.h"
+#include "app/sessions/service/PromptMarkTexts.h"
 #include "mobile/kit/ActionSheet.h"
 
 #include <qcoro/qcorotask.h>

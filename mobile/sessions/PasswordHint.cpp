@@ -1,7 +1,7 @@
 #include "mobile/sessions/PasswordHint.h"
 
-#include "app/sessions/prompts/PasswordAnswer.h"
-#include "app/sessions/prompts/PromptTexts.h"
+#include "app/sessions/service/PasswordAnswer.h"
+#include "app/sessions/service/PromptTexts.h"
 #include "data/vault/Host.h"
 #include "mobile/kit/AlertBox.h"
 #include "mobile/kit/Haptic.h"

@@ -6,7 +6,7 @@
 #include "app/sessions/SessionOpeners.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TmuxTabs.h"
-#include "app/sessions/tmux/TmuxService.h"
+#include "app/sessions/service/TmuxService.h"
 #include "data/vault/Host.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneToast.h"

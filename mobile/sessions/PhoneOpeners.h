@@ -4,7 +4,7 @@
 // each, over the open vault's services it needs. Opening the terminal page itself is the caller's.
 
 #include "app/sessions/Uses.h"
-#include "app/sessions/shell/ShellSetup.h"
+#include "app/sessions/service/ShellSetup.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,6 +1,6 @@
 #include "mobile/sessions/ShellIntegrationSheet.h"
 
-#include "app/sessions/shell/ShellSetup.h"
+#include "app/sessions/service/ShellSetup.h"
 #include "mobile/kit/FittedSheet.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/LargePage.h"

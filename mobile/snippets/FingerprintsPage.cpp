@@ -2,7 +2,7 @@
 
 #include "app/hosts/service/HostImports.h"
 #include "app/kit/QvGlyph.h"
-#include "app/knownhosts/KnownHostsPage.h"
+#include "app/knownhosts/service/KnownHostNames.h"
 #include "app/sessions/OpenVault.h"
 #include "core_api/ShownText.h"
 #include "data/DevicePrefs.h"

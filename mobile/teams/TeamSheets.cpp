@@ -1,6 +1,6 @@
 #include "mobile/teams/TeamSheets.h"
 
-#include "app/keys/FingerprintAsk.h"
+#include "app/keys/views/FingerprintAsk.h"
 #include "app/kit/AnyIcon.h"
 #include "app/sessions/OpenVault.h"
 #include "data/account/UntrustedName.h"

@@ -2,7 +2,7 @@
 
 #include "app/kit/T.h"
 #include "app/sessions/Tabs.h"
-#include "app/sessions/prompts/PasswordPrompt.h"
+#include "app/sessions/service/PasswordPrompt.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/terminal/TerminalPageTexts.h"
 #include "terminal/session/TerminalSession.h"

@@ -1,6 +1,6 @@
 #include "mobile/terminal/StageView.h"
 
-#include "app/connections/connect/ConnectParts.h"
+#include "app/connections/views/ConnectParts.h"
 #include "app/kit/T.h"
 #include "app/sessions/LiveTabs.h"
 #include "app/sessions/OpenVault.h"

@@ -1,11 +1,11 @@
 #include "mobile/terminal/TerminalPanel.h"
 
-#include "app/connections/history/HistoryTexts.h"
+#include "app/connections/service/HistoryTexts.h"
 #include "app/kit/Motion.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/Tabs.h"
-#include "app/workspace/TerminalSidePanel.h"
+#include "app/workspace/views/SidePages.h"
 #include "data/vault/Host.h"
 #include "mobile/files/browse/FilesPage.h"
 #include "mobile/kit/Haptic.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/keys/RevealGate.h"
+#include "app/keys/views/RevealGate.h"
 
 #include <functional>
 

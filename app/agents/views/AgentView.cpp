@@ -5,7 +5,7 @@
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/T.h"
-#include "app/sessions/alerts/AlertTexts.h"
+#include "app/sessions/service/AlertTexts.h"
 #include "core_api/ShownText.h"
 #include "data/agents/AT.h"
 #include "terminal/session/TerminalSession.h"

@@ -18,7 +18,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -26,12 +25,6 @@
 #include <QVBoxLayout>
 
 namespace connections {
-
-std::function<void(const QUrl &)> &helpOpener()
-{
-    static std::function<void(const QUrl &)> opener = [](const QUrl &url) { QDesktopServices::openUrl(url); };
-    return opener;
-}
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/connections/connect/ConnectParts.h"
+#include "app/connections/views/ConnectParts.h"
 #include "app/sessions/Guarded.h"
 
 #include <QUrl>
@@ -20,9 +20,6 @@ class KitLabel;
 } // namespace kit
 
 namespace connections {
-
-// Opens a help page; the system browser unless replaced (tests record the address instead).
-std::function<void(const QUrl &)> &helpOpener();
 
 // The desktop connect screen that the curtain shows over a pane: the server, the route and the
 // steps while connecting, the sign-in form while the controller waits for a user name, and after

@@ -1,11 +1,11 @@
 #include "app/connections/connect/JoinConnect.h"
 
 #include "app/channels/MethodChannel.h"
-#include "app/connections/connect/ConnectCurtain.h"
 #include "app/connections/connect/ConnectScreen.h"
 #include "app/connections/connect/ProtocolPrompts.h"
 #include "app/connections/connect/ServerBanner.h"
 #include "app/connections/connect/SshLinkDialog.h"
+#include "app/connections/views/ConnectCurtain.h"
 #include "app/lock/service/AppLock.h"
 #include "app/sessions/AppController.h"
 #include "app/sharing/GuestViews.h"

@@ -1,6 +1,6 @@
 #include "app/connections/connect/ServerBanner.h"
 
-#include "app/connections/connect/ConnectTexts.h"
+#include "app/connections/service/ConnectTexts.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/KitText.h"

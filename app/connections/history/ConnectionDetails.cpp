@@ -1,6 +1,6 @@
 #include "app/connections/history/ConnectionDetails.h"
 
-#include "app/connections/history/HistoryTexts.h"
+#include "app/connections/service/HistoryTexts.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/ModalHost.h"

@@ -1,7 +1,7 @@
 #include "app/connections/history/HistoryPage.h"
 
-#include "app/connections/history/HistoryActions.h"
-#include "app/connections/history/HistoryTexts.h"
+#include "app/connections/service/HistoryActions.h"
+#include "app/connections/service/HistoryTexts.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
@@ -19,7 +19,7 @@
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/Tabs.h"
 #include "app/sessions/TerminalLook.h"
-#include "app/sessions/shell/ShellSetup.h"
+#include "app/sessions/service/ShellSetup.h"
 #include "app/workspace/DesktopMenu.h"
 #include "core_api/ShownText.h"
 #include "data/DevicePrefs.h"
@@ -43,8 +43,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using kit::T;
-
-const QString localServerId = QStringLiteral("local");
 
 constexpr char32_t tuneIcon = 0xe429;
 constexpr char32_t sweepIcon = 0xe16c; // "clear_all"
@@ -137,27 +135,6 @@ struct HistoryLine {
 };
 
 } // namespace
-
-QString historyWhen(const QString &language, const QDateTime &time)
-{
-    const QLocale locale(language);
-    return locale.toString(time.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-        locale.toString(time.time(), QLocale::ShortFormat);
-}
-
-QString historyServerName(app::OpenVault &controller, const HistoryTexts &texts, const QString &serverId,
-                          const QString &label)
-{
-    if (serverId == localServerId) return texts.t("localTerminal");
-    if (const auto host = controller.data().host(serverId)) return host->title();
-    return label;
-}
-
-void turnHistoryOn(app::TerminalLook &controller)
-{
-    appdata::DevicePrefs::shared().change([](appdata::DevicePrefs &prefs) { prefs.commandHistory = true; });
-    controller.applyHistorySetting();
-}
 
 QCoro::Task<void> clearHistoryAsking(QWidget *context, app::OpenVault &controller, std::optional<QString> serverId,
                                      std::optional<QString> serverName)

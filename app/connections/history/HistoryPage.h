@@ -3,7 +3,7 @@
 // The desktop command history page (the vault's history section), the routines the phone page
 // shares with it, and the asking flows of clearing and importing.
 
-#include "app/connections/history/HistoryActions.h"
+#include "app/connections/service/HistoryActions.h"
 #include "app/kit/RowsModel.h"
 
 #include <QPointer>
@@ -36,16 +36,9 @@ namespace connhistory {
 
 class HistoryTexts;
 
-// "Local terminal" for "local", else the host's title while it exists, else the stored label.
-QString historyServerName(app::OpenVault &vault, const HistoryTexts &texts, const QString &serverId,
-                          const QString &label);
-// Keeps command history again and has every open session watch typed commands.
-void turnHistoryOn(app::TerminalLook &look);
 QCoro::Task<void> clearHistoryAsking(QWidget *context, app::OpenVault &vault, std::optional<QString> serverId,
                                      std::optional<QString> serverName);
 QCoro::Task<void> importLocalHistoryAsking(QWidget *context, app::OpenVault &vault);
-// An entry's time as the history lists show it: short date and time of day.
-QString historyWhen(const QString &language, const QDateTime &time);
 
 // The two switches of the history settings and the production note.
 QWidget *historySettings(app::Uses<app::SessionTabs, app::TerminalLook> services);

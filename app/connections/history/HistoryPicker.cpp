@@ -1,8 +1,8 @@
 #include "app/connections/history/HistoryPicker.h"
 
-#include "app/connections/history/HistoryActions.h"
 #include "app/connections/history/HistoryPage.h"
-#include "app/connections/history/HistoryTexts.h"
+#include "app/connections/service/HistoryActions.h"
+#include "app/connections/service/HistoryTexts.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/Field.h"
@@ -93,8 +93,6 @@ void closeRoute(QWidget *inside, bool withValue)
 }
 
 } // namespace
-
-QString paneServerId(const app::TerminalPane &pane) { return pane.host() ? pane.host()->id : QStringLiteral("local"); }
 
 HistoryPicker::HistoryPicker(app::OpenVault &controller, std::shared_ptr<app::TerminalPane> pane, QWidget *parent)
     : QWidget(parent), _controller(controller), _pane(std::move(pane)), _serverId(paneServerId(*_pane))

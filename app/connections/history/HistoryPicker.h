@@ -29,8 +29,6 @@ class Field;
 
 namespace connhistory {
 
-// "local" for a pane without a host, else the host's id.
-QString paneServerId(const app::TerminalPane &pane);
 
 class HistoryPicker final : public QWidget {
     Q_OBJECT

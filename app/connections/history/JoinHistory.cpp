@@ -1,11 +1,12 @@
 #include "app/connections/history/JoinHistory.h"
 
 #include "app/connections/history/ConnectionDetails.h"
-#include "app/connections/history/HistoryActions.h"
+#include "app/connections/history/FocusedPane.h"
 #include "app/connections/history/HistoryPage.h"
 #include "app/connections/history/HistoryPicker.h"
 #include "app/connections/history/RecentConnectionsPage.h"
 #include "app/connections/history/SideHistoryPage.h"
+#include "app/connections/service/HistoryActions.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/PaneViews.h"
 #include "app/shell/Commands.h"

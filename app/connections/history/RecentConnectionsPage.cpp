@@ -1,7 +1,7 @@
 #include "app/connections/history/RecentConnectionsPage.h"
 
-#include "app/connections/connect/ConnectTexts.h"
-#include "app/connections/history/HistoryTexts.h"
+#include "app/connections/service/ConnectTexts.h"
+#include "app/connections/service/HistoryTexts.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
@@ -17,7 +17,7 @@
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/Tabs.h"
 #include "app/sessions/ToolConnections.h"
-#include "app/sessions/tmux/KeptText.h"
+#include "app/sessions/service/KeptText.h"
 #include "data/connections/HistoryKey.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"

@@ -1,9 +1,9 @@
 #include "app/connections/history/SideHistoryPage.h"
 
-#include "app/connections/history/HistoryActions.h"
 #include "app/connections/history/HistoryPage.h"
 #include "app/connections/history/HistoryPicker.h"
-#include "app/connections/history/HistoryTexts.h"
+#include "app/connections/service/HistoryActions.h"
+#include "app/connections/service/HistoryTexts.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/Field.h"

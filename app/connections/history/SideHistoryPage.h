@@ -3,7 +3,7 @@
 // The history page of the desktop terminal side panel: the history of the focused pane's server,
 // for putting a command on the line (a click) or running it there (the menu).
 
-#include "app/connections/history/HistoryActions.h"
+#include "app/connections/service/HistoryActions.h"
 #include "app/connections/tools/CommandHistory.h"
 #include "app/kit/RowsModel.h"
 

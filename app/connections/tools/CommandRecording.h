@@ -3,7 +3,7 @@
 // The command history of an open vault, and the recording of what its controller's sessions
 // report into it.
 
-#include "app/sessions/shell/ShellSetup.h"
+#include "app/sessions/service/ShellSetup.h"
 
 namespace app {
 

@@ -5,7 +5,7 @@
 // to a callback. Failures are results, never thrown; a result is good only when its error is
 // none. A run cut short (cancelled, ended by a signal, out of time) always carries an error.
 
-#include "app/sessions/tmux/ActiveSessionsModel.h" // ServerRun
+#include "app/sessions/service/ActiveSessionsModel.h" // ServerRun
 
 #include <QPointer>
 #include <QString>

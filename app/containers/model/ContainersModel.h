@@ -8,7 +8,7 @@
 // line (DockerCli) goes through the run port, and the answers through the readers of DockerList.
 // Nothing is shared between pages but the remembered sudo passwords.
 
-#include "app/sessions/tmux/ActiveSessionsModel.h" // ServerRun
+#include "app/sessions/service/ActiveSessionsModel.h" // ServerRun
 #include "data/containers/DockerCli.h"
 #include "data/containers/DockerContainer.h"
 

@@ -8,9 +8,8 @@
 #include "app/kit/ModelColumn.h"
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
-#include "app/sessions/alerts/AlertTexts.h"
-#include "app/sessions/tmux/ActiveSessionsModel.h"
-#include "app/sessions/tmux/KeptText.h"
+#include "app/sessions/service/ActiveSessionsModel.h"
+#include "app/sessions/service/KeptText.h"
 #include "data/ServerText.h"
 #include "l10n/KeptTexts.h"
 #include "l10n/TextTable.h"
@@ -99,19 +98,6 @@ kit::DialogCard *activeCard(const QString &language, const QString &server, QWid
 } // namespace
 
 // --- the tmux-missing panel ---
-
-QString tmuxMissingLead(const QString &language, bool hasInstallCommand, bool askAdmin)
-{
-    if (hasInstallCommand) return appdata::KeptTexts(language).t(QStringLiteral("missingText"));
-    if (askAdmin) return AlertTexts(language).t(QStringLiteral("tmuxAskAdmin"));
-    return appdata::KeptTexts(language).t(QStringLiteral("missingUnknown"));
-}
-
-QString tmuxMissingOs(const QString &osId)
-{
-    const QString shown = appdata::shownFromServer(osId).trimmed();
-    return shown.isEmpty() ? QString() : kept::osDisplayName(shown);
-}
 
 TmuxMissingPanel::TmuxMissingPanel(const QString &language, std::optional<QString> installCommand, const QString &os,
                                    bool askAdmin, int width, QWidget *parent)

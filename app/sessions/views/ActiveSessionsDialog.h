@@ -24,12 +24,6 @@ namespace app {
 
 class ActiveSessionsModel;
 
-// The lead of the tmux-missing panel: the install command follows, or the administrator has to
-// install tmux, or no command is known for the server.
-QString tmuxMissingLead(const QString &language, bool hasInstallCommand, bool askAdmin);
-// The display name of the OS id the server's probe gave, cleaned; empty when it gave none.
-QString tmuxMissingOs(const QString &osId);
-
 // What a server without tmux offers: its install command (with a copy button) and the OS it is
 // for, or why none can be offered.
 class TmuxMissingPanel final : public QWidget {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/sessions/shell/ShellSetup.h"
+#include "app/sessions/service/ShellSetup.h"
 
 #include <QString>
 

@@ -2,8 +2,8 @@
 
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
-#include "app/sessions/alerts/SessionAlerts.h"
-#include "app/sessions/tmux/TmuxService.h"
+#include "app/sessions/service/SessionAlerts.h"
+#include "app/sessions/service/TmuxService.h"
 #include "data/vault/Host.h"
 #include "terminal/session/TerminalSession.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/sessions/prompts/PasswordPromptWatch.h"
+#include "app/sessions/service/PasswordPromptWatch.h"
 
 #include <QFrame>
 #include <QPointer>

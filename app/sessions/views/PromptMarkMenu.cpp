@@ -2,8 +2,7 @@
 
 #include "app/kit/KitText.h"
 #include "app/kit/T.h"
-#include "app/sessions/shell/ShellSetup.h"
-#include "data/ServerText.h"
+#include "app/sessions/service/ShellSetup.h"
 #include "terminal/session/TerminalSession.h"
 
 #include <QClipboard>
@@ -14,19 +13,6 @@
 #include <QWidgetAction>
 
 namespace app {
-
-PromptMarkTexts promptMarkTexts(const QString &language, const std::optional<wire::ShellCommand> &command)
-{
-    PromptMarkTexts out;
-    if (command && command->command) {
-        out.raw = QString::fromStdString(*command->command);
-        const QString shown = appdata::shownFromServer(out.raw).trimmed();
-        if (!shown.isEmpty()) out.shown = shown;
-    }
-    out.summary = command ? commandSummary(language, *command) : shellText(language, QStringLiteral("noCommand"));
-    out.failed = command && command->exitCode && *command->exitCode != 0;
-    return out;
-}
 
 QMenu *promptMarkMenu(const QString &language, const std::optional<wire::ShellCommand> &command,
                       const std::optional<QString> &output, PromptMarkActions actions, QWidget *parent)

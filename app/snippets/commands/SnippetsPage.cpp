@@ -374,52 +374,68 @@ void SnippetsPage::rebuild()
     if (!selectedListed) _selected = nullptr;
     if (!folderListed) _selectedFolder.reset();
 
-    auto *layout = static_cast<QVBoxLayout *>(_listHolder->layout());
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
     const Texts t(_vault.language());
     QPointer<SnippetsPage> self(this);
     if (shown.empty()) {
         auto *empty = new kit::EmptyState(kit::AnyIcon::Source(kit::QvGlyph::commands), t.t("emptyTitle"),
                                           t.t("emptyText"));
         empty->setObjectName(QStringLiteral("commands-empty"));
-        layout->addWidget(new BesideInspector(_with, empty));
+        kit::deskHold(_listHolder, new BesideInspector(_with, empty));
+        _list = nullptr;
     } else {
         const vault::ListChoice choice = vault::ListChoices::of(vault::ListKind::commands());
-        kit::DeskSections::Options options;
-        options.view = choice.tiles() ? kit::DeskSections::View::tiles : kit::DeskSections::View::list;
-        for (const auto &section : _sections) options.sections.push_back({section.title, int(section.items.size())});
-        options.headerRow = [t] {
-            return kit::deskHeaderRow({{3, t.t("name")}, {2, t.t("folder")}, {6, t.t("command")}, {1, std::nullopt}});
-        };
-        options.row = [self](int s, int i) -> QWidget * {
-            return self ? self->rowOf(self->_sections[size_t(s)].items[size_t(i)]) : new QWidget;
-        };
-        options.tile = [self](int s, int i) -> QWidget * {
-            return self ? self->tileOf(self->_sections[size_t(s)].items[size_t(i)]) : new QWidget;
-        };
-        options.onEmptyTap = [self] {
-            if (!self) return;
-            self->_selected = nullptr;
-            self->_selectedFolder.reset();
-            self->_editing->tapUnderRows();
-            self->rebuild();
-        };
-        if (_opened) {
-            options.pathTop = t.t("commands");
-            options.pathCurrent = *_opened;
-            options.onUp = [self] {
-                if (self) self->enter(std::nullopt);
+        const auto view = choice.tiles() ? kit::DeskSections::View::tiles : kit::DeskSections::View::list;
+        // The breadcrumb is the list's own: entering or leaving a folder makes a new list.
+        if (!_list || _list->view() != view || _listOpened != _opened) {
+            kit::DeskSections::Options options;
+            options.view = view;
+            options.headerRow = [t] {
+                return kit::deskHeaderRow(
+                    {{3, t.t("name")}, {2, t.t("folder")}, {6, t.t("command")}, {1, std::nullopt}});
             };
+            options.make = kit::deskMake(self, view, &SnippetsPage::rowOf, &SnippetsPage::tileOf);
+            options.onEmptyTap = [self] {
+                if (!self) return;
+                self->_selected = nullptr;
+                self->_selectedFolder.reset();
+                self->_editing->tapUnderRows();
+                self->rebuild();
+            };
+            if (_opened) {
+                options.pathTop = t.t("commands");
+                options.pathCurrent = *_opened;
+                options.onUp = [self] {
+                    if (self) self->enter(std::nullopt);
+                };
+            }
+            _list = new kit::DeskSections(options);
+            _list->setObjectName(QStringLiteral("commands-list"));
+            _listOpened = _opened;
+            kit::deskHold(_listHolder, _list);
         }
-        auto *list = new kit::DeskSections(options);
-        list->setObjectName(QStringLiteral("commands-list"));
-        layout->addWidget(list);
+        std::map<QString, int> counts;
+        for (const auto &snippet : shown)
+            if (const auto folder = snippetFolder(*snippet)) ++counts[*folder];
+        std::vector<kit::DeskSections::Part> parts;
+        for (const auto &section : _sections) {
+            kit::DeskSections::Part part{section.key, section.title, true, {}};
+            for (const SnippetItem &item : section.items) {
+                kit::DeskLook<SnippetItem> look{item, {}, {}};
+                if (item.snippet) {
+                    const auto &snippet = *item.snippet;
+                    look.texts = {nameOf(snippet), snippet.package.value_or(QString()), snippet.script};
+                    look.states = {_selected == item.snippet, _editing->isEditing(item.snippet.get()),
+                                   writable(snippet), (!_grouped || _searching)};
+                } else {
+                    look.texts = {item.folder, folderCount(counts[item.folder])};
+                    look.states = {_selectedFolder == item.folder};
+                }
+                part.rows.push_back({item.snippet ? item.snippet->id : QStringLiteral("folder:") + item.folder,
+                                     QVariant::fromValue(look)});
+            }
+            parts.push_back(std::move(part));
+        }
+        _list->setSections(std::move(parts));
     }
     rebuildInspector();
     if (auto *holder = findChild<QWidget *>(QStringLiteral("beside-inspector")))

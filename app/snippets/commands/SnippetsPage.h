@@ -25,6 +25,7 @@ class ToolConnections;
 } // namespace app
 namespace kit {
 class DeskEditShortcut;
+class DeskSections;
 class DeskSearchField;
 class EntryEditing;
 class WithInspector;
@@ -127,6 +128,8 @@ private:
     QWidget *_listHolder = nullptr;
     kit::DeskSearchField *_search = nullptr;
     kit::DeskEditShortcut *_keys = nullptr;
+    kit::DeskSections *_list = nullptr;
+    std::optional<QString> _listOpened;
     QString _query;
     std::shared_ptr<vault::Snippet> _selected;
     std::optional<QString> _selectedFolder;

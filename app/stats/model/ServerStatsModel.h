@@ -7,7 +7,7 @@
 // into words. Nothing is shared: two panels on one host run two looks and two loops, and every
 // run the model abandons is cancelled on the server.
 
-#include "app/sessions/tmux/ActiveSessionsModel.h" // ServerRun
+#include "app/sessions/service/ActiveSessionsModel.h" // ServerRun
 #include "data/stats/ServerStats.h"
 #include "data/stats/StatsRecords.h"
 

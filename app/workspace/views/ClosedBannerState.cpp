@@ -1,7 +1,7 @@
 #include "app/workspace/views/ClosedBannerState.h"
 
 #include "app/sessions/Tabs.h"
-#include "app/sessions/alerts/AlertTexts.h"
+#include "app/sessions/service/AlertTexts.h"
 #include "core_api/ShownText.h"
 #include "l10n/TextTable.h"
 #include "l10n/gen/Shared.h"

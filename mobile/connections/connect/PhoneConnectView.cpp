@@ -1,6 +1,5 @@
 #include "mobile/connections/connect/PhoneConnectView.h"
 
-#include "app/connections/connect/ConnectScreen.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/IconFont.h"
 #include "app/sessions/LiveTabs.h"

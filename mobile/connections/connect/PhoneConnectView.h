@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/connections/connect/ConnectCurtain.h"
-#include "app/connections/connect/ConnectParts.h"
+#include "app/connections/views/ConnectCurtain.h"
+#include "app/connections/views/ConnectParts.h"
 #include "app/kit/T.h"
 #include "app/sessions/Guarded.h"
 

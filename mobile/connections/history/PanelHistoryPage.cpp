@@ -1,9 +1,7 @@
 #include "mobile/connections/history/PanelHistoryPage.h"
 
-#include "app/connections/history/HistoryActions.h"
-#include "app/connections/history/HistoryPage.h"
-#include "app/connections/history/HistoryPicker.h"
-#include "app/connections/history/HistoryTexts.h"
+#include "app/connections/service/HistoryActions.h"
+#include "app/connections/service/HistoryTexts.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/QvGlyph.h"
 #include "app/sessions/Guarded.h"

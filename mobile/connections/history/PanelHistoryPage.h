@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/connections/history/HistoryActions.h"
+#include "app/connections/service/HistoryActions.h"
 
 // The history page of the phone terminal panel: the commands of the pane's server, newest first,
 // with the panel's search field. A tap puts a command on the pane's line; a long press offers to

@@ -1,8 +1,7 @@
 #include "mobile/connections/history/PhoneHistoryPage.h"
 
-#include "app/connections/history/HistoryActions.h"
-#include "app/connections/history/HistoryPage.h"
-#include "app/connections/history/HistoryTexts.h"
+#include "app/connections/service/HistoryActions.h"
+#include "app/connections/service/HistoryTexts.h"
 #include "app/kit/QvGlyph.h"
 #include "app/sessions/Guarded.h"
 #include "app/sessions/OpenVault.h"

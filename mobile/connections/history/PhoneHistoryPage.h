@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/connections/history/HistoryActions.h"
+#include "app/connections/service/HistoryActions.h"
 
 // The phone command history page: every kept command with search, a server filter, an action
 // sheet per command, clearing and the two history settings.

@@ -3,7 +3,7 @@
 #include "app/recordings/service/RecordingService.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/Openers.h"
-#include "app/sessions/tmux/KeptText.h"
+#include "app/sessions/service/KeptText.h"
 #include "data/NavSections.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"

@@ -12,7 +12,7 @@
 #include "app/sessions/ToolConnections.h"
 #include "app/sessions/VaultPart.h"
 #include "app/sessions/VaultTunnels.h"
-#include "app/sessions/tmux/KeptText.h"
+#include "app/sessions/service/KeptText.h"
 #include "app/tunnels/service/TunnelManager.h"
 #include "data/NavSections.h"
 #include "data/vault/AppData.h"

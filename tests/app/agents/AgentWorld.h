@@ -7,7 +7,7 @@
 
 #include "app/agents/service/AgentsHub.h"
 #include "app/sessions/AppController.h"
-#include "app/sessions/alerts/SessionAlerts.h"
+#include "app/sessions/service/SessionAlerts.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "data/vault/Identity.h"

@@ -8,7 +8,7 @@
 #include "app/agents/service/AgentsHub.h"
 #include "app/assistant/service/AskHome.h"
 #include "app/sessions/AppController.h"
-#include "app/sessions/alerts/SessionAlerts.h"
+#include "app/sessions/service/SessionAlerts.h"
 #include "assist/AskCache.h"
 #include "assist/CommandAssistant.h"
 #include "data/agents/AT.h"

@@ -5,7 +5,7 @@
 #include "app/agents/service/AgentsHub.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
-#include "app/sessions/alerts/SessionAlerts.h"
+#include "app/sessions/service/SessionAlerts.h"
 #include "core_api/Zelvik.h"
 #include "data/vault/AppData.h"
 #include "terminal/session/TerminalSession.h"

@@ -6,12 +6,12 @@
 
 #include "app/channels/BinaryMessenger.h"
 #include "app/channels/MethodChannel.h"
-#include "app/connections/connect/ConnectCurtain.h"
 #include "app/connections/connect/ConnectScreen.h"
 #include "app/connections/connect/JoinConnect.h"
 #include "app/connections/connect/ProtocolPrompts.h"
 #include "app/connections/connect/ServerBanner.h"
 #include "app/connections/connect/SshLinkDialog.h"
+#include "app/connections/views/ConnectCurtain.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
 #include "app/kit/KitText.h"

@@ -3,12 +3,12 @@
 // repeat a login, their names, dismissals and linking, and the offer after a save through a real
 // vault and the real core library.
 #include "app/channels/BinaryMessenger.h"
-#include "app/connections/LoginsTexts.h"
-#include "app/connections/NearbyDevice.h"
 #include "app/connections/NearbyDialog.h"
-#include "app/connections/NearbySheet.h"
 #include "app/connections/RepeatedLogins.h"
 #include "app/connections/RepeatedSignIns.h"
+#include "app/connections/service/LoginsTexts.h"
+#include "app/connections/service/NearbyDevice.h"
+#include "app/connections/views/NearbySheet.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
 #include "app/kit/HoverBox.h"

@@ -1,7 +1,7 @@
 // The fingerprint check: the groups asked, typing and pasting, and the verdicts told.
 
-#include "app/keys/FingerprintAsk.h"
-#include "app/keys/ExportDialog.h"
+#include "app/keys/views/FingerprintAsk.h"
+#include "app/keys/service/ExportTargets.h"
 #include "data/keys/FingerprintCheck.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"

@@ -3,12 +3,13 @@
 #include "app/keys/KeychainPage.h"
 #include "app/forms/DeskParts.h"
 #include "app/hosts/ImportHosts.h"
-#include "app/keys/DeviceKeys.h"
 #include "app/keys/GenerateKeyDialog.h"
 #include "app/keys/KeyForms.h"
 #include "app/keys/KeychainRequests.h"
-#include "app/keys/RevealGate.h"
 #include "app/keys/SecurityKeyDialogs.h"
+#include "app/keys/service/DeviceKeys.h"
+#include "app/keys/views/KeyFileDialog.h"
+#include "app/keys/views/RevealGate.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/DeskTiles.h"
 #include "app/kit/Dialogs.h"
@@ -1287,7 +1288,7 @@ TEST(KeyFileDialog, OpensInTheSshFolderAndShowsHiddenOnes)
             ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral(".ssh")));
         }
         QFileDialog dialog;
-        KeychainPage::setUpKeyFileDialog(dialog);
+        setUpKeyFileDialog(dialog);
         EXPECT_EQ(QFileInfo(dialog.directory().absolutePath()).canonicalFilePath(),
                   QFileInfo(withSsh ? home.filePath(QStringLiteral(".ssh")) : home.path()).canonicalFilePath());
         EXPECT_TRUE(dialog.filter() & QDir::Hidden);

@@ -8,6 +8,7 @@
 #include "app/kit/KitTexts.h"
 #include "app/kit/Motion.h"
 #include "app/kit/Rows.h"
+#include "app/kit/RowsModel.h"
 #include "app/kit/SavedSecretText.h"
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"
@@ -558,17 +559,35 @@ TEST(KitDeskLists, HeadersPencilAndEditShortcut)
     Window w;
     DeskSections::Options list;
     list.view = DeskSections::View::list;
-    list.sections = {{std::nullopt, 2}};
-    list.row = [](int, int i) { return new CellText(QStringLiteral("row %1").arg(i)); };
-    EXPECT_FALSE(DeskSections(list).showsHeaders());
-    list.sections = {{QStringLiteral("Prod"), 2}};
-    EXPECT_TRUE(DeskSections(list).showsHeaders());
+    list.make = [](const RowsModel &items, int row) { return new CellText(items.at(row).id); };
+    const auto rows = [](std::initializer_list<const char *> ids) {
+        std::vector<RowsModel::Row> out;
+        for (const char *id : ids) out.push_back({QString::fromLatin1(id), 1});
+        return out;
+    };
+    DeskSections table(list);
+    table.resize(480, 300);
+    table.show();
+    table.setSections({{QString(), QString(), false, rows({"a", "b"})}});
+    EXPECT_FALSE(table.showsHeaders());
+    table.setSections({{QStringLiteral("Prod"), QStringLiteral("Prod"), true, rows({"a", "b"})}});
+    EXPECT_TRUE(table.showsHeaders());
+    // The header's count follows the section's rows.
+    QWidget *const first = table.itemWidget(QStringLiteral("a"));
+    ASSERT_NE(first, nullptr);
+    table.setSections({{QStringLiteral("Prod"), QStringLiteral("Prod"), true, rows({"a", "b", "c"})}});
+    auto *header = table.widget()->findChild<QWidget *>(QStringLiteral("desk-section-Prod"));
+    ASSERT_NE(header, nullptr);
+    QStringList texts;
+    for (auto *text : header->findChildren<ElidedText *>()) texts << text->text();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("PROD"), QStringLiteral("3")}));
+    EXPECT_EQ(table.itemWidget(QStringLiteral("a")), first);
     list.view = DeskSections::View::tiles;
-    list.sections = {{std::nullopt, 1}};
-    EXPECT_TRUE(DeskSections(list).showsHeaders());
-    list.sections.clear();
-    DeskSections empty(list);
-    EXPECT_TRUE(empty.widget()->objectName() == QStringLiteral("list-no-match"));
+    DeskSections tiles(list);
+    tiles.setSections({{QString(), QString(), false, rows({"a"})}});
+    EXPECT_TRUE(tiles.showsHeaders());
+    tiles.setSections({});
+    EXPECT_TRUE(tiles.widget()->objectName() == QStringLiteral("list-no-match"));
 
     QWidget *none = deskRowPencil(QStringLiteral("edit-1"), nullptr, true);
     EXPECT_EQ(none->size(), QSize(0, 0));

@@ -2,7 +2,7 @@
 
 // A tmux core that records what the service asks and lets a test push control-stream events.
 
-#include "app/sessions/tmux/TmuxCore.h"
+#include "app/sessions/service/TmuxCore.h"
 
 #include <QCoreApplication>
 

@@ -4,9 +4,9 @@
 // SSH, the commands typed reaching the command history through the app's recording.
 #include "SessionFakes.h"
 
-#include "app/connections/connect/ConnectParts.h"
 #include "app/connections/tools/CommandHistory.h"
 #include "app/connections/tools/CommandRecording.h"
+#include "app/connections/views/ConnectParts.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/ConnectDelegates.h"
 #include "data/DevicePrefs.h"

@@ -12,6 +12,7 @@
 #include "app/kit/KitText.h"
 #include "app/kit/Motion.h"
 #include "app/kit/SystemAppearance.h"
+#include "app/knownhosts/service/KnownHostNames.h"
 #include "app/sessions/AppController.h"
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Tools.h"

@@ -12,6 +12,7 @@
 #include "app/kit/Field.h"
 #include "app/kit/KitText.h"
 #include "app/kit/Motion.h"
+#include "app/kit/Rows.h"
 #include "app/kit/SystemAppearance.h"
 #include "app/sessions/AppController.h"
 #include "data/vault/AppData.h"
@@ -25,9 +26,13 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using snippets::SnippetsPage;
 using testing_support::awaitTask;
@@ -291,6 +296,99 @@ TEST_F(SnippetsPageFixture, ANewCommandsVaultOpenRequestsAndSharing)
     settle();
     EXPECT_EQ(shared, mine);
     snippets::snippetSharing().provide(std::move(savedSharing));
+}
+
+// The shown name of a command's tile or row.
+QString shownName(QWidget *item, const QString &id)
+{
+    if (auto *tile = qobject_cast<kit::DeskTile *>(item)) return tile->name()->text();
+    auto *name = item ? item->findChild<kit::CellText *>(QStringLiteral("command-name-") + id) : nullptr;
+    return name ? name->text() : QString();
+}
+
+// With the list scrolled down and a command focused, a vault change to other commands (renamed,
+// removed, added) leaves the scroll position, the focus and every other command's widget as they
+// were; renaming the focused command makes its widget again where it stands, still focused.
+TEST_F(SnippetsPageFixture, VaultChangesKeepScrollFocusAndOtherWidgets)
+{
+    for (const auto view : {vault::ItemView::list, vault::ItemView::tiles}) {
+        SCOPED_TRACE(view == vault::ItemView::list ? "rows" : "tiles");
+        vault::ListChoices::set(vault::ListKind::commands(), view, vault::ItemSort::nameAsc, vault::ItemGroupBy::none);
+        std::vector<std::shared_ptr<vault::Snippet>> all;
+        for (int i = 0; i < 150; ++i)
+            all.push_back(add(QStringLiteral("cmd %1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("ls")));
+        data.changed();
+        makePage();
+        auto *list = find<kit::DeskSections>(QStringLiteral("commands-list"));
+        ASSERT_NE(list, nullptr);
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+        settle();
+        const int scrolled = list->verticalScrollBar()->value();
+        ASSERT_GT(scrolled, 0);
+        // The first command wholly in view takes the focus.
+        std::shared_ptr<vault::Snippet> focused;
+        for (const auto &s : all)
+            if (QWidget *w = list->itemWidget(s->id);
+                w && w->isVisible() && list->viewport()->rect().contains(
+                                           QRect(w->mapTo(list->viewport(), QPoint(0, 0)), w->size()))) {
+                focused = s;
+                break;
+            }
+        ASSERT_NE(focused, nullptr);
+        QWidget *focusedWidget = list->itemWidget(focused->id);
+        focusedWidget->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), focusedWidget);
+        const QRect focusedPlace = focusedWidget->geometry();
+        const size_t at = size_t(std::find(all.begin(), all.end(), focused) - all.begin());
+        ASSERT_GT(at, 2u);
+        ASSERT_LT(at + 4, all.size());
+        // Below the focused command: one renamed in its place and the next removed; one more added
+        // at the end. Nothing above the focused command moves.
+        const auto renamed = all[at + 2];
+        const auto removed = all[at + 3];
+
+        std::map<QString, QPointer<QWidget>> before;
+        for (const auto &s : all)
+            if (QWidget *w = list->itemWidget(s->id)) before[s->id] = w;
+        ASSERT_TRUE(before.count(renamed->id));
+
+        renamed->label += QStringLiteral(" renamed");
+        data.changed(renamed->id);
+        data.remove(removed);
+        auto added = std::make_shared<vault::Snippet>();
+        added->label = QStringLiteral("zz last");
+        added->script = QStringLiteral("true");
+        data.add(added);
+        settle();
+
+        EXPECT_EQ(find<kit::DeskSections>(QStringLiteral("commands-list")), list) << "the same list";
+        EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+        EXPECT_EQ(QApplication::focusWidget(), focusedWidget);
+        for (const auto &[id, widget] : before) {
+            if (id == renamed->id || id == removed->id) continue;
+            EXPECT_TRUE(widget) << id.toStdString();
+            EXPECT_EQ(list->itemWidget(id), widget.data()) << id.toStdString();
+        }
+        EXPECT_EQ(list->itemWidget(removed->id), nullptr);
+        QWidget *renamedNow = list->itemWidget(renamed->id);
+        ASSERT_NE(renamedNow, nullptr);
+        EXPECT_EQ(shownName(renamedNow, renamed->id), renamed->label);
+
+        focused->label += QStringLiteral(" edited");
+        data.changed(focused->id);
+        settle();
+        QWidget *focusedNow = list->itemWidget(focused->id);
+        ASSERT_NE(focusedNow, nullptr);
+        EXPECT_EQ(shownName(focusedNow, focused->id), focused->label);
+        EXPECT_EQ(focusedNow->geometry(), focusedPlace);
+        EXPECT_EQ(QApplication::focusWidget(), focusedNow);
+        EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+        EXPECT_EQ(list->itemWidget(renamed->id), renamedNow);
+
+        page.reset();
+        data.snippets.clear();
+        data.changed();
+    }
 }
 
 } // namespace snippets_page_test

@@ -6,7 +6,7 @@
 #include "FakeStore.h"
 #include "TeamFakes.h"
 
-#include "app/keys/FingerprintAsk.h"
+#include "app/keys/views/FingerprintAsk.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
 #include "app/kit/KitText.h"

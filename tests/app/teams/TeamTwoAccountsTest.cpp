@@ -7,7 +7,7 @@
 #include "tests/app/sessions/StandInVault.h"
 #include "tests/e2e/DeviceProcess.h"
 
-#include "app/keys/FingerprintAsk.h"
+#include "app/keys/views/FingerprintAsk.h"
 #include "app/kit/Field.h"
 #include "app/kit/Motion.h"
 #include "app/kit/Theme.h"

@@ -8,7 +8,7 @@
 #include "FakeStore.h"
 #include "TeamFakes.h"
 
-#include "app/keys/FingerprintAsk.h"
+#include "app/keys/views/FingerprintAsk.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/HoverBox.h"
 #include "app/kit/Motion.h"

@@ -10,7 +10,7 @@
 #include "app/sessions/ConnectDelegates.h"
 #include "app/sessions/PaneViews.h"
 #include "app/sessions/TabRestore.h"
-#include "app/sessions/alerts/SessionAlerts.h"
+#include "app/sessions/service/SessionAlerts.h"
 #include "app/sessions/views/PasswordHintCard.h"
 #include "app/shell/WindowManager.h"
 #include "app/workspace/PaneDrop.h"

@@ -3,7 +3,7 @@
 // its colours on both palettes; screenshots in the build tree.
 #include "tests/app/sessions/SessionFakes.h"
 
-#include "app/connections/connect/ConnectCurtain.h"
+#include "app/connections/views/ConnectCurtain.h"
 #include "app/sessions/AppController.h"
 #include "data/connections/ConnectionHistory.h"
 #include "data/vault/AppData.h"

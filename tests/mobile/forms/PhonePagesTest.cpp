@@ -6,7 +6,7 @@
 
 #include "PagesHarness.h"
 
-#include "app/connections/NearbyDialog.h"
+#include "app/connections/service/NearbyDevice.h"
 #include "app/sessions/AppController.h"
 #include "data/vault/AppData.h"
 #include "mobile/forms/AgentPage.h"
@@ -723,8 +723,8 @@ QCoro::Task<std::vector<connections::NearbyDevice>> announced()
 
 TEST_F(PhonePages, FindNearbyHandsBackTheTappedDevice)
 {
-    auto saved = connections::NearbyDialog::scanner();
-    connections::NearbyDialog::scanner() = [] { return announced(); };
+    auto saved = connections::Nearby::scanner();
+    connections::Nearby::scanner() = [] { return announced(); };
     std::optional<FoundDevice> found;
     findNearby(root, *controller, [&](FoundDevice d) { found = d; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return shows(QStringLiteral("nearby-row-1")); }, 5000));
@@ -733,7 +733,7 @@ TEST_F(PhonePages, FindNearbyHandsBackTheTappedDevice)
     QWidget *row = find(QStringLiteral("nearby-row-1"));
     QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
     settle();
-    connections::NearbyDialog::scanner() = saved;
+    connections::Nearby::scanner() = saved;
     ASSERT_TRUE(found);
     EXPECT_EQ(found->host, QStringLiteral("192.168.1.9"));
     EXPECT_EQ(found->port, 2222);

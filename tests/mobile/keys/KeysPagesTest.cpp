@@ -1,7 +1,7 @@
 // The phone's keys page, key page, generation sheet and login page over a real controller, the
 // keys made and read by the real core library; screenshots in the build tree, dark and light.
 
-#include "app/keys/RevealGate.h"
+#include "app/keys/views/RevealGate.h"
 #include "app/sessions/AppController.h"
 #include "core_api/Zelvik.h"
 #include "data/DevicePrefs.h"

@@ -9,7 +9,7 @@
 #include "app/kit/Theme.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
-#include "app/sessions/alerts/SessionAlerts.h"
+#include "app/sessions/service/SessionAlerts.h"
 #include "core_api/Zelvik.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"

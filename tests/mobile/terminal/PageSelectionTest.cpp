@@ -4,7 +4,7 @@
 #include "mobile/terminal/PageSelection.h"
 #include "app/channels/BinaryMessenger.h"
 #include "app/channels/MethodChannel.h"
-#include "app/sessions/alerts/SessionAlerts.h"
+#include "app/sessions/service/SessionAlerts.h"
 #include "data/vault/Host.h"
 #include "data/vault/Identity.h"
 #include "data/vault/SshKey.h"

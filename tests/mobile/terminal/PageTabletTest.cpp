@@ -3,8 +3,8 @@
 // types to several sessions and the session menu of a shared session each stay inside the
 // terminal half; over a real controller, local shells and a throw-away sshd on the real core,
 // with screenshots in the build tree.
-#include "app/connections/connect/ConnectCurtain.h"
-#include "app/sessions/alerts/SessionAlerts.h"
+#include "app/connections/views/ConnectCurtain.h"
+#include "app/sessions/service/SessionAlerts.h"
 #include "app/sharing/JoinSharing.h"
 #include "app/sharing/ShareViews.h"
 #include "core_api/EventStream.h"

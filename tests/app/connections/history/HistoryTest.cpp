@@ -1,12 +1,13 @@
 // The command history page and the actions on one history entry.
 
 #include "app/connections/history/ConnectionDetails.h"
-#include "app/connections/history/HistoryActions.h"
+#include "app/connections/history/FocusedPane.h"
 #include "app/connections/history/HistoryPage.h"
 #include "app/connections/history/HistoryPicker.h"
-#include "app/connections/history/HistoryTexts.h"
 #include "app/connections/history/RecentConnectionsPage.h"
 #include "app/connections/history/SideHistoryPage.h"
+#include "app/connections/service/HistoryActions.h"
+#include "app/connections/service/HistoryTexts.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Inspector.h"
 #include "app/kit/KitText.h"

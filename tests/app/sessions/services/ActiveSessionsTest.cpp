@@ -1,6 +1,6 @@
 // The kept-sessions list of a server (against a recorded server run).
-#include "app/sessions/tmux/ActiveSessionsModel.h"
-#include "app/sessions/tmux/TmuxService.h"
+#include "app/sessions/service/ActiveSessionsModel.h"
+#include "app/sessions/service/TmuxService.h"
 
 #include "data/vault/Host.h"
 #include "l10n/KeptTexts.h"

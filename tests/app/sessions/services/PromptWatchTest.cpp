@@ -1,8 +1,8 @@
 // The password-prompt watch over a session fed by a recording core: when the card appears, what
 // it offers, and that answers go through the secret write.
-#include "app/sessions/prompts/PasswordAnswer.h"
-#include "app/sessions/prompts/PasswordPromptWatch.h"
-#include "app/sessions/shell/ShellSetup.h"
+#include "app/sessions/service/PasswordAnswer.h"
+#include "app/sessions/service/PasswordPromptWatch.h"
+#include "app/sessions/service/ShellSetup.h"
 
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"

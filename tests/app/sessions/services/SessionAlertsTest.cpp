@@ -1,8 +1,8 @@
 // Session alerts against sessions fed by a recording core: long commands, program notices,
 // agent states told once per question, answers guarded by the question's mark and the
 // production question, focus reports, the held agent command at Return.
-#include "app/sessions/alerts/SessionAlerts.h"
-#include "app/sessions/tmux/TmuxService.h"
+#include "app/sessions/service/SessionAlerts.h"
+#include "app/sessions/service/TmuxService.h"
 
 #include "data/vault/Host.h"
 #include "terminal/session/TerminalSession.h"

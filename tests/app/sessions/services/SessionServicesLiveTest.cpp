@@ -2,8 +2,8 @@
 // home of its own: shell integration added to and removed from the server's start-up file,
 // the server's shell history imported, and a session kept in real tmux that survives a dropped
 // connection and comes back with its panes.
-#include "app/sessions/shell/ShellSetup.h"
-#include "app/sessions/tmux/TmuxService.h"
+#include "app/sessions/service/ShellSetup.h"
+#include "app/sessions/service/TmuxService.h"
 
 #include "core_api/Zelvik.h"
 #include "data/vault/Host.h"

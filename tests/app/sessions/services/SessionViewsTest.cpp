@@ -2,8 +2,8 @@
 // written into the build tree.
 #include "app/kit/SystemAppearance.h"
 #include "app/kit/T.h"
-#include "app/sessions/alerts/SessionAlerts.h"
-#include "app/sessions/tmux/TmuxService.h"
+#include "app/sessions/service/SessionAlerts.h"
+#include "app/sessions/service/TmuxService.h"
 #include "app/sessions/views/KeepNotice.h"
 #include "app/sessions/views/PasswordHintCard.h"
 

@@ -1,11 +1,11 @@
 // Tables of cases for what session services read from servers and screens and the texts they
 // show: alert texts, agent replies, kept-session texts, shell prompts, server text that may be
 // typed, tmux session names, password prompts, command summaries.
-#include "app/sessions/alerts/AgentReading.h"
-#include "app/sessions/alerts/AlertTexts.h"
-#include "app/sessions/prompts/PasswordPrompt.h"
-#include "app/sessions/shell/ShellSetup.h"
-#include "app/sessions/tmux/KeptText.h"
+#include "app/sessions/service/AgentReading.h"
+#include "app/sessions/service/AlertTexts.h"
+#include "app/sessions/service/KeptText.h"
+#include "app/sessions/service/PasswordPrompt.h"
+#include "app/sessions/service/ShellSetup.h"
 #include "l10n/KeptTexts.h"
 
 #include <QProcess>

@@ -2,7 +2,7 @@
 
 #include "mobile/connections/history/PanelHistoryPage.h"
 
-#include "app/connections/history/HistoryActions.h"
+#include "app/connections/service/HistoryActions.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
 #include "core_api/Zelvik.h"

@@ -12,7 +12,7 @@
 #include "app/sessions/AppController.h"
 #include "app/sessions/ConnectDelegates.h"
 #include "app/sessions/Tabs.h"
-#include "app/sessions/alerts/SessionAlerts.h"
+#include "app/sessions/service/SessionAlerts.h"
 #include "app/sharing/JoinSharing.h"
 #include "app/sharing/ShareViews.h"
 #include "core_api/Zelvik.h"

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/connections/service/NearbyDevice.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QVBoxLayout;
+
+namespace connections {
+
+// The phone's sheet of the SSH services found on the local network: it scans when it opens and
+// emits the device a row was tapped for. Its navigation bar comes from the opener, rebuilt with
+// the scan-again action (none while a scan runs).
+class NearbySheet final : public QWidget {
+    Q_OBJECT
+
+public:
+    using Scanner = Nearby::Scanner;
+    using NavBar = std::function<QWidget *(QWidget *context, std::function<void()> again, bool scanning)>;
+
+    NearbySheet(const QString &language, NavBar navBar, Scanner scanner = {}, QWidget *parent = nullptr);
+
+    const std::optional<std::vector<NearbyDevice>> &devices() const { return _devices; }
+    void scanAgain();
+
+Q_SIGNALS:
+    void picked(const connections::NearbyDevice &device);
+    void scanned();
+
+private:
+    QCoro::Task<void> runScan();
+    void refresh();
+
+    QString _language;
+    NavBar _navBar;
+    Scanner _scanner;
+    std::optional<std::vector<NearbyDevice>> _devices;
+    QVBoxLayout *_column;
+    QWidget *_bar = nullptr;
+    QWidget *_body = nullptr;
+    int _generation = 0;
+};
+
+} // namespace connections
