@@ -7,7 +7,10 @@ services its hook hands it. So a file may not
 - look up a child of the vault's lifetime another way (`lifetime().findChild<`, `owner.findChild<`,
   `lifetime.findChild<`), nor
 - cast a narrow service of the open vault back to the controller or to another narrow service
-  (`dynamic_cast<app::AppController *>`, `dynamic_cast<app::TerminalLook *>`, ...).
+  (`dynamic_cast<app::AppController *>`, `dynamic_cast<app::TerminalLook *>`, ...), nor
+- declare a maker of a service from the controller or a narrow service of it
+  (`std::function<std::unique_ptr<X>(app::AppController &)>`, its one argument): an area makes
+  its part of each vault through app::addVaultPartMaker.
 The casts still standing are listed below by file, each with what it waits for; a file may hold
 no more of them than its line says.
 
@@ -29,6 +32,9 @@ HIDDEN = re.compile(r'''
 SERVICES = ('AppController', 'OpenVault', 'SessionTabs', 'TabLayouts', 'Openers', 'TerminalLook', 'ServerWatch',
             'VaultEnding', 'LockState', 'ToolConnections', 'KeptSessions')
 CAST = re.compile(r'dynamic_cast\s*<\s*(?:app\s*::\s*)?(?:' + '|'.join(SERVICES) + r')\s*\*\s*>')
+MAKER = re.compile(r'std\s*::\s*function\s*<\s*std\s*::\s*unique_ptr\s*<[^<>()]*>\s*\(([^()]*)\)\s*>')
+# A maker's one argument is the controller or a narrow service: a maker of a vault's service.
+SERVICE_ARGUMENT = re.compile(r'\s*(?:app\s*::\s*)?(?:' + '|'.join(SERVICES) + r')\s*&\s*\w*\s*')
 LOOKUP = re.compile(r'(?:\blifetime\s*\(\s*\)|\bowner|\blifetime)\s*(?:\.|->)\s*findChild(?:ren)?\s*<')
 # The one place that looks the vault's children up.
 HOME = os.path.join('app', 'sessions', 'VaultPart.h')
@@ -58,6 +64,9 @@ def faults_in(path, text, standing, below=False):
     if not path.endswith(HOME) and not below:
         for m in LOOKUP.finditer(code):
             faults[code.count('\n', 0, m.start()) + 1] = 'a vault part found without app::findVaultPart'
+    for m in MAKER.finditer(code):
+        if SERVICE_ARGUMENT.fullmatch(m.group(1)):
+            faults[code.count('\n', 0, m.start()) + 1] = 'a maker of a vault service beside app::addVaultPartMaker'
     casts = [code.count('\n', 0, m.start()) + 1 for m in CAST.finditer(code)]
     for line in casts[standing:] if len(casts) > standing else []:
         faults[line] = 'a narrow service cast to the controller or to another one'

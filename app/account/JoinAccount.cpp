@@ -4,6 +4,7 @@
 #include "app/shell/SettingsWindow.h"
 #include "app/shell/ShellRail.h"
 #include "app/shell/ShellSeams.h"
+#include "core_api/Refusal.h"
 #include "data/account/AccountApi.h"
 #include "mobile/account/AccountFlow.h"
 #include "mobile/account/AccountPage.h"
@@ -23,8 +24,17 @@ QCoro::Task<void> askForAccountWhenNeeded(app::OpenVault &vault)
     const std::shared_ptr<AccountApi> api = AccountApi::core();
     const bool needed = co_await mobile::accountpage::vaultNeedsAccount(vault, api);
     if (!needed || !alive || vault.ending()) co_return;
-    QWidget *main = shell::seams().mainWindow ? shell::seams().mainWindow() : nullptr;
+    QWidget *main = shell::openMainWindow();
     if (main) co_await mobile::accountpage::showPhoneAccountNeeded(main, vault, api);
+}
+
+// The root's sign-out of this device.
+QCoro::Task<bool> signOutHere()
+{
+    shell::VaultRoot *root = shell::vaultRoot().get();
+    if (!root) throw core::Refusal(0, "internal", "No vault switch in this app", "QV-4001");
+    const bool heard = co_await root->signOut();
+    co_return heard;
 }
 
 // The account page's and the profile tab's flows.
@@ -40,7 +50,7 @@ public:
     // One sign-out flow for the page and the rail's profile menu, ending in the root's sign-out.
     QCoro::Task<bool> signOut(QWidget *context, app::OpenVault &vault) override
     {
-        return mobile::accountpage::phoneSignOut(context, shell::seams().signOut, AccountApi::core(), vault.language());
+        return mobile::accountpage::phoneSignOut(context, &signOutHere, AccountApi::core(), vault.language());
     }
     // The page of a start-over elsewhere is the one the rail's account entry opens.
     void showStartedOver(QWidget *context, app::OpenVault &vault) override
@@ -68,13 +78,14 @@ void joinAccount(app::HostContext)
 {
     mobile::accountpage::accountFlows().provide<PhoneAccountFlows>();
     shell::railSignOut().provide(shell::railOpener([](QWidget *context, app::OpenVault &vault) {
-        mobile::accountpage::phoneSignOut(context, shell::seams().signOut, AccountApi::core(), vault.language());
+        mobile::accountpage::phoneSignOut(context, &signOutHere, AccountApi::core(), vault.language());
     }));
     // Each vault the app shows is asked once whether it needs an account to go on.
-    shell::seams().vaultShown = [earlier = shell::seams().vaultShown](app::OpenVault &vault) {
-        if (earlier) earlier(vault);
-        askForAccountWhenNeeded(vault);
-    };
+    static const bool asksForAccount = [] {
+        shell::addVaultShown([](app::OpenVault &vault) { askForAccountWhenNeeded(vault); });
+        return true;
+    }();
+    (void)asksForAccount;
     // The tablet settings sheet lists the rows of the compact profile tab.
     shell::compactProfileList().provide<CompactProfileTab>();
     shell::addSettingsPage({appdata::ProfileRow::Kind::account}, [](shell::SettingsVault vault) -> QWidget * {

@@ -45,11 +45,13 @@ public:
 void joinAssistant()
 {
     // Each vault the root opens gets its home at once, loaded ahead of the first question.
-    auto earlier = shell::seams().shellBuilt;
-    shell::seams().shellBuilt = [earlier](app::AppController &controller, QWidget *shell) {
-        if (earlier) earlier(controller, shell);
-        AskHome::of(controller.lifetime()).loadAhead(controller.language());
-    };
+    static const bool loadsAhead = [] {
+        shell::addShellBuilt([](app::AppController &controller, QWidget *) {
+            AskHome::of(controller.lifetime()).loadAhead(controller.language());
+        });
+        return true;
+    }();
+    (void)loadsAhead;
     shell::paletteAsk().provide<AskFromPalette>();
     shell::addCommand(
         {.id = shell::CommandId::ask,

@@ -152,7 +152,11 @@ void joinDiagnostics(app::HostContext host)
 {
     LocalNotify::setMessenger(host.messenger);
     joinCrashReports(host);
-    shell::seams().shellBuilt = attachQuickSurvey;
+    static const bool surveys = [] {
+        shell::addShellBuilt(&attachQuickSurvey);
+        return true;
+    }();
+    (void)surveys;
     // The palette, the menu bar and the profile menu open the feedback dialog; it sends through
     // the open vault's product service.
     shell::addCommand({.id = shell::CommandId::feedback,

@@ -65,8 +65,9 @@ QCoro::Task<void> startedOverOver(QPointer<QWidget> context, QPointer<vault::Syn
                                   std::function<void(const QString &)> done)
 {
     const auto signInAgain = []() -> QCoro::Task<void> {
-        if (!shell::seams().signInAgain) throw core::Refusal(0, "error", "No vault is open");
-        co_await shell::seams().signInAgain();
+        shell::VaultRoot *root = shell::vaultRoot().get();
+        if (!root) throw core::Refusal(0, "error", "No vault is open");
+        co_await root->signInAgain();
     };
     const auto restart = [sync] {
         if (sync) sync->start();
@@ -81,7 +82,7 @@ void showSecretKeyNoticeOf(QPointer<vault::SyncService> sync, QString language)
 {
     static bool showing = false;
     if (!sync || showing) return;
-    QWidget *main = shell::seams().mainWindow ? shell::seams().mainWindow() : nullptr;
+    QWidget *main = shell::openMainWindow();
     if (!main) return;
     const std::optional<vault::SecretKeyNotice> notice = sync->takeSecretKeyNotice();
     if (!notice) return;
@@ -110,6 +111,21 @@ QWidget *linkDevicePage(app::OpenVault &vault)
 
 namespace {
 
+// The approval sheet of each new device's request, and the page after a start-over on another
+// device (by itself once, and from the rail's account entry while the state lasts).
+class EnrolmentSheetsOver final : public shell::EnrolmentSheets {
+public:
+    void approveRequest(QWidget *context, app::OpenVault &vault, wire::EnrolRequestItem request,
+                        std::function<void(const QString &)> done) override
+    {
+        approveOver(context, vault.sync(), vault.language(), std::move(request), std::move(done));
+    }
+    void showStartedOver(QWidget *context, app::OpenVault &vault, std::function<void(const QString &)> done) override
+    {
+        startedOverOver(context, &vault.sync(), vault.language(), std::move(done));
+    }
+};
+
 // The account's switches ask the owner over the widget that changes them.
 class OwnerChecksOver final : public mobile::accountpage::OwnerChecks {
 public:
@@ -128,16 +144,7 @@ void joinEnrolment(app::HostContext host)
     // answers, both take the vault password rather than never succeeding.
     keys::ownerConfirmation().provide<OwnersConfirmation>();
     // The shells show each new device's request in the approval sheet as it comes.
-    shell::seams().approveEnrolRequest = [](QWidget *context, app::OpenVault &vault, wire::EnrolRequestItem request,
-                                            std::function<void(const QString &)> done) {
-        approveOver(context, vault.sync(), vault.language(), std::move(request), std::move(done));
-    };
-    // The page after a start-over on another device: by itself once, and from the rail's account
-    // entry while the state lasts.
-    shell::seams().showStartedOver = [](QWidget *context, app::OpenVault &vault,
-                                        std::function<void(const QString &)> done) {
-        startedOverOver(context, &vault.sync(), vault.language(), std::move(done));
-    };
+    shell::enrolmentSheets().provide<EnrolmentSheetsOver>();
     shell::railStartedOver().provide(shell::railOpener([](QWidget *context, app::OpenVault &vault) {
         QPointer<QWidget> over(context);
         startedOverOver(context, &vault.sync(), vault.language(), [over](const QString &toast) {
@@ -145,14 +152,17 @@ void joinEnrolment(app::HostContext host)
         });
     }));
     // The Secret Key notice, when the open vault's device lacks the account's key.
-    shell::seams().vaultShown = [earlier = shell::seams().vaultShown](app::OpenVault &vault) {
-        if (earlier) earlier(vault);
-        QPointer<vault::SyncService> sync(&vault.sync());
-        const QString language = vault.language();
-        QObject::connect(&vault.sync(), &vault::SyncService::changed, &vault.lifetime(),
-                         [sync, language] { showSecretKeyNoticeOf(sync, language); });
-        showSecretKeyNoticeOf(sync, language);
-    };
+    static const bool noticesSecretKey = [] {
+        shell::addVaultShown([](app::OpenVault &vault) {
+            QPointer<vault::SyncService> sync(&vault.sync());
+            const QString language = vault.language();
+            QObject::connect(&vault.sync(), &vault::SyncService::changed, &vault.lifetime(),
+                             [sync, language] { showSecretKeyNoticeOf(sync, language); });
+            showSecretKeyNoticeOf(sync, language);
+        });
+        return true;
+    }();
+    (void)noticesSecretKey;
     // "Link a device" in the rail's profile menu and in the settings opens the page that lets a
     // new device in; the other rows stay their areas'.
     shell::addSettingsPage({appdata::ProfileRow::Kind::addDevice},

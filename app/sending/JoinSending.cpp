@@ -58,13 +58,13 @@ void openOnCopy(QPointer<app::AppController> controller, QPointer<QWidget> shell
     window->raise();
     window->activateWindow();
     if (auto *phone = qobject_cast<mobile::PhoneShell *>(shell.data())) {
-        mobile::sending::openSendsPhone(phone->navigator(phone->currentTab()), controller->sends(), controller->data(),
+        mobile::sending::openSendsPhone(phone->navigator(phone->currentTab()), sendsOf(*controller), controller->data(),
                                         controller->language(), sendId);
         return;
     }
     QWidget *context = shell;
     if (auto *manager = shell::WindowManager::of(*controller)) context = manager->dialogContext();
-    showSendsPage(context, controller->sends(), controller->data(), controller->language(), sendId);
+    showSendsPage(context, sendsOf(*controller), controller->data(), controller->language(), sendId);
 }
 
 // The phone drawer's page of sent and received copies.
@@ -146,6 +146,9 @@ public:
 
 void joinSending()
 {
+    // Each vault's service is made as its controller is, so that it follows the sync service
+    // from its first state.
+    app::addVaultPartMaker([](app::AppController &controller) { sendsOf(controller); });
     shell::addOpenVaultPart([](app::HostContext, app::AppController &controller, QWidget *shown) -> QObject * {
         QPointer<app::AppController> owner(&controller);
         QPointer<QWidget> shell(shown);
@@ -153,7 +156,7 @@ void joinSending()
         hooks.inFront = [] { return app::AppController::appInFront()(); };
         hooks.language = [owner] { return owner ? owner->language() : QStringLiteral("en"); };
         hooks.open = [owner, shell](const QString &sendId) { openOnCopy(owner, shell, sendId); };
-        return new SendArrivals(controller.sends(), std::move(hooks));
+        return new SendArrivals(sendsOf(controller), std::move(hooks));
     });
     hosts::hostSends().provide<PageSends>();
     shell::railSends().provide(shell::railOpener([](QWidget *context, app::OpenVault &vault) {

@@ -1,5 +1,6 @@
 #include "app/sessions/AppController.h"
 
+#include "app/diagnostics/service/LocalNotify.h"
 #include "app/kit/KitTexts.h"
 #include "app/recordings/service/RecordingService.h"
 #include "app/sessions/ClosesWithVault.h"
@@ -22,8 +23,6 @@
 #include "data/diagnostics/Product.h"
 #include "data/diagnostics/QuickSurvey.h"
 #include "data/teams/TeamService.h"
-
-#include "data/sending/SendService.h"
 
 #include <QDebug>
 
@@ -64,18 +63,19 @@ AppController::AppController(vault::AppData &data, std::shared_ptr<vault::SyncCo
     } catch (const std::exception &e) {
         qWarning() << "Themes not read:" << e.what();
     }
-    if (const auto &make = tunnelsMaker()) _tunnels = make(*this);
-    if (const auto &make = tabGroupsMaker()) _tabGroups = make(*this);
     for (const VaultPartMaker &make : vaultPartMakers()) make(*this);
-    // Made now, so that it follows the sync service from its first state.
-    sends();
 }
 
-sending::SendService &AppController::sends() const { return sending::SendService::of(*_sync, _data); }
+void AppController::layoutTouched(TerminalTab *tab)
+{
+    if (!tab) return;
+    if (auto *groups = findVaultPart<TabGroups>(lifetime())) groups->layoutTouched(*tab);
+}
 
 AppController::~AppController()
 {
     _disposed = true;
+    diagnostics::LocalNotify::stopHandling(_alertActions);
     _team->dispose();
     // Without an open vault, the windows' locale decides the kit's language again.
     kit::setAppLanguage(QString());
@@ -97,7 +97,7 @@ QCoro::Task<void> AppController::endEverything()
     }
     if (_windows) _windows->closeAllNow();
     // Tunnels, recordings and histories are ended here, in that order; session alerts last.
-    if (_tunnels) co_await _tunnels->stopAll();
+    if (auto *tunnels = findVaultPart<VaultTunnels>(lifetime())) co_await tunnels->stopAll();
     if (auto *recordings = findVaultPart<recordings::RecordingService>(lifetime())) {
         try {
             co_await recordings->stopAll();

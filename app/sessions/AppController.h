@@ -64,9 +64,6 @@ class TerminalSession;
 namespace teams {
 class TeamService;
 }
-namespace sending {
-class SendService;
-}
 
 namespace app {
 
@@ -115,7 +112,6 @@ public:
     vault::AppData &data() const override { return _data; }
     QObject &lifetime() override { return *this; }
     vault::SyncService &sync() const override { return *_sync; }
-    product::ProductService &product() const { return *_product; }
     // What paces the quick survey, and the survey of this vault's life.
     product::Nudges &nudges() const { return *_nudges; }
     product::QuickSurvey &quickSurvey() const { return *_survey; }
@@ -130,14 +126,6 @@ public:
     // The history's server key and label of a host: a saved host's id and title, else its typed
     // target (user@address:port) and its label.
     std::pair<QString, QString> connectionServerOf(const vault::Host &host) const override;
-    // The vault's tunnels (the snippets area's manager), none when that area is not joined.
-    VaultTunnels *tunnels() const override { return _tunnels.get(); }
-    // The vault's workgroups (the teams area's service), none when that area is not joined.
-    TabGroups *tabGroups() const { return _tabGroups.get(); }
-    // The open vault's picture of the user's team, read again after each sync run.
-    teams::TeamService &team() const { return *_team; }
-    // The open vault's copies sent to and from people, read again after each sync run.
-    sending::SendService &sends() const;
     SessionClock &clock() const override { return *_clock; }
     const SshHops &hops() const { return _hops; }
     std::vector<wire::KnownSecret> knownSecretsFor(const vault::Host &host,
@@ -414,13 +402,11 @@ private:
     bool _disposed = false;
     QHash<QString, HeldLogin> _heldHops;
     SessionAlerts *_alerts = nullptr;
+    // The handling of the session notices' buttons, ended with the controller.
+    int _alertActions = 0;
     appdata::ConnectionHistory *_connectionHistory = nullptr;
-    std::unique_ptr<VaultTunnels> _tunnels;
-    std::unique_ptr<TabGroups> _tabGroups;
-    void layoutTouched(TerminalTab *tab)
-    {
-        if (_tabGroups && tab) _tabGroups->layoutTouched(*tab);
-    }
+    // The vault's workgroups (a part the teams area makes), told of each layout change.
+    void layoutTouched(TerminalTab *tab);
     // How the session being made enters the connection history: at once, once it connects (an
     // automatic reconnection), or not (a tmux pane of a link).
     enum class Track { now, whenConnected, never } _track = Track::now;

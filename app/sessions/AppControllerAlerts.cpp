@@ -98,11 +98,12 @@ void AppController::joinAlerts()
         if (std::shared_ptr<vault::Host> shared = self->_data.host(host.id)) self->connectPlain(shared, command);
     };
     _alerts = new SessionAlerts(std::move(hooks), _language, this);
-    // The notifications' buttons answer this vault's sessions; the covered text follows its language.
-    diagnostics::LocalNotify::onAction = [self](const QString &id, const QString &action, const QString &) {
-        if (self && self->_alerts) self->_alerts->onAction(id, action);
-    };
-    diagnostics::LocalNotify::language = [self] { return self ? self->_language : QStringLiteral("en"); };
+    // The buttons of this vault's session notices answer its sessions, until the vault is left.
+    _alertActions = diagnostics::LocalNotify::handleActions(QStringLiteral("alert:"),
+                                                            [self](const QString &id, const QString &action) {
+                                                                if (self && self->_alerts)
+                                                                    self->_alerts->onAction(id, action);
+                                                            });
     // Programs that asked for focus reports hear when their tab leaves or reaches the front.
     QObject::connect(&tabsNotifier(), &Notifier::changed, _alerts, &SessionAlerts::reportFocus);
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, _alerts, &SessionAlerts::reportFocus);

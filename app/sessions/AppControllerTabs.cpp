@@ -225,7 +225,7 @@ void AppController::closeTab(TerminalTab *tab)
     }
     dropFromLists(tab);
     if (_windows) _windows->tabClosed(tab);
-    if (_tabGroups) _tabGroups->tabClosed(*tab);
+    if (auto *groups = findVaultPart<TabGroups>(lifetime())) groups->tabClosed(*tab);
     notify(Aspect::tabs);
 }
 
@@ -355,7 +355,7 @@ bool AppController::mergeTab(TerminalTab *source, TerminalTab *target, TerminalP
     const bool leavesBroadcast = source->scope().on && &source->scope() != &target->scope();
     std::shared_ptr<TerminalTab> keep = releaseTab(source);
     source->panes.clear();
-    if (_tabGroups) _tabGroups->tabClosed(*source);
+    if (auto *groups = findVaultPart<TabGroups>(lifetime())) groups->tabClosed(*source);
     for (const auto &pane : moved) {
         pane->viewKey += 100000;
         if (leavesBroadcast) pane->session().settings().broadcastProduction = false;

@@ -26,8 +26,6 @@ public:
     virtual QObject &lifetime() = 0;
     // Set once the vault is being left.
     virtual bool ending() const = 0;
-    // The vault's port-forwarding tunnels; none when no area made them.
-    virtual VaultTunnels *tunnels() const { return nullptr; }
 
 protected:
     OpenVault() = default;

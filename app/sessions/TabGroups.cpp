@@ -6,12 +6,6 @@
 
 namespace app {
 
-std::function<std::unique_ptr<TabGroups>(AppController &)> &tabGroupsMaker()
-{
-    static std::function<std::unique_ptr<TabGroups>(AppController &)> maker;
-    return maker;
-}
-
 std::function<QString(const TerminalTab &)> &workgroupLabelOf()
 {
     static std::function<QString(const TerminalTab &)> labelOf;

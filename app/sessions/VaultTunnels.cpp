@@ -1,11 +1,2 @@
+// The tunnels' interface has no code of its own; its meta-object is built with this file.
 #include "app/sessions/VaultTunnels.h"
-
-namespace app {
-
-std::function<std::unique_ptr<VaultTunnels>(ToolConnections &)> &tunnelsMaker()
-{
-    static std::function<std::unique_ptr<VaultTunnels>(ToolConnections &)> maker;
-    return maker;
-}
-
-} // namespace app

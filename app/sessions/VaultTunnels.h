@@ -1,20 +1,15 @@
 #pragma once
 
-// The port-forwarding tunnels of the open vault as its controller owns them: the snippets area's
-// tunnel manager, made through tunnelsMaker() together with the controller and stopped when the
-// vault is left, after the tabs and before the histories close. Screens reach the manager itself
-// through their area; the shell reads only the count.
+// The port-forwarding tunnels of the open vault: the tunnels area's manager, a part of the vault
+// (app::findVaultPart) its join makes as the controller is made, stopped by the controller when
+// the vault is left, after the tabs and before the histories close. Screens reach the manager
+// itself through their area; the shell reads only the count.
 
 #include <QObject>
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
-#include <memory>
-
 namespace app {
-
-class ToolConnections;
 
 class VaultTunnels : public QObject {
     Q_OBJECT
@@ -30,8 +25,5 @@ public:
 Q_SIGNALS:
     void changed();
 };
-
-// Set by the snippets area's join; unset, a controller has no tunnels.
-std::function<std::unique_ptr<VaultTunnels>(ToolConnections &)> &tunnelsMaker();
 
 } // namespace app

@@ -361,7 +361,7 @@ QCoro::Task<void> AppShell::askToSignIn()
     });
     const std::optional<QVariant> answer = co_await kit::ModalRoute::result(route);
     if (!self || !answer || !answer->toBool()) co_return;
-    if (seams().showSettings) seams().showSettings(self.data(), _services, SettingsTab::account);
+    openSettings(self.data(), _services, SettingsTab::account);
 }
 
 void AppShell::enrolNotice()
@@ -381,18 +381,18 @@ void AppShell::enrolNotice()
             toast->setObjectName(QStringLiteral("device-added"));
     }
     // New devices' requests, one sheet after the other.
-    if (!seams().approveEnrolRequest) return;
+    if (!enrolmentSheets().filled()) return;
     std::optional<wire::EnrolRequestItem> request = sync.takeEnrolRequest();
     if (!request) return;
     _noticeOpen = true;
     QPointer<AppShell> self(this);
     QTimer::singleShot(0, this, [self, request = std::move(*request)] {
         if (!self) return;
-        if (!self->isVisible() || !seams().approveEnrolRequest) {
+        if (!self->isVisible() || !enrolmentSheets().filled()) {
             self->_noticeOpen = false;
             return;
         }
-        seams().approveEnrolRequest(self, self->_vault, request, [self](const QString &toast) {
+        enrolmentSheets().get()->approveRequest(self, self->_vault, request, [self](const QString &toast) {
             if (!self) return;
             self->_noticeOpen = false;
             if (!toast.isEmpty()) {
@@ -410,13 +410,13 @@ void AppShell::startedOverNotice()
 {
     const vault::SyncState state = _vault.sync().state();
     if (state == vault::SyncState::upToDate) _startedOverShown = false;
-    if (state != vault::SyncState::startedOver || _startedOverShown || !isVisible() || !seams().showStartedOver) return;
+    if (state != vault::SyncState::startedOver || _startedOverShown || !isVisible() || !enrolmentSheets().filled()) return;
     // Once each time the account turns out started over.
     _startedOverShown = true;
     QPointer<AppShell> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (!self || !seams().showStartedOver) return;
-        seams().showStartedOver(self, self->_vault, [self](const QString &toast) {
+        if (!self || !enrolmentSheets().filled()) return;
+        enrolmentSheets().get()->showStartedOver(self, self->_vault, [self](const QString &toast) {
             if (!self || toast.isEmpty()) return;
             kit::ToastOptions options;
             options.life = std::chrono::seconds(8);

@@ -483,9 +483,15 @@ void showPalette(QWidget *context, CommandServices services)
     if (route) palette->setRoute(route);
 }
 
-void installFrameSeams()
-{
-    seams().showPalette = [](QWidget *context, CommandServices services) { showPalette(context, services); };
-}
+namespace {
+
+class PaletteOverWindow final : public PaletteOpener {
+public:
+    void show(QWidget *context, CommandServices services) override { showPalette(context, services); }
+};
+
+} // namespace
+
+void installFrameSeams() { paletteOpener().provide<PaletteOverWindow>(); }
 
 } // namespace shell

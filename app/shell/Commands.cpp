@@ -39,16 +39,9 @@ namespace {
 // Quits once the open vault's quit questions agreed; the vault may be left while they wait.
 QCoro::Task<void> quitAfterAsking(QWidget *context, app::SessionTabs &tabs, std::function<void()> quit)
 {
-    app::Guarded<app::SessionTabs> guard(tabs);
-    if (seams().mayEndSessions) {
-        const bool mayEnd = co_await seams().mayEndSessions(context, tabs);
-        if (!guard || !mayEnd) co_return;
-    }
-    if (seams().mayQuit) {
-        const bool mayQuit = co_await seams().mayQuit(tabs);
-        if (!guard || !mayQuit) co_return;
-    }
-    seams().quitAgreed = true;
+    const QuitAnswer answer = co_await askBeforeQuitting(context, tabs, true);
+    if (answer != QuitAnswer::agreed) co_return;
+    agreeToQuit();
     quit();
 }
 
@@ -152,8 +145,7 @@ std::vector<CommandEntry> shellCommands()
          .icon = materialDownload,
          .places = both,
          .run = [](CommandScope &s) {
-             if (seams().checkForUpdates) seams().checkForUpdates();
-             else if (seams().showSettings) seams().showSettings(s.where, s.services, SettingsTab::about);
+             if (SettingsOpener *opener = settingsOpener().get()) opener->checkForUpdates();
          }});
     add(Id::settings,
         {.textKey = "settings",
@@ -164,7 +156,7 @@ std::vector<CommandEntry> shellCommands()
          .chords = {ctrl(Qt::Key_Comma)},
          .places = both | fromTerminal,
          .run = [](CommandScope &s) {
-             if (seams().showSettings) seams().showSettings(s.where, s.services, SettingsTab::general);
+             openSettings(s.where, s.services, SettingsTab::general);
          }});
     add(Id::lock,
         {.textKey = "lock",
@@ -175,8 +167,7 @@ std::vector<CommandEntry> shellCommands()
          .enabled = [](const CommandState &s) { return s.hasLock && !s.locked; },
          .run =
              [](CommandScope &s) {
-                 if (seams().lockApp) seams().lockApp();
-                 else if (s.lock().appLock()) s.lock().appLock()->lockNow();
+                 if (s.lock().appLock()) s.lock().appLock()->lockNow();
              }});
     add(Id::quit, {.textKey = "quit", .icon = kit::QvGlyph::signout, .places = both, .run = [](CommandScope &s) {
                        QPointer<WindowManager> m = s.state.windows;
@@ -254,8 +245,7 @@ std::vector<CommandEntry> shellCommands()
              [](CommandScope &s) {
                  app::TerminalTab *tab = s.state.tab;
                  if (TabsClosing *closer = tabsClosing().get())
-                     closer->close(s.where, std::vector<app::TerminalTab *>{tab});
-                 else if (seams().closeTab) seams().closeTab(s.where, s.tabs(), tab);
+                     closer->close(s.where, s.tabs(), std::vector<app::TerminalTab *>{tab});
                  else s.tabs().closeTab(tab);
              }});
     add(Id::closeWindow,
@@ -304,7 +294,7 @@ std::vector<CommandEntry> shellCommands()
                  }
              }});
     const auto showPalette = [](CommandScope &s) {
-        if (seams().showPalette) seams().showPalette(s.where, s.services);
+        if (PaletteOpener *palette = paletteOpener().get()) palette->show(s.where, s.services);
     };
     add(Id::palette, {.textKey = "palette", .chords = {ctrlShift(Qt::Key_K)}, .places = menu, .run = showPalette});
     add(Id::sidebar,
@@ -498,7 +488,7 @@ std::vector<CommandEntry> shellCommands()
              }});
     add(Id::shortcuts,
         {.textKey = "shortcuts", .icon = kit::QvGlyph::keyboard, .places = both, .run = [](CommandScope &s) {
-             if (seams().showSettings) seams().showSettings(s.where, s.services, SettingsTab::keyboard);
+             openSettings(s.where, s.services, SettingsTab::keyboard);
          }});
 
     // Tabs in order, as terminal apps do on Linux.

@@ -8,6 +8,7 @@
 #include "app/shell/CommandPalette.h"
 #include "app/shell/Commands.h"
 #include "app/shell/MenuBar.h"
+#include "app/shell/Root.h"
 #include "app/shell/SettingsWindow.h"
 #include "app/shell/StartUp.h"
 #include "app/shell/UpdatePages.h"
@@ -126,6 +127,7 @@ public:
 
 void joinShell(app::HostContext host)
 {
+    provideVaultRoot();
     installFrameSeams();
     SettingsServices services;
     services.messenger = host.messenger;

@@ -1,11 +1,12 @@
 #include "app/shell/Root.h"
 
+#include "app/enrolment/service/FirstOpenController.h"
 #include "app/enrolment/views/PhoneKitView.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/T.h"
 #include "app/lock/service/AppLock.h"
 #include "app/sessions/AppController.h"
-#include "app/sessions/Guarded.h"
+#include "app/sessions/VaultPart.h"
 #include "app/shell/AfterOpenGate.h"
 #include "app/shell/LaunchSplash.h"
 #include "app/shell/PhoneLock.h"
@@ -65,6 +66,55 @@ protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), kit::T::paper()); }
 };
 
+// Reads the open vault's team again.
+void refreshTeam(app::AppController *controller)
+{
+    if (!controller) return;
+    if (auto *team = app::findVaultPart<teams::TeamService>(controller->lifetime())) team->refresh();
+}
+
+// What the areas' flows ask of the root, for the root that shows an open vault.
+class RootOfOpenVault final : public VaultRoot {
+public:
+    QCoro::Task<void> signInAgain() override
+    {
+        QPointer<QuorvaneApp> root = QuorvaneApp::withVault();
+        if (!root) throw core::Refusal(0, "error", "No vault is open");
+        co_await root->leaveVault();
+    }
+    QCoro::Task<bool> signOut() override
+    {
+        QPointer<QuorvaneApp> root = QuorvaneApp::withVault();
+        if (!root) noVaultSwitch();
+        const bool heard = co_await root->signOutHere();
+        co_return heard;
+    }
+    QCoro::Task<void> switchVault(account::MergeChoice choice, std::function<QCoro::Task<void>()> write) override
+    {
+        QPointer<QuorvaneApp> root = QuorvaneApp::withVault();
+        if (!root) noVaultSwitch();
+        co_await root->switchVault(choice, std::move(write));
+    }
+    bool vaultOpen() const override { return QuorvaneApp::withVault() != nullptr; }
+    enrolment::FirstOpenApi firstOpenApi() override
+    {
+        QuorvaneApp *root = QuorvaneApp::withVault();
+        if (!root) noVaultSwitch();
+        return SecretKeyFlow(root->location()).firstOpenApi();
+    }
+    QWidget *mainWindow() override
+    {
+        QuorvaneApp *root = QuorvaneApp::withVault();
+        return root ? root->window() : nullptr;
+    }
+
+private:
+    [[noreturn]] static void noVaultSwitch()
+    {
+        throw core::Refusal(0, "internal", "No vault switch in this app", "QV-4001");
+    }
+};
+
 } // namespace
 
 // The open vault: its model, its controller and the view built on them.
@@ -114,22 +164,14 @@ QuorvaneApp::QuorvaneApp(VaultLocation location, ShellFactory shell, QWidget *pa
     _lifecycle = new vault::SaveOnLeave(
         [this]() -> vault::AppData * { return _open ? _open->vault->data.get() : nullptr; },
         [this]() -> QCoro::Task<bool> {
-            const bool agreed = std::exchange(seams().quitAgreed, false);
+            const bool agreed = takeQuitAgreed();
             if (!_open) co_return true;
-            app::SessionTabs &tabs = *_open->controller;
-            app::Guarded<app::SessionTabs> guard(tabs);
             // A phone or tablet closes its apps from the system's switcher, which waits for no
             // answer: only the desktop asks before ending live sessions.
             const std::optional<mobile::UiLayout> touch = mobile::FormFactor::forced();
             const bool desktop = !touch || *touch == mobile::UiLayout::tablet;
-            if (!agreed && desktop && seams().mayEndSessions) {
-                const bool mayEnd = co_await seams().mayEndSessions(this, tabs);
-                if (!mayEnd) co_return false;
-                if (!guard) co_return true;
-            }
-            if (!seams().mayQuit) co_return true;
-            const bool mayQuit = co_await seams().mayQuit(tabs);
-            co_return mayQuit;
+            const QuitAnswer answer = co_await askBeforeQuitting(this, *_open->controller, !agreed && desktop);
+            co_return answer != QuitAnswer::refused;
         },
         [this]() -> vault::SyncSender * { return _open ? &_open->controller->sync() : nullptr; },
         [this]() -> QCoro::Task<vault::FailedQuitChoice> {
@@ -166,9 +208,17 @@ QuorvaneApp::~QuorvaneApp()
 {
     if (StartUpState::activeAppLock() == _lock) StartUpState::activeAppLock() = nullptr;
     if (app::AppLock::current() == _lock) app::AppLock::setCurrent(nullptr);
-    if (_open) seams().lockApp = nullptr;
+    if (withVault() == this) withVault() = nullptr;
     delete _splash;
     _open.reset();
+}
+
+void provideVaultRoot() { vaultRoot().provide<RootOfOpenVault>(); }
+
+QPointer<QuorvaneApp> &QuorvaneApp::withVault()
+{
+    static QPointer<QuorvaneApp> root;
+    return root;
 }
 
 app::AppController *QuorvaneApp::controller() const { return _open ? _open->controller.get() : nullptr; }
@@ -392,7 +442,7 @@ void QuorvaneApp::openNow(std::unique_ptr<OpenedVault> opened)
         VaultChecks::keepSecretKeyOpen();
         data.resumeWrites();
         if (guard && guard->sync().linked()) guard->sync().start();
-        if (guard) guard->team().refresh();
+        refreshTeam(guard);
     };
     // A wipe the account ordered for this device removes the vault as leaving the device does.
     c->sync().wipeCheck = [location = _location]() -> QCoro::Task<int> {
@@ -404,33 +454,13 @@ void QuorvaneApp::openNow(std::unique_ptr<OpenedVault> opened)
     c->sync().wipe = [self = QPointer<QuorvaneApp>(this)]() -> QCoro::Task<void> {
         if (self) co_await self->leaveVault();
     };
-    seams().lockApp = [lock = QPointer<app::AppLock>(_lock)] {
-        if (lock) lock->lockNow();
-    };
-    seams().signInAgain = [self = QPointer<QuorvaneApp>(this)]() -> QCoro::Task<void> {
-        if (self) co_await self->leaveVault();
-    };
-    seams().signOut = [self = QPointer<QuorvaneApp>(this)]() -> QCoro::Task<bool> {
-        if (!self) throw core::Refusal(0, "internal", "No vault switch in this app", "QV-4001");
-        const bool heard = co_await self->signOutHere();
-        co_return heard;
-    };
-    seams().switchVault =
-        [self = QPointer<QuorvaneApp>(this)](account::MergeChoice choice,
-                                             std::function<QCoro::Task<void>()> write) -> QCoro::Task<void> {
-        if (!self) throw core::Refusal(0, "internal", "No vault switch in this app", "QV-4001");
-        co_await self->switchVault(choice, std::move(write));
-    };
-    seams().firstOpenApi = [location = _location] { return SecretKeyFlow(location).firstOpenApi(); };
-    seams().mainWindow = [self = QPointer<QuorvaneApp>(this)]() -> QWidget * {
-        return self ? self->window() : nullptr;
-    };
+    withVault() = this;
     auto open = std::make_unique<Open>();
     open->vault = std::move(opened);
     open->controller = std::move(controller);
     useController(std::move(open));
     // The team as the core holds it, once the sync has started; later reads follow each sync run.
-    if (guard) guard->team().refresh();
+    refreshTeam(guard);
     shown();
 }
 
@@ -442,7 +472,7 @@ void QuorvaneApp::useController(std::unique_ptr<Open> open)
         app::AppController &controller = *_open->controller;
         QWidget *shell = _shell(controller, nullptr);
         vault::loadMark("shell built");
-        if (seams().shellBuilt) seams().shellBuilt(controller, shell);
+        tellShellBuilt(controller, shell);
         _afterOpen = new AfterOpenGate(&controller.sync(), shell, _lock, controller.language());
         std::optional<QString> email;
         if (controller.sync().linked() && controller.sync().accountStatus())
@@ -461,10 +491,11 @@ void QuorvaneApp::useController(std::unique_ptr<Open> open)
         // The version report and the release check once the shell has painted, while the
         // version is known.
         if (StartUpState::versionKnown())
-            QTimer::singleShot(0, &controller.product(), [product = &controller.product(), &controller] {
-                controller.quickSurvey().start();
-                product->start();
-            });
+            if (auto *release = app::findVaultPart<product::ProductService>(controller.lifetime()))
+                QTimer::singleShot(0, release, [release, &controller] {
+                    controller.quickSurvey().start();
+                    release->start();
+                });
         // The daily ping, while allowed, once a vault is open and again each time the app comes
         // back to the front.
         product::UsageSignal::shared().start(
@@ -473,17 +504,12 @@ void QuorvaneApp::useController(std::unique_ptr<Open> open)
                 return product::UsageFacts{sync && sync->linked(), chosen ? *chosen : QLocale::system().name()};
             },
             [] { return vault::SyncService::defaultServer(); });
-        if (seams().vaultShown) seams().vaultShown(controller);
+        tellVaultShown(controller);
     } else {
         _lockGate = nullptr;
         _afterOpen = nullptr;
         if (before) {
-            seams().lockApp = nullptr;
-            seams().signInAgain = nullptr;
-            seams().signOut = nullptr;
-            seams().switchVault = nullptr;
-            seams().firstOpenApi = nullptr;
-            seams().mainWindow = nullptr;
+            if (withVault() == this) withVault() = nullptr;
             _lock->beforeLock = nullptr;
             _lock->afterUnlock = nullptr;
             _lock->onUnlocked = nullptr;

@@ -4,6 +4,7 @@
 #include "app/shell/SecretKeyFlow.h"
 #include "app/shell/VaultLocation.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -58,8 +59,11 @@ public:
     // Leaves the open vault and removes it from this device; the first-open screen returns.
     QCoro::Task<void> leaveVault();
     QCoro::Task<bool> signOutHere();
-    // The vault switch of the in-app account flow (the seam `switchVault`).
+    // The vault switch of the in-app account flow (see shell::VaultRoot).
     QCoro::Task<void> switchVault(account::MergeChoice choice, std::function<QCoro::Task<void>()> write);
+    // The root that shows an open vault now, if any: what the areas' flows ask of the root goes to
+    // it.
+    static QPointer<QuorvaneApp> &withVault();
 
     // The default shell: a plain empty page, until the desktop shell is there.
     static QWidget *plainShell(app::AppController &controller, QWidget *parent);
@@ -103,5 +107,9 @@ private:
     AfterOpenGate *_afterOpen = nullptr;
     LaunchSplash *_splash = nullptr;
 };
+
+// Fills shell::vaultRoot() with what the areas' flows ask of the root that shows an open vault
+// (the shell's join does; a test that makes a root without it may).
+void provideVaultRoot();
 
 } // namespace shell

@@ -143,20 +143,27 @@ QCoro::Task<void> checkAndTell(QPointer<QWidget> where, QString language)
     if (where) kit::showToast(where, said);
 }
 
+class SettingsWindowOpener final : public SettingsOpener {
+public:
+    void show(QWidget *context, SettingsVault vault, SettingsTab tab) override
+    {
+        showSettings(context, vault, tab);
+    }
+    // The menu's check says what it found in the window in front, as the settings page does.
+    void checkForUpdates() override
+    {
+        const QPointer<QWidget> where = QApplication::activeWindow();
+        const QString language = settingsLanguage();
+        checkAndTell(where, language);
+    }
+};
+
 } // namespace
 
 void installSettingsSeams(SettingsServices given)
 {
     services() = std::move(given);
-    seams().showSettings = [](QWidget *context, SettingsVault vault, SettingsTab tab) {
-        showSettings(context, vault, tab);
-    };
-    // The menu's check says what it found in the window in front, as the settings page does.
-    seams().checkForUpdates = [] {
-        const QPointer<QWidget> where = QApplication::activeWindow();
-        const QString language = settingsLanguage();
-        checkAndTell(where, language);
-    };
+    settingsOpener().provide<SettingsWindowOpener>();
 }
 
 SettingsServices &settingsServices() { return services(); }

@@ -4,6 +4,7 @@
 #include "app/kit/T.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/SessionTabs.h"
+#include "app/sessions/VaultPart.h"
 #include "app/sessions/VaultTunnels.h"
 #include "app/shell/ShellSeams.h"
 #include "app/shell/ShellTexts.h"
@@ -296,7 +297,7 @@ ShellRail::ShellRail(CommandServices services, QWidget *parent)
     column->setSpacing(0);
 
     auto *search = new kit::HoverBox({[this] {
-                                          if (seams().showPalette) seams().showPalette(this, _services);
+                                          if (PaletteOpener *palette = paletteOpener().get()) palette->show(this, _services);
                                       },
                                       {},
                                       {},
@@ -311,7 +312,7 @@ ShellRail::ShellRail(CommandServices services, QWidget *parent)
     column->addWidget(searchHolder);
 
     // A tunnel's news (its connections come and go) redraws the rail only when the open count moved.
-    if (app::VaultTunnels *tunnels = _vault.tunnels()) {
+    if (app::VaultTunnels *tunnels = app::findVaultPart<app::VaultTunnels>(_vault)) {
         connect(tunnels, &app::VaultTunnels::changed, this, [this, tunnels] {
             if (tunnels->openCount() != _tunnelsShown) rebuild();
         });
@@ -380,7 +381,7 @@ void ShellRail::buildList()
     item(QStringLiteral("commands"), t.t(QStringLiteral("commands")), kit::QvGlyph::commands,
          app::VaultSection::snippets, int(data.shownSnippets().size()));
     // The live count is of every vault's rules whose tunnel is open.
-    const app::VaultTunnels *tunnels = _vault.tunnels();
+    const app::VaultTunnels *tunnels = app::findVaultPart<app::VaultTunnels>(_vault);
     _tunnelsShown = tunnels ? tunnels->openCount() : 0;
     item(QStringLiteral("tunnels"), t.t(QStringLiteral("tunnels")), kit::QvGlyph::tunnel,
          app::VaultSection::portForwarding, int(data.shownPortRules().size()), _tunnelsShown);
@@ -497,10 +498,10 @@ void ShellRail::choose(ProfileMenuEntry::Kind kind)
                 if (RailOpener *startedOver = railStartedOver().get();
                     _vault.sync().state() == vault::SyncState::startedOver && startedOver)
                     startedOver->open(this, _vault);
-                else if (seams().showSettings) seams().showSettings(this, _services, SettingsTab::account);
+                else openSettings(this, _services, SettingsTab::account);
                 break;
             case Kind::linkDevice:
-                if (seams().showSettings) seams().showSettings(this, _services, SettingsTab::linkDevice);
+                openSettings(this, _services, SettingsTab::linkDevice);
                 break;
             case Kind::syncNow:
                 _vault.sync().syncNow();
@@ -509,7 +510,7 @@ void ShellRail::choose(ProfileMenuEntry::Kind kind)
                 _tabs.showVault(app::VaultSection::team);
                 break;
             case Kind::settings:
-                if (seams().showSettings) seams().showSettings(this, _services, SettingsTab::general);
+                openSettings(this, _services, SettingsTab::general);
                 break;
             case Kind::conflicts:
                 fixSync();
@@ -537,7 +538,7 @@ void ShellRail::fixSync()
     RailOpener *startedOver = railStartedOver().get();
     if (sync.conflictCount() > 0 && conflicts) conflicts->open(this, _vault);
     else if (sync.state() == vault::SyncState::startedOver && startedOver) startedOver->open(this, _vault);
-    else if (seams().showSettings) seams().showSettings(this, _services, SettingsTab::account);
+    else openSettings(this, _services, SettingsTab::account);
 }
 
 void ShellRail::watchPresses(QWidget *widget)

@@ -229,14 +229,6 @@ std::vector<StartUpStep> startUpSteps(StartUpContext &context)
                          return nothing();
                      }});
     steps.push_back({QStringLiteral("notificationHooks"), [] {
-                         diagnostics::LocalNotify::locked = [] {
-                             const QPointer<app::AppLock> &lock = StartUpState::activeAppLock();
-                             return lock && lock->locked();
-                         };
-                         diagnostics::LocalNotify::language = [] {
-                             if (const auto &code = l10n::LanguageSettings::instance().code()) return *code;
-                             return l10n::resolveLanguage(QLocale::system().uiLanguages());
-                         };
                          // What an earlier run left readable in the notification centre is
                          // covered before anything else is shown.
                          diagnostics::LocalNotify::coverSaved();

@@ -588,7 +588,7 @@ QCoro::Task<void> WindowManager::askToClose(DetachedWindow *window)
             std::vector<app::TerminalTab *> closing;
             for (const auto &tab : tabs) closing.push_back(tab.get());
             QWidget *context = window->context();
-            co_await closer->close(context, std::move(closing));
+            co_await closer->close(context, sessionTabs(), std::move(closing));
         } else {
             for (const auto &tab : tabs) sessionTabs().closeTab(tab.get());
         }

@@ -45,12 +45,12 @@ public:
 };
 kit::ExtensionPoint<DetachedViews> &detachedViews();
 
-// Closes tabs asking what closing a tab asks (guests watching, a workgroup not saved), answering
-// whether they were closed; unfilled, the tabs close at once.
+// Closes tabs of `open` asking what closing a tab asks (guests watching, a workgroup not saved),
+// answering whether they were closed; unfilled, the tabs close at once.
 class TabsClosing {
 public:
     virtual ~TabsClosing() = default;
-    virtual QCoro::Task<bool> close(QWidget *context, std::vector<app::TerminalTab *> tabs) = 0;
+    virtual QCoro::Task<bool> close(QWidget *context, app::SessionTabs &open, std::vector<app::TerminalTab *> tabs) = 0;
 };
 kit::ExtensionPoint<TabsClosing> &tabsClosing();
 

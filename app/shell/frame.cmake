@@ -17,6 +17,6 @@ add_library(qv_app_shell_frame STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ShellTexts.h
 )
 target_include_directories(qv_app_shell_frame PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(qv_app_shell_frame PUBLIC qv_app_shell_windows qv_app_sessions qv_app_vaults qv_app_keys qv_app_kit
+target_link_libraries(qv_app_shell_frame PUBLIC qv_app_shell_seams qv_app_shell_windows qv_app_sessions qv_app_vaults qv_app_keys qv_app_kit
   qv_mobile_shell qv_channels qv_terminal_view qv_l10n qv_data qv_data_vaults Qt6::Widgets QCoro6::Core)
 list(APPEND QV_APP_AREA_LIBS qv_app_shell_frame)

@@ -11,7 +11,7 @@ add_library(qv_app_shell_windows STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/WindowManagerGeometry.cpp
 )
 target_include_directories(qv_app_shell_windows PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(qv_app_shell_windows PUBLIC qv_app_lock_views qv_app_hosts_imports qv_app_sessions qv_data_snippets qv_channels qv_l10n Qt6::Widgets QCoro6::Core)
+target_link_libraries(qv_app_shell_windows PUBLIC qv_app_shell_seams qv_app_lock_views qv_app_hosts_imports qv_app_sessions qv_data_snippets qv_channels qv_l10n Qt6::Widgets QCoro6::Core)
 # The command table starts and stops recordings through the tab menu's hooks, which the workspace's
 # tab library holds (it links this one back: static libraries may).
 target_link_libraries(qv_app_shell_windows PUBLIC qv_app_workspace_tabs)

@@ -80,8 +80,7 @@ TeamPageHooks deskHooks(shell::SettingsVault settings)
     TeamPageHooks hooks;
     const TeamOwner owner(settings.get<app::OpenVault>());
     hooks.openAccountSettings = [owner, settings](QWidget *context) {
-        if (owner && shell::seams().showSettings)
-            shell::seams().showSettings(context, settings, shell::SettingsTab::account);
+        if (owner) shell::openSettings(context, settings, shell::SettingsTab::account);
     };
     hooks.grant = [owner](QWidget *context, const wire::TeamMemberItem &member) {
         if (TeamService *team = teamOf(owner))

@@ -2,6 +2,7 @@
 
 #include "app/hosts/HostsPageHooks.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/VaultPart.h"
 #include "app/shell/CommandPalette.h"
 #include "app/shell/JoinShell.h"
 #include "app/shell/ShellSeams.h"
@@ -49,7 +50,7 @@ QCoro::Task<bool> askAboutBusyTabs(QWidget *context, app::SessionTabs &tabs, std
     co_return goOn;
 }
 
-QCoro::Task<bool> mayQuit(app::SessionTabs &tabs)
+QCoro::Task<bool> mayQuit(QWidget *, app::SessionTabs &tabs)
 {
     WorkgroupService *service = WorkgroupService::of(tabs);
     if (!service || service->takeQuitAgreed()) co_return true;
@@ -223,9 +224,7 @@ public:
 
 void joinWorkgroups()
 {
-    app::tabGroupsMaker() = [](app::AppController &controller) -> std::unique_ptr<app::TabGroups> {
-        return std::make_unique<WorkgroupService>(controller);
-    };
+    app::addVaultPartMaker([](app::AppController &controller) { WorkgroupService::madeFor(controller); });
     shell::addSectionPage(app::VaultSection::workgroups, [](shell::ShellServices services) -> QWidget * {
         WorkgroupService *service = WorkgroupService::of(services.get<app::OpenVault>());
         return service ? new WorkgroupsPage(*service) : nullptr;
@@ -238,10 +237,10 @@ void joinWorkgroups()
     static const bool asksAboutWorkgroups = [] {
         workspace::closeQuestions().push_back(&askAboutBusyTabs);
         workspace::closeQuestions().push_back(&askAboutWorkgroups);
+        shell::addQuitAsker(shell::QuitQuestion::unsaved, &mayQuit);
         return true;
     }();
     (void)asksAboutWorkgroups;
-    shell::seams().mayQuit = &mayQuit;
     mobile::vaults::workgroupsSection().provide<PhoneWorkgroupsSection>();
     offerSavingInTabBar();
     workspace::dropFrames().provide<FramesOfDrops>();

@@ -2,6 +2,7 @@
 
 #include "app/sessions/AppController.h"
 #include "app/sessions/TabTitle.h"
+#include "app/sessions/VaultPart.h"
 #include "app/shell/DetachedWindow.h"
 #include "app/shell/WindowManager.h"
 #include "app/shell/WindowManagerGeometry.h"
@@ -93,6 +94,13 @@ WorkgroupService::~WorkgroupService()
     for (const Open &workgroup : _open)
         for (const auto &tab : workgroup->liveTabs())
             if (tab->workgroupScope == &workgroup->broadcast) tab->workgroupScope = nullptr;
+}
+
+WorkgroupService &WorkgroupService::madeFor(app::AppController &controller)
+{
+    app::TabGroups &part = app::vaultPart<app::TabGroups>(controller.lifetime(),
+                                                          [&controller] { return new WorkgroupService(controller); });
+    return static_cast<WorkgroupService &>(part);
 }
 
 WorkgroupService *WorkgroupService::of(app::SessionTabs &tabs) { return services().value(&tabs.lifetime()); }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The workgroups of the open vault: the controller's service (made with it through
-// app::tabGroupsMaker) that opens hosts together in grids of panes or in tiled windows, reopens
+// The workgroups of the open vault: a part of the vault (made with the controller by the join)
+// that opens hosts together in grids of panes or in tiled windows, reopens
 // saved workgroups with their detached windows, turns a tab into a workgroup, adds a server to a
 // tab, takes a snapshot of a workgroup's tabs across the windows, saves it into the vault and
 // tells whether the tabs differ from what was last saved or opened. The questions around these
@@ -21,6 +21,7 @@
 #include <vector>
 
 namespace app {
+class AppController;
 class LockState;
 class OpenVault;
 class SessionTabs;
@@ -61,7 +62,7 @@ public:
     void tabClosed(app::TerminalTab &tab);
 };
 
-class WorkgroupService final : public QObject, public app::TabGroups {
+class WorkgroupService final : public app::TabGroups {
     Q_OBJECT
 
 public:
@@ -71,6 +72,8 @@ public:
 
     explicit WorkgroupService(app::AppController &controller);
     ~WorkgroupService() override;
+    // The controller's service, made as a part of its vault the first time.
+    static WorkgroupService &madeFor(app::AppController &controller);
     // The service of the open vault behind these services, none when workgroups are not joined.
     static WorkgroupService *of(app::SessionTabs &tabs);
     static WorkgroupService *of(app::OpenVault &vault);

@@ -1,8 +1,10 @@
 #include "app/tunnels/JoinTunnels.h"
 
 #include "app/kit/Dialogs.h"
+#include "app/sessions/AppController.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/ToolConnections.h"
+#include "app/sessions/VaultPart.h"
 #include "app/shell/JoinShell.h"
 #include "app/shell/WindowManager.h"
 #include "app/tunnels/PortForwardingPage.h"
@@ -50,13 +52,17 @@ TunnelManager::ExposureQuestion exposureQuestion(app::ToolConnections &connectio
 
 void joinTunnels()
 {
-    app::tunnelsMaker() = [](app::ToolConnections &connections) -> std::unique_ptr<app::VaultTunnels> {
-        auto manager = std::make_unique<TunnelManager>(connections);
-        manager->setExposureQuestion(exposureQuestion(connections));
-        return manager;
-    };
+    app::addVaultPartMaker([](app::AppController &controller) {
+        app::ToolConnections &connections = controller;
+        app::vaultPart<app::VaultTunnels>(controller.lifetime(), [&connections] {
+            auto *manager = new TunnelManager(connections);
+            manager->setExposureQuestion(exposureQuestion(connections));
+            return manager;
+        });
+    });
     shell::addSectionPage(app::VaultSection::portForwarding, [](shell::ShellServices services) -> QWidget * {
-        auto *manager = qobject_cast<TunnelManager *>(static_cast<app::OpenVault &>(services).tunnels());
+        auto *manager =
+            qobject_cast<TunnelManager *>(app::findVaultPart<app::VaultTunnels>(services.get<app::OpenVault>()));
         return new PortForwardingPage(services, manager);
     });
 }

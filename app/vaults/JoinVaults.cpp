@@ -18,19 +18,11 @@
 #include "mobile/shell/PhoneShell.h"
 #include "mobile/vaults/VaultsTab.h"
 
-#include <QHash>
 #include <QPointer>
 
 namespace vaults {
 
 namespace {
-
-// The open vaults' controllers by the face the tab bar hands on, for what the menu opens.
-QHash<const app::OpenVault *, app::AppController *> &openControllers()
-{
-    static QHash<const app::OpenVault *, app::AppController *> controllers;
-    return controllers;
-}
 
 // A refused line's item: the trash when it lies there, else the section of its kind.
 void openRefused(app::AppController &controller, mobile::PhoneShell *phone, const RefusedLine &line)
@@ -86,19 +78,17 @@ public:
 // The tab strip's vault switcher: its menu and the vault scope it shows.
 class SwitcherOfVaults final : public workspace::TabBarVaults {
 public:
-    void showMenu(QWidget *anchor, app::OpenVault &vault) override
+    void showMenu(QWidget *anchor, workspace::TabServices services) override
     {
-        app::AppController *controller = openControllers().value(&vault);
         QPointer<QWidget> context(anchor);
-        std::function<void()> manage, team;
-        if (controller) {
-            manage = [context, controller] {
-                if (context && shell::seams().showSettings)
-                    shell::seams().showSettings(context, *controller, shell::SettingsTab::account);
-            };
-            team = [controller] { controller->showVault(app::VaultSection::team); };
-        }
-        showVaultMenu(anchor, vault, std::move(manage), std::move(team));
+        QPointer<QObject> alive(&services.get<app::OpenVault>().lifetime());
+        std::function<void()> manage = [context, alive, services] {
+            if (context && alive) shell::openSettings(context, services, shell::SettingsTab::account);
+        };
+        std::function<void()> team = [alive, services] {
+            if (alive) services.get<app::SessionTabs>().showVault(app::VaultSection::team);
+        };
+        showVaultMenu(anchor, services.get<app::OpenVault>(), std::move(manage), std::move(team));
     }
     std::pair<char32_t, QString> scope(app::OpenVault &vault) override
     {
@@ -121,9 +111,6 @@ void joinVaults()
     shell::setShellFactory([made = shell::shellFactory()](app::AppController &controller,
                                                           QWidget *parent) -> QWidget * {
         keepScopeOnDevice(controller.data(), appdata::DevicePrefs::shared());
-        const app::OpenVault *face = &controller;
-        openControllers().insert(face, &controller);
-        QObject::connect(&controller.lifetime(), &QObject::destroyed, [face] { openControllers().remove(face); });
         QWidget *shown = made(controller, parent);
         auto *phone = qobject_cast<mobile::PhoneShell *>(shown);
         auto *notices = new VaultNotices(

@@ -135,11 +135,8 @@ public:
 // Closing tabs with the questions that go with it.
 class ClosingAsking final : public shell::TabsClosing {
 public:
-    QCoro::Task<bool> close(QWidget *context, std::vector<app::TerminalTab *> tabs) override
+    QCoro::Task<bool> close(QWidget *context, app::SessionTabs &open, std::vector<app::TerminalTab *> tabs) override
     {
-        shell::WindowManager *windows = shell::WindowManager::current();
-        if (!windows) co_return false;
-        app::SessionTabs &open = windows->sessionTabs();
         co_return co_await closeTabsAsking(context, open, std::move(tabs));
     }
 };
@@ -168,13 +165,10 @@ void joinWorkspace()
     shell::tabsClosing().provide<ClosingAsking>();
     static const bool asksAboutLiveSessions = [] {
         closeQuestions().push_back(&askBeforeEndingLiveSessions);
+        shell::addQuitAsker(shell::QuitQuestion::liveSessions, &askBeforeQuittingLiveSessions);
         return true;
     }();
     (void)asksAboutLiveSessions;
-    shell::seams().mayEndSessions = &askBeforeQuittingLiveSessions;
-    shell::seams().closeTab = [](QWidget *context, app::SessionTabs &tabs, TerminalTab *tab) {
-        closeTabAsking(context, tabs, tab);
-    };
     joinTabCommands();
     hosts::lastTabWindow().provide<LastTabToWindow>();
 }

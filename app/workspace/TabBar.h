@@ -69,7 +69,7 @@ kit::ExtensionPoint<TileButtons> &tileButtons();
 class TabBarVaults {
 public:
     virtual ~TabBarVaults() = default;
-    virtual void showMenu(QWidget *anchor, app::OpenVault &vault) = 0;
+    virtual void showMenu(QWidget *anchor, TabServices services) = 0;
     virtual std::pair<char32_t, QString> scope(app::OpenVault &vault) = 0;
 };
 kit::ExtensionPoint<TabBarVaults> &tabBarVaults();

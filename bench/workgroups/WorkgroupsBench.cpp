@@ -77,9 +77,6 @@ int main(int argc, char **argv)
     qv::test::TestSshd sshd;
     sshd.start();
 
-    app::tabGroupsMaker() = [](app::AppController &c) -> std::unique_ptr<app::TabGroups> {
-        return std::make_unique<teams::WorkgroupService>(c);
-    };
     vault::AppData data;
     auto key = std::make_shared<vault::SshKey>();
     key->privateKey = QString::fromStdString(sshd.userPrivateKey());
@@ -100,7 +97,7 @@ int main(int argc, char **argv)
     }
     app::AppController c(data);
     c.setAsker(std::make_shared<FakeAsker>());
-    auto *service = teams::WorkgroupService::of(static_cast<app::SessionTabs &>(c));
+    auto *service = &teams::WorkgroupService::madeFor(c);
 
     // The saved workgroup: one tab, the sixteen hosts in a grid.
     std::vector<QString> ids;

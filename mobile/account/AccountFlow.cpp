@@ -64,7 +64,7 @@ QWidget *coverTarget(QWidget *context)
 {
     // The flow lives on while the vault under it is replaced: over the main window, not over a
     // settings window that ends with the vault.
-    QWidget *main = shell::seams().mainWindow ? shell::seams().mainWindow() : nullptr;
+    QWidget *main = shell::openMainWindow();
     return main ? main : context;
 }
 
@@ -103,9 +103,9 @@ PhoneAccountFlowPage::PhoneAccountFlowPage(app::OpenVault &vault, AccountFlow fl
         co_return items > 0 ? ::account::MergeChoice::merge : ::account::MergeChoice::remove;
     };
     hooks.swap = [](::account::MergeChoice choice, std::function<QCoro::Task<void>()> write) -> QCoro::Task<void> {
-        const auto swap = shell::seams().switchVault;
-        if (!swap) noVaultSwitch();
-        co_await swap(choice, std::move(write));
+        shell::VaultRoot *root = shell::vaultRoot().get();
+        if (!root || !root->vaultOpen()) noVaultSwitch();
+        co_await root->switchVault(choice, std::move(write));
     };
     QPointer<PhoneAccountFlowPage> self(this);
     hooks.leave = [self] {
@@ -246,7 +246,8 @@ QCoro::Task<void> openPhoneAccountFlow(QWidget *context, app::OpenVault &vault, 
     } catch (const std::exception &) {
         previous.reset();
     }
-    if (!over || !alive || !shell::seams().firstOpenApi) co_return;
+    shell::VaultRoot *root = shell::vaultRoot().get();
+    if (!over || !alive || !root || !root->vaultOpen()) co_return;
     WindowCover *cover = nullptr;
     if (previous) {
         // The account page offers signing in to that account again.
@@ -265,7 +266,7 @@ QCoro::Task<void> openPhoneAccountFlow(QWidget *context, app::OpenVault &vault, 
             if (guard) guard->finish();
         });
     } else {
-        auto *page = new PhoneAccountFlowPage(vault, flow, shell::seams().firstOpenApi(), accountApi);
+        auto *page = new PhoneAccountFlowPage(vault, flow, root->firstOpenApi(), accountApi);
         cover = WindowCover::open(over, page);
         QPointer<WindowCover> guard(cover);
         QObject::connect(page, &PhoneAccountFlowPage::leave, page, [guard] {

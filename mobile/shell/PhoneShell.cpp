@@ -466,14 +466,14 @@ void PhoneShell::startedOverNotice()
 {
     const vault::SyncState state = _vault.sync().state();
     if (state == vault::SyncState::upToDate) _startedOverShown = false;
-    if (state != vault::SyncState::startedOver || _startedOverShown || !isVisible() || !shell::seams().showStartedOver)
+    if (state != vault::SyncState::startedOver || _startedOverShown || !isVisible() || !shell::enrolmentSheets().filled())
         return;
     // Once each time the account turns out started over.
     _startedOverShown = true;
     QPointer<PhoneShell> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (!self || !shell::seams().showStartedOver) return;
-        shell::seams().showStartedOver(self, self->_vault, [self](const QString &text) {
+        if (!self || !shell::enrolmentSheets().filled()) return;
+        shell::enrolmentSheets().get()->showStartedOver(self, self->_vault, [self](const QString &text) {
             if (!self || text.isEmpty()) return;
             ToastRequest request;
             request.text = text;
@@ -525,17 +525,17 @@ void PhoneShell::enrolNotice()
         });
     }
     // New devices' requests, one sheet after the other.
-    if (!shell::seams().approveEnrolRequest || !isVisible()) return;
+    if (!shell::enrolmentSheets().filled() || !isVisible()) return;
     std::optional<wire::EnrolRequestItem> request = sync.takeEnrolRequest();
     if (!request) return;
     _sheetOpen = true;
     QTimer::singleShot(0, this, [self, toast, request = std::move(*request)] {
         if (!self) return;
-        if (!self->isVisible() || !shell::seams().approveEnrolRequest) {
+        if (!self->isVisible() || !shell::enrolmentSheets().filled()) {
             self->_sheetOpen = false;
             return;
         }
-        shell::seams().approveEnrolRequest(self, self->_vault, request, [self, toast](const QString &text) {
+        shell::enrolmentSheets().get()->approveRequest(self, self->_vault, request, [self, toast](const QString &text) {
             if (!self) return;
             self->_sheetOpen = false;
             toast(text);

@@ -3,6 +3,8 @@
 #include "app/kit/QvGlyph.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/ToolConnections.h"
+#include "app/sessions/VaultPart.h"
+#include "app/sessions/VaultTunnels.h"
 #include "app/tunnels/TunnelWizard.h"
 #include "app/tunnels/service/TunnelManager.h"
 #include "core_api/ShownText.h"
@@ -136,7 +138,8 @@ private:
 
 QWidget *tunnelsPage(TunnelServices services)
 {
-    auto *manager = qobject_cast<::snippets::TunnelManager *>(services.get<app::OpenVault>().tunnels());
+    auto *manager = qobject_cast<::snippets::TunnelManager *>(
+        app::findVaultPart<app::VaultTunnels>(services.get<app::OpenVault>()));
     return new TunnelsPage(services, manager);
 }
 

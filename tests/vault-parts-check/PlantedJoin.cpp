@@ -20,4 +20,12 @@ void join(app::OpenVault &vault, app::SessionTabs &tabs, QObject &owner)
     (void)controller, (void)look, (void)found, (void)named, (void)widget;
 }
 
+// fault: a process-wide maker of a vault's service, beside the vault part makers
+std::function<std::unique_ptr<QObject>(app::AppController &)> &serviceMaker();
+// fault: the same from a narrow service, through an alias
+using TunnelsMaker = std::function<std::unique_ptr<QObject>(app::ToolConnections &connections)>;
+// Makers of anything else are not a vault part's: of a name, or of one run over the connections.
+std::function<std::unique_ptr<QObject>(const QString &name)> &namedMaker();
+std::function<std::unique_ptr<QObject>(app::ToolConnections &, QString command)> &runMaker();
+
 } // namespace planted

@@ -124,7 +124,7 @@ QCoro::Task<void> routeLink(QPointer<app::AppController> controller, std::functi
     if (route == sharing::LinkRoute::ssh) {
         co_await openSshLink(context, *controller, link);
     } else if (route == sharing::LinkRoute::account) {
-        if (shell::seams().showSettings) shell::seams().showSettings(context, *controller, shell::SettingsTab::account);
+        shell::openSettings(context, *controller, shell::SettingsTab::account);
     } else {
         const QString trimmed = link.trimmed();
         co_await openJoinLink(controller, window, trimmed);

@@ -2,10 +2,14 @@
 
 #include "app/channels/BinaryMessenger.h"
 #include "app/channels/MethodChannel.h"
+#include "app/lock/service/AppLock.h"
 #include "data/DevicePrefs.h"
+#include "data/LanguageSettings.h"
 #include "l10n/KeptTexts.h"
+#include "l10n/Language.h"
 
 #include <QDebug>
+#include <QLocale>
 #include <QPointer>
 
 #include <algorithm>
@@ -45,9 +49,11 @@ State &state()
 
 } // namespace
 
-std::function<bool()> LocalNotify::locked = [] { return false; };
-std::function<QString()> LocalNotify::language = [] { return QStringLiteral("en"); };
-std::function<void(const QString &, const QString &, const QString &)> LocalNotify::onAction;
+bool LocalNotify::locked()
+{
+    const app::AppLock *lock = app::AppLock::current();
+    return lock && lock->locked();
+}
 
 void LocalNotify::setMessenger(channels::BinaryMessenger *messenger)
 {
@@ -65,7 +71,9 @@ bool LocalNotify::detailed(const QString &id) { return state().detailed.contains
 
 QString LocalNotify::hiddenText()
 {
-    return appdata::KeptTexts(language ? language() : QStringLiteral("en")).t(QStringLiteral("noticeLocked"));
+    const std::optional<QString> &chosen = l10n::LanguageSettings::instance().code();
+    const QString language = chosen ? *chosen : l10n::resolveLanguage(QLocale::system().uiLanguages());
+    return appdata::KeptTexts(language).t(QStringLiteral("noticeLocked"));
 }
 
 AppNotice LocalNotify::covered(const AppNotice &notice)
@@ -122,7 +130,6 @@ void LocalNotify::installHandler()
             if (call.method == QLatin1String("action")) {
                 const QVariantMap map = call.arguments.toMap();
                 const QVariant action = map.value(QStringLiteral("action"));
-                const QVariant text = map.value(QStringLiteral("text"));
                 const QString id = map.value(QStringLiteral("id")).toString();
                 const QString name = action.isValid() ? action.toString() : QStringLiteral("open");
                 const auto &handlers = state().handlers;
@@ -133,8 +140,6 @@ void LocalNotify::installHandler()
                     // Copied: the handler may stop its own handling.
                     const auto handle = own->handle;
                     handle(id, name);
-                } else if (onAction) {
-                    onAction(id, name, text.isValid() ? text.toString() : QString());
                 }
             }
             result.success();
@@ -175,7 +180,7 @@ QVariantMap showArguments(const AppNotice &notice, const QString &hidden, bool r
 QCoro::Task<void> LocalNotify::show(AppNotice notice, bool replace)
 {
     State &s = state();
-    if (locked && locked()) {
+    if (locked()) {
         notice = covered(notice);
         s.detailed.remove(notice.id);
     } else {
@@ -247,7 +252,7 @@ QCoro::Task<void> LocalNotify::ask(QString yes, QString no)
 
 QCoro::Task<void> LocalNotify::coverShown()
 {
-    if (!locked || !locked()) co_return;
+    if (!locked()) co_return;
     const std::vector<AppNotice> copy = shown().value();
     for (const AppNotice &notice : copy)
         if (state().detailed.contains(notice.id)) co_await show(notice, true);
@@ -277,10 +282,7 @@ void LocalNotify::reset()
     state().handlerInstalled = false;
     state().leftovers.reset();
     shown().set({});
-    onAction = {};
     state().handlers.clear();
-    locked = [] { return false; };
-    language = [] { return QStringLiteral("en"); };
 }
 
 } // namespace diagnostics

@@ -66,17 +66,16 @@ public:
     // Covers what an earlier run left detailed.
     static QCoro::Task<void> coverSaved();
 
+    // The covered text, in the app's language (the chosen one, else the system's).
     static QString hiddenText();
     static ShownNotices &shown();
     static bool detailed(const QString &id);
+    // Whether the app's current lock is closed: notices are covered then.
+    static bool locked();
 
-    // Replaceable: whether the app is locked (false by default), the language of the covered
-    // text ("en" by default), and the handler of the buttons (id, action, typed text).
-    static std::function<bool()> locked;
-    static std::function<QString()> language;
-    static std::function<void(const QString &id, const QString &action, const QString &text)> onAction;
     // Clicks on the notifications whose ids start with `prefix` (an area's own notices) go to
-    // `handler` (id, action) instead of onAction; the token ends that.
+    // `handler` (id, action), the latest handler of a prefix first; clicks no handler takes are
+    // dropped. The token ends that.
     static int handleActions(QString prefix, std::function<void(const QString &id, const QString &action)> handler);
     static void stopHandling(int token);
 

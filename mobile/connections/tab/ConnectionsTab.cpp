@@ -10,6 +10,7 @@
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/Tabs.h"
 #include "app/sessions/ToolConnections.h"
+#include "app/sessions/VaultPart.h"
 #include "app/sessions/VaultTunnels.h"
 #include "app/sessions/service/KeptText.h"
 #include "app/tunnels/service/TunnelManager.h"
@@ -138,7 +139,7 @@ std::vector<SheetAction> newSheet(const QString &language)
 
 ::snippets::TunnelManager *managerOf(app::OpenVault &openVault)
 {
-    return qobject_cast<::snippets::TunnelManager *>(openVault.tunnels());
+    return qobject_cast<::snippets::TunnelManager *>(app::findVaultPart<app::VaultTunnels>(openVault));
 }
 
 } // namespace
@@ -228,7 +229,7 @@ ConnectionsTab::ConnectionsTab(TabServices services, std::function<void()> goToV
     };
     connect(&tools.connectionHistory(), &appdata::ConnectionHistory::changed, this, recentChanged);
     connect(&openVault.data(), &vault::AppData::updated, this, recentChanged);
-    if (app::VaultTunnels *tunnels = openVault.tunnels()) connect(tunnels, &app::VaultTunnels::changed, this, later);
+    if (auto *tunnels = app::findVaultPart<app::VaultTunnels>(openVault)) connect(tunnels, &app::VaultTunnels::changed, this, later);
     if (::agents::AgentsHub *hub = ::agents::AgentsHub::of(tabs))
         connect(hub, &::agents::AgentsHub::changed, this, later);
     if (tablet::SplitPane *split = tablet::SplitPane::current())

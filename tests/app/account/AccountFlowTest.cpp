@@ -99,10 +99,11 @@ protected:
     {
         ASSERT_GT(server->port(), 0) << server->banner();
         if (!core::Zelvik::instance().isInitialised()) awaitTask(core::Zelvik::instance().init());
-        // The two areas' joins as the app runs them, once each.
-        shell::seams().vaultShown = nullptr;
+        // The two areas' joins as the app runs them (what they add to every shown vault, once),
+        // and the root's operations their flows end in.
         enrolment::joinEnrolment({});
         account::joinAccount({});
+        shell::provideVaultRoot();
         appdata::DevicePrefs::shared().vaultKeepsToDevice = false;
         location = shell::VaultLocation::in(folder.filePath(QStringLiteral("support")));
     }

@@ -5,6 +5,7 @@
 #include "app/diagnostics/service/LocalNotify.h"
 #include "app/channels/BinaryMessenger.h"
 #include "app/channels/MethodChannel.h"
+#include "app/lock/service/AppLock.h"
 #include "data/DevicePrefs.h"
 #include "tests/support/AwaitTask.h"
 
@@ -97,8 +98,9 @@ TEST(LocalNotify, ShowingAnIdAgainReplacesItAndThe65thDropsTheOldest)
 TEST(LocalNotify, NothingReadableStaysWhileLockedNorFromAnEarlierRun)
 {
     NotifyHostEnd end;
-    bool locked = false;
-    LocalNotify::locked = [&locked] { return locked; };
+    // The app's current lock decides.
+    app::AppLock lock;
+    app::AppLock::setCurrent(&lock);
     // What an earlier run left detailed, remembered in the device choices, is covered at start.
     appdata::DevicePrefs::shared().shownNotices = {{QStringLiteral("alert:3::1"), QStringLiteral("host-9")}};
     awaitTask(LocalNotify::coverSaved());
@@ -114,7 +116,8 @@ TEST(LocalNotify, NothingReadableStaysWhileLockedNorFromAnEarlierRun)
     awaitTask(LocalNotify::show(localNotice(QStringLiteral("alert:7::3"))));
     EXPECT_EQ(appdata::DevicePrefs::shared().shownNotices.size(), 2);
 
-    locked = true;
+    awaitTask(lock.lockNow());
+    ASSERT_TRUE(LocalNotify::locked());
     awaitTask(LocalNotify::show(localNotice(QStringLiteral("alert:8::4"), QStringLiteral("rm -rf /srv done"))));
     const QVariantMap whileLocked = end.sent(QStringLiteral("show")).back();
     EXPECT_EQ(whileLocked.value(QStringLiteral("title")).toString(), QStringLiteral("Quorvane"));
@@ -136,12 +139,14 @@ TEST(LocalNotify, NothingReadableStaysWhileLockedNorFromAnEarlierRun)
     EXPECT_TRUE(appdata::DevicePrefs::shared().shownNotices.isEmpty());
 
     // Unlocking brings no text back.
-    locked = false;
+    awaitTask(lock.unlocked());
+    ASSERT_FALSE(LocalNotify::locked());
     for (const AppNotice &n : LocalNotify::shown().value())
         EXPECT_EQ(n.body, LocalNotify::hiddenText()) << n.id.toStdString();
     end.calls.clear();
     awaitTask(LocalNotify::coverSaved());
     EXPECT_TRUE(end.calls.empty()) << "nothing left to cover";
+    app::AppLock::setCurrent(nullptr);
 }
 
 TEST(LocalNotify, ClearAllReachesWhatOnlyTheDeviceChoicesRemember)
@@ -158,7 +163,7 @@ TEST(LocalNotify, ClearAllReachesWhatOnlyTheDeviceChoicesRemember)
     EXPECT_TRUE(appdata::DevicePrefs::shared().shownNotices.isEmpty());
 }
 
-TEST(LocalNotify, TheButtonsAnswerThroughOnActionAndARefusingOrAbsentHostLosesNothing)
+TEST(LocalNotify, TheButtonsAnswerTheirHandlersAndARefusingOrAbsentHostLosesNothing)
 {
     {
         NotifyHostEnd end;
@@ -169,10 +174,11 @@ TEST(LocalNotify, TheButtonsAnswerThroughOnActionAndARefusingOrAbsentHostLosesNo
         // Without a handler the answer is dropped.
         awaitTask(
             host.invokeMethod(QStringLiteral("action"), QVariantMap{{QStringLiteral("id"), QStringLiteral("x")}}));
+        // A handler of every id.
         std::vector<QStringList> heard;
-        LocalNotify::onAction = [&heard](const QString &id, const QString &action, const QString &text) {
-            heard.push_back({id, action, text});
-        };
+        const int every = LocalNotify::handleActions(QString(), [&heard](const QString &id, const QString &action) {
+            heard.push_back({id, action});
+        });
         awaitTask(
             host.invokeMethod(QStringLiteral("action"), QVariantMap{{QStringLiteral("id"), QStringLiteral("x")}}));
         awaitTask(host.invokeMethod(QStringLiteral("action"),
@@ -180,12 +186,12 @@ TEST(LocalNotify, TheButtonsAnswerThroughOnActionAndARefusingOrAbsentHostLosesNo
                                                 {QStringLiteral("action"), QStringLiteral("yes")}}));
         awaitTask(host.invokeMethod(QStringLiteral("action"), QVariantMap{}));
         ASSERT_EQ(heard.size(), 3u);
-        EXPECT_EQ(heard[0], (QStringList{QStringLiteral("x"), QStringLiteral("open"), QString()}));
-        EXPECT_EQ(heard[1], (QStringList{QStringLiteral("y"), QStringLiteral("yes"), QString()}));
-        EXPECT_EQ(heard[2], (QStringList{QString(), QStringLiteral("open"), QString()}));
+        EXPECT_EQ(heard[0], (QStringList{QStringLiteral("x"), QStringLiteral("open")}));
+        EXPECT_EQ(heard[1], (QStringList{QStringLiteral("y"), QStringLiteral("yes")}));
+        EXPECT_EQ(heard[2], (QStringList{QString(), QStringLiteral("open")}));
 
         // An area's own notices go to its handler by their prefix, the latest one first; the rest
-        // still reach onAction, and a stopped handler hears nothing more.
+        // still reach the handler of every id, and a stopped handler hears nothing more.
         std::vector<QStringList> own;
         const int older = LocalNotify::handleActions(QStringLiteral("send:"),
                                                      [&own](const QString &id, const QString &) {
@@ -210,6 +216,9 @@ TEST(LocalNotify, TheButtonsAnswerThroughOnActionAndARefusingOrAbsentHostLosesNo
         ASSERT_EQ(heard.size(), 5u);
         EXPECT_EQ(heard[3][0], QStringLiteral("alert:7:1"));
         EXPECT_EQ(heard[4][0], QStringLiteral("send:s3"));
+        LocalNotify::stopHandling(every);
+        click(QStringLiteral("x"));
+        EXPECT_EQ(heard.size(), 5u) << "a click no handler takes is dropped";
 
         end.refuse = QStringLiteral("show");
         EXPECT_NO_THROW(awaitTask(LocalNotify::show(localNotice(QStringLiteral("refused")))));

@@ -51,7 +51,7 @@ TEST(NotifyLive, AProgramsNotificationInATabOutOfSightReachesTheHostAndIsCovered
         app::AppController c{data};
         app::AppLock lock;
         c.setAppLock(&lock);
-        LocalNotify::locked = [&lock] { return lock.locked(); };
+        app::AppLock::setCurrent(&lock);
 
         c.openLocal();
         app::TerminalPane &background = c.tabs().back()->pane();

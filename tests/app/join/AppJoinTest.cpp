@@ -6,6 +6,7 @@
 #include "app/AppSlots.h"
 #include "app/sessions/SessionMade.h"
 #include "app/shell/Commands.h"
+#include "app/shell/ShellSeams.h"
 #include "data/DevicePrefs.h"
 #include "mobile/kit/FormFactor.h"
 #include "mobile/shell/PhoneShell.h"
@@ -40,8 +41,6 @@ const std::map<QString, const char *> withDefaults = {
     {QStringLiteral("app::toolConnectionHooks().deviceSign"), "refused, the core tries the next way"},
     {QStringLiteral("connhistory::historySeams().checkCommand"), "the core's command check"},
     {QStringLiteral("hosts::importSeams().pickVault"), "a dialog with a button per writable vault"},
-    {QStringLiteral("shell::seams().lockApp"), "the open vault's app lock"},
-    {QStringLiteral("shell::seams().signInAgain"), "the root's, while a vault is open"},
 };
 
 using AppJoin = qv::test::opened::OpenedApp;
@@ -104,6 +103,17 @@ TEST_F(AppJoin, EveryExtensionPointIsFilledOrSaysWhyNot)
     // What the areas do with each session made: the command history, hiding, recording,
     // uploads and suggestions each add a part.
     EXPECT_GE(app::sessionMadeCount(), 5u);
+    // The shell's own: the root's operations for the areas' flows, the settings and the palette.
+    for (const char *name : {"shell::vaultRoot", "shell::settingsOpener", "shell::paletteOpener",
+                             "shell::enrolmentSheets"})
+        EXPECT_TRUE(seen.contains(QString::fromLatin1(name))) << name << " is not listed";
+    // Who asks before quitting (live sessions, workgroups not saved), who hears of each shell
+    // (the quick survey, the assistant) and of each shown vault (the account, the Secret Key
+    // notice), each once however often the areas were joined.
+    const shell::ShellListenerCounts listeners = shell::shellListenerCounts();
+    EXPECT_EQ(listeners.quitAskers, 2u);
+    EXPECT_EQ(listeners.shellBuilt, 2u);
+    EXPECT_EQ(listeners.vaultShown, 2u);
 }
 
 // "Keep screen on" is the device's, whatever the shell: with a terminal in front, the host is

@@ -17,6 +17,7 @@
 #include "app/shell/SettingsWindow.h"
 #include "app/shell/ShellSeams.h"
 #include "app/shell/StartUp.h"
+#include "app/shell/WindowManager.h"
 #include "app/themes/UiAppearance.h"
 #include "core_api/modules/Vault.h"
 #include "data/vault/AppData.h"
@@ -428,8 +429,9 @@ TEST_F(FirstStart, WritesTheFirstScreensDarkAndLight)
         // The question before a live tab closes, asked through the close command's own path.
         c.showTab(0);
         settle();
-        ASSERT_TRUE(shell::seams().closeTab);
-        shell::seams().closeTab(window.get(), c, c.tabs().front().get());
+        shell::TabsClosing *closing = shell::tabsClosing().get();
+        ASSERT_TRUE(closing);
+        closing->close(window.get(), c, {c.tabs().front().get()});
         ASSERT_TRUE(spinUntil([] { return anywhere(QStringLiteral("ask-cancel")) != nullptr; }));
         settle();
         shoot(QStringLiteral("close-question"));

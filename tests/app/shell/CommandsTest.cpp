@@ -17,6 +17,7 @@
 #include "data/vault/Host.h"
 #include "data/vault/ServerOs.h"
 #include "terminal/view/TerminalView.h"
+#include "tests/app/shell/SettingsOpened.h"
 #include "tests/data/RealVaultFixture.h"
 
 #include <QAbstractButton>
@@ -57,9 +58,9 @@ protected:
         workspace::joinPaneCommands();
         model = open();
         controller = std::make_unique<app::AppController>(model->data);
-        shell::seams() = {};
+        earlierPalette = shell::paletteOpener().provide(nullptr);
         shell::installFrameSeams();
-        shell::seams().showSettings = [this](QWidget *, shell::SettingsVault, shell::SettingsTab) { ++opened; };
+        settings = std::make_unique<qv::test::SettingsOpened>();
         // The hosts page's actions, as the app gives them.
         struct Page final : shell::ServersPageActions {
             explicit Page(int &count) : opened(count) { }
@@ -92,7 +93,8 @@ protected:
         commandsSettle();
         window.reset();
         controller.reset();
-        shell::seams() = {};
+        settings.reset();
+        shell::paletteOpener().provide(std::move(earlierPalette));
         shell::serversPageActions().provide(std::move(earlierPage));
         model.reset();
         RealVault::TearDown();
@@ -104,6 +106,8 @@ protected:
     shell::MenuBar *bar = nullptr;
     shell::AppShell *shellView = nullptr;
     int opened = 0;
+    std::unique_ptr<qv::test::SettingsOpened> settings;
+    std::unique_ptr<shell::PaletteOpener> earlierPalette;
     std::unique_ptr<shell::ServersPageActions> earlierPage;
 };
 
@@ -307,7 +311,7 @@ TEST_F(Commands, NothingRunsWhileTheAppIsLocked)
             .arg(tab->sidePanel)
             .arg(tab->zoomed)
             .arg(controller->tiled())
-            .arg(opened);
+            .arg(opened + int(settings->asked().size()));
     };
     const QString before = snapshot();
     const shell::CommandState state = shell::commandState(*controller);

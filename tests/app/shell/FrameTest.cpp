@@ -27,6 +27,7 @@
 #include "terminal/TerminalTheme.h"
 #include "terminal/session/TerminalSession.h"
 #include "terminal/view/TerminalView.h"
+#include "tests/app/shell/SettingsOpened.h"
 #include "tests/data/RealVaultFixture.h"
 #include "tests/support/Picture.h"
 
@@ -81,11 +82,9 @@ protected:
         // Written before the test begins, so that no write is under way when the model goes.
         ASSERT_TRUE(write(model->data));
         controller = std::make_unique<app::AppController>(model->data);
-        shell::seams() = {};
+        earlierPalette = shell::paletteOpener().provide(nullptr);
         shell::installFrameSeams();
-        shell::seams().showSettings = [this](QWidget *, shell::SettingsVault, shell::SettingsTab tab) {
-            settingsAsked.push_back(tab);
-        };
+        settingsShown = std::make_unique<qv::test::SettingsOpened>();
     }
     void TearDown() override
     {
@@ -96,7 +95,8 @@ protected:
         controller.reset();
         if (model) write(model->data);
         model.reset();
-        shell::seams() = {};
+        settingsShown.reset();
+        shell::paletteOpener().provide(std::move(earlierPalette));
         shell::paletteAsk().provide(std::unique_ptr<shell::PaletteAsk>());
         // A test that stopped early leaves no feedback dialog of its own behind.
         shell::railFeedback().provide(std::unique_ptr<shell::RailOpener>());
@@ -140,7 +140,8 @@ protected:
     std::unique_ptr<app::AppController> controller;
     std::unique_ptr<QWidget> window;
     shell::AppShell *shellView = nullptr;
-    std::vector<shell::SettingsTab> settingsAsked;
+    std::unique_ptr<qv::test::SettingsOpened> settingsShown;
+    std::unique_ptr<shell::PaletteOpener> earlierPalette;
 };
 
 kit::HoverBox *railItem(shell::AppShell &shell, const QString &key)
@@ -355,8 +356,8 @@ TEST_F(Frame, AppWideKeysCycleRealTabsAndRespectTheirConditions)
     press(Qt::Key_PageDown, Qt::ControlModifier);
     EXPECT_EQ(controller->active(), 0);
     press(Qt::Key_Comma, Qt::ControlModifier);
-    ASSERT_EQ(settingsAsked.size(), 1u);
-    EXPECT_EQ(settingsAsked[0], shell::SettingsTab::general);
+    ASSERT_EQ(settingsShown->asked().size(), 1u);
+    EXPECT_EQ(settingsShown->asked()[0], shell::SettingsTab::general);
     press(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(controller->active(), app::pageNewTab);
     EXPECT_EQ(shell.deckIndex(), 2);
@@ -560,8 +561,8 @@ TEST_F(Frame, SyncNoticesOpenOnceInTheShell)
     frameSettle();
     EXPECT_EQ(host->depth(), 1) << "asked once";
     QTest::mouseClick(card->findChild<QWidget *>(QStringLiteral("sign-in-needed-open")), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return !settingsAsked.empty(); }));
-    EXPECT_EQ(settingsAsked[0], shell::SettingsTab::account);
+    ASSERT_TRUE(spinUntil([&] { return !settingsShown->asked().empty(); }));
+    EXPECT_EQ(settingsShown->asked()[0], shell::SettingsTab::account);
 
     // The server told of a new device: an 8 s message.
     sync.deviceAdded = true;
@@ -717,8 +718,8 @@ TEST_F(Frame, TheProfileBlockOfADeviceWithoutAnAccount)
     ASSERT_TRUE(settings);
     QTest::mouseClick(settings, Qt::LeftButton);
     frameSettle();
-    ASSERT_EQ(settingsAsked.size(), 1u);
-    EXPECT_EQ(settingsAsked[0], shell::SettingsTab::general);
+    ASSERT_EQ(settingsShown->asked().size(), 1u);
+    EXPECT_EQ(settingsShown->asked()[0], shell::SettingsTab::general);
     EXPECT_TRUE(!menu || !menu->isVisible()) << "choosing closes the menu";
 
     QTest::mouseClick(profile, Qt::LeftButton);

@@ -336,8 +336,8 @@ TEST_F(RootTest, AVaultMadeOnFirstOpenReachesTheShellLocksAndOpensAgainOnTheNext
         EXPECT_TRUE(page->isVisible());
 
         // Locking hides the app until the vault password opens it again.
-        ASSERT_TRUE(bool(shell::seams().lockApp));
-        shell::seams().lockApp();
+        EXPECT_EQ(shell::QuorvaneApp::withVault(), &root) << "the areas' flows reach this root";
+        root.controller()->appLock()->lockNow();
         ASSERT_TRUE(spinUntil([&] { return root.lockGate()->showsLock(); }));
         EXPECT_FALSE(page->isVisible());
         app::QuickUnlockView *view = root.lockGate()->lockView();
@@ -425,7 +425,7 @@ TEST_F(RootTest, AVaultMadeOnFirstOpenReachesTheShellLocksAndOpensAgainOnTheNext
     EXPECT_FALSE(again.location().exists());
     ASSERT_NE(gateOf(again), nullptr);
     EXPECT_EQ(gateOf(again)->step(), "welcome");
-    EXPECT_FALSE(bool(shell::seams().lockApp));
+    EXPECT_EQ(shell::QuorvaneApp::withVault(), nullptr) << "no root shows an open vault";
     ASSERT_TRUE(spinUntil([&] { return before.isNull(); })) << "the old controller is retired after the frame";
 }
 

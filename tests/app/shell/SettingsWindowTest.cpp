@@ -9,6 +9,7 @@
 #include "app/kit/Theme.h"
 #include "app/lock/service/AppLock.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/VaultPart.h"
 #include "app/shell/AboutSettingsPage.h"
 #include "app/shell/SecuritySettingsPage.h"
 #include "app/shell/UpdatePages.h"
@@ -119,7 +120,7 @@ protected:
     }
 
     shell::SettingsWindow &window() { return shell::SettingsWindow::of(*controller); }
-    void show(shell::SettingsTab tab) { shell::seams().showSettings(nullptr, *controller, tab); }
+    void show(shell::SettingsTab tab) { shell::openSettings(nullptr, *controller, tab); }
     QWidget *page() const
     {
         auto *sheet = find<tablet::TabletSettings>(QString());
@@ -268,7 +269,7 @@ TEST_F(SettingsWindowTest, WithoutWindowsOfTheirOwnTheSettingsOpenAsASheet)
     QWidget main;
     main.resize(1200, 900);
     main.show();
-    shell::seams().showSettings(&main, *controller, shell::SettingsTab::about);
+    shell::openSettings(&main, *controller, shell::SettingsTab::about);
     EXPECT_EQ(window_(), nullptr) << "no window of its own";
     auto *sheet = tablet::TabletSettings::openSheet();
     ASSERT_NE(sheet, nullptr);
@@ -299,7 +300,7 @@ TEST_F(SettingsWindowTest, TheTabletSheetListsTheCompactProfileTab)
     QWidget main;
     main.resize(1200, 900);
     main.show();
-    shell::seams().showSettings(&main, *controller, shell::SettingsTab::about);
+    shell::openSettings(&main, *controller, shell::SettingsTab::about);
     auto *sheet = tablet::TabletSettings::openSheet();
     ASSERT_NE(sheet, nullptr);
     auto *settings = sheet->findChild<tablet::TabletSettings *>();
@@ -856,7 +857,9 @@ TEST_F(SettingsWindowTest, WithoutTheHostsUpdaterAboutAsksTheReleaseCheckAndName
         if (fail) throw core::Refusal(0, "network", "unreachable");
         co_return answer;
     };
-    ASSERT_EQ(product::ProductService::current(), &controller->product());
+    auto *release = app::findVaultPart<product::ProductService>(controller->lifetime());
+    ASSERT_TRUE(release);
+    ASSERT_EQ(product::ProductService::current(), release);
     ASSERT_FALSE(shell::MacUpdates::instance().automatic()) << "no host updater in this test";
     show(shell::SettingsTab::about);
     const auto footer = [this] { return textsOf(page()).join(QLatin1Char('|')); };
@@ -882,7 +885,7 @@ TEST_F(SettingsWindowTest, WithoutTheHostsUpdaterAboutAsksTheReleaseCheckAndName
         ASSERT_TRUE(check);
         check->click();
         EXPECT_TRUE(testing_support::spinUntil([&] {
-            return !controller->product().checking() && footer().contains(QString::fromUtf8(c.note));
+            return !release->checking() && footer().contains(QString::fromUtf8(c.note));
         })) << c.note
             << " | " << footer().toStdString();
         EXPECT_EQ(bool(find<QAbstractButton>(QStringLiteral("settings-update-get"))), c.get) << c.note;

@@ -59,9 +59,6 @@ struct WorkgroupRun {
                                                       QDBusConnection::systemBus());
         bridge->setUp(&hostEnd);
         channels::BinaryMessenger::pair(hostEnd, appEnd);
-        app::tabGroupsMaker() = [](AppController &c) -> std::unique_ptr<TabGroups> {
-            return std::make_unique<WorkgroupService>(c);
-        };
         controller = std::make_unique<AppController>(model->data);
         controller->setAsker(asker);
         windows = new shell::WindowManager(*controller, &appEnd);
@@ -70,7 +67,7 @@ struct WorkgroupRun {
         main->move(0, 0);
         main->resize(800, 600);
         main->show();
-        service = WorkgroupService::of(static_cast<SessionTabs &>(*controller));
+        service = &WorkgroupService::madeFor(*controller);
     }
     ~WorkgroupRun()
     {

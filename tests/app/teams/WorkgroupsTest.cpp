@@ -68,14 +68,11 @@ struct WorkgroupWorld {
     {
         kit::buildTheme();
         kit::Motion::setReduced(true);
-        app::tabGroupsMaker() = [](AppController &controller) -> std::unique_ptr<TabGroups> {
-            return std::make_unique<WorkgroupService>(controller);
-        };
         c = std::make_unique<AppController>(data);
         c->setSessionCore(core);
         c->setControllerCore(controllerCore);
         c->setClock(clock);
-        service = WorkgroupService::of(static_cast<SessionTabs &>(*c));
+        service = &WorkgroupService::madeFor(*c);
     }
     ~WorkgroupWorld()
     {

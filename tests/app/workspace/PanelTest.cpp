@@ -1184,7 +1184,6 @@ TEST_F(Panel, ServerPickerPopoverAnswersTheChoiceOrNothing)
 
 TEST_F(Panel, TheShellsDeckShowsTheNewTabPageWithItsFieldFocused)
 {
-    shell::seams() = {};
     shell::installFrameSeams();
     auto earlier = shell::newTabPage().provide(shell::deckPage(
         [](shell::ShellServices services) -> QWidget * { return new workspace::NewTabPage(services); }));
@@ -1205,5 +1204,4 @@ TEST_F(Panel, TheShellsDeckShowsTheNewTabPageWithItsFieldFocused)
     EXPECT_EQ(controller->active(), 0) << "Escape on the empty page goes back to the last tab";
     window.reset();
     shell::newTabPage().provide(std::move(earlier));
-    shell::seams() = {};
 }

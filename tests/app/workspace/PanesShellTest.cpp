@@ -44,7 +44,6 @@ protected:
         ASSERT_TRUE(write(model->data));
         controller = std::make_unique<app::AppController>(model->data);
         controller->fillFromOpenTabs = false;
-        shell::seams() = {};
         shell::installFrameSeams();
         struct Deck final : shell::TabDeck {
             QStackedWidget *deck(shell::ShellServices services) override
@@ -68,7 +67,6 @@ protected:
         if (model) write(model->data);
         model.reset();
         shell::tabDeck().provide(std::move(earlierDeck));
-        shell::seams() = {};
         RealVault::TearDown();
     }
     std::unique_ptr<shell::TabDeck> earlierDeck;

@@ -1082,14 +1082,12 @@ TEST_F(Tabs, ClosingADetachedWindowAsksWhatClosingItsTabsAsks)
         co_return shell::CloseWindowChoice::closeSessions;
     };
     struct Asking final : shell::TabsClosing {
-        explicit Asking(SessionTabs &tabs) : open(tabs) { }
-        QCoro::Task<bool> close(QWidget *context, std::vector<TerminalTab *> tabs) override
+        QCoro::Task<bool> close(QWidget *context, SessionTabs &open, std::vector<TerminalTab *> tabs) override
         {
             co_return co_await closeTabsAsking(context, open, std::move(tabs));
         }
-        SessionTabs &open;
     };
-    auto earlierClosing = shell::tabsClosing().provide(std::make_unique<Asking>(*c));
+    auto earlierClosing = shell::tabsClosing().provide(std::make_unique<Asking>());
     std::vector<size_t> questions;
     bool agree = false;
     closeQuestions().push_back([&](QWidget *, SessionTabs &, std::vector<TerminalTab *> tabs) -> QCoro::Task<bool> {

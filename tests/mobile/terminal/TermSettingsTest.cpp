@@ -220,7 +220,7 @@ mobile::PhoneNavigator *openInSheet(SettingsWorld &w, appdata::SettingsGroup, co
     holder->resize(1180, 820);
     holder->show();
     shell::settingsServices().windowsAvailable = [] { return false; };
-    shell::seams().showSettings(holder.get(), *w.controller, shell::SettingsTab::general);
+    shell::openSettings(holder.get(), *w.controller, shell::SettingsTab::general);
     shell::settingsServices().windowsAvailable = nullptr;
     settingsSettle();
     tablet::TabletFormSheet *sheet = tablet::TabletSettings::openSheet();
