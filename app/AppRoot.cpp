@@ -74,9 +74,9 @@ void joinAreas(HostContext host)
     teams::joinTransfer();
     sharing::joinSharing();
     sending::joinSending();
-    snippets::joinTunnels();
+    tunnels::joinTunnels();
     snippets::joinSnippets();
-    snippets::joinKnownHosts();
+    knownhosts::joinKnownHosts();
     agents::joinAgents(host);
     assistant::joinAssistant();
     applock::joinLock();

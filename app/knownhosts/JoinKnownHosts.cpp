@@ -3,7 +3,7 @@
 #include "app/knownhosts/KnownHostsPage.h"
 #include "app/shell/JoinShell.h"
 
-namespace snippets {
+namespace knownhosts {
 
 void joinKnownHosts()
 {
@@ -11,4 +11,4 @@ void joinKnownHosts()
                           [](shell::ShellServices services) -> QWidget * { return new KnownHostsPage(services); });
 }
 
-} // namespace snippets
+} // namespace knownhosts

@@ -1,8 +1,8 @@
 #pragma once
 
-namespace snippets {
+namespace knownhosts {
 
 // Joins the known hosts page ("Fingerprints") to the vault's sections.
 void joinKnownHosts();
 
-} // namespace snippets
+} // namespace knownhosts

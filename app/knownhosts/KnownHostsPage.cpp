@@ -36,7 +36,7 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
-namespace snippets {
+namespace knownhosts {
 
 namespace {
 
@@ -235,7 +235,7 @@ void KnownHostsPage::rebuild()
         _with->setInspector(details(_open), QStringLiteral("fingerprint-inspector-") + _open->id);
     }
     if (auto *holder = findChild<QWidget *>(QStringLiteral("beside-inspector")))
-        static_cast<BesideInspector *>(holder)->refresh();
+        static_cast<snippets::BesideInspector *>(holder)->refresh();
 }
 
 void KnownHostsPage::showList(const std::vector<std::shared_ptr<vault::KnownHost>> &shownList)
@@ -247,7 +247,7 @@ void KnownHostsPage::showList(const std::vector<std::shared_ptr<vault::KnownHost
         auto *empty = new kit::EmptyState(kit::AnyIcon::Source(kit::QvGlyph::fingerprint), t.t("emptyTitle"),
                                           t.t("emptyText"));
         empty->setObjectName(QStringLiteral("fingerprints-empty"));
-        kit::deskHold(_listHolder, new BesideInspector(_with, empty));
+        kit::deskHold(_listHolder, new snippets::BesideInspector(_with, empty));
         _list = nullptr;
         return;
     }
@@ -475,7 +475,7 @@ QCoro::Task<void> KnownHostsPage::importKnownHosts()
         auto reading = reader()();
         const wire::KnownHostsResult result = co_await std::move(reading);
         if (!self) co_return;
-        message = knownHostsSummaryText(applyKnownHosts(_vault.data(), result), language);
+        message = snippets::knownHostsSummaryText(snippets::applyKnownHosts(_vault.data(), result), language);
     } catch (const std::exception &e) {
         if (!self) co_return;
         message = Texts(language).t("nothingImported") + core::shownError(e);
@@ -483,4 +483,4 @@ QCoro::Task<void> KnownHostsPage::importKnownHosts()
     if (self) toast(message);
 }
 
-} // namespace snippets
+} // namespace knownhosts

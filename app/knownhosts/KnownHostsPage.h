@@ -32,7 +32,7 @@ namespace vault {
 class KnownHost;
 }
 
-namespace snippets {
+namespace knownhosts {
 
 class KnownHostsPage final : public QWidget {
     Q_OBJECT
@@ -85,4 +85,4 @@ private:
     QString _lastMessage;
 };
 
-} // namespace snippets
+} // namespace knownhosts

@@ -14,7 +14,7 @@
 
 #include <QApplication>
 
-namespace snippets {
+namespace tunnels {
 
 namespace {
 
@@ -67,4 +67,4 @@ void joinTunnels()
     });
 }
 
-} // namespace snippets
+} // namespace tunnels

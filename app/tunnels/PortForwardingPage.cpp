@@ -37,7 +37,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-namespace snippets {
+namespace tunnels {
 
 namespace {
 
@@ -289,7 +289,7 @@ void PortForwardingPage::rebuildInspector()
     connect(_inspector->frame(), &kit::Inspector::widthChanged, this, [self] {
         if (!self) return;
         if (auto *holder = self->findChild<QWidget *>(QStringLiteral("beside-inspector")))
-            static_cast<BesideInspector *>(holder)->refresh();
+            static_cast<snippets::BesideInspector *>(holder)->refresh();
     });
 }
 
@@ -306,7 +306,7 @@ void PortForwardingPage::showList()
         auto *empty = new kit::EmptyState(kit::AnyIcon::Source(kit::QvGlyph::tunnel), t.t("emptyTitle"),
                                           t.t("emptyText"));
         empty->setObjectName(QStringLiteral("tunnels-empty"));
-        kit::deskHold(_listHolder, new BesideInspector(_with, empty), 1);
+        kit::deskHold(_listHolder, new snippets::BesideInspector(_with, empty), 1);
         _list = nullptr;
         return;
     }
@@ -612,4 +612,4 @@ void PortForwardingPage::rowMenu(const std::shared_ptr<vault::PortRule> &rule, Q
     }(this, rule, global);
 }
 
-} // namespace snippets
+} // namespace tunnels

@@ -33,7 +33,7 @@ namespace vault {
 class PortRule;
 }
 
-namespace snippets {
+namespace tunnels {
 
 class TunnelManager;
 class TunnelInspector;
@@ -93,4 +93,4 @@ private:
     kit::DeskSections *_list = nullptr;
 };
 
-} // namespace snippets
+} // namespace tunnels

@@ -20,7 +20,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-namespace snippets {
+namespace tunnels {
 
 namespace {
 
@@ -325,4 +325,4 @@ std::vector<QWidget *> TunnelInspector::sections()
     return out;
 }
 
-} // namespace snippets
+} // namespace tunnels

@@ -25,7 +25,7 @@ class AppData;
 class PortRule;
 } // namespace vault
 
-namespace snippets {
+namespace tunnels {
 
 // The open editor of one port rule: its working copy and the two port fields' texts as typed (a
 // port text that is not a valid port never reaches the copy). Its save writes the copy into the
@@ -108,4 +108,4 @@ private:
     kit::Inspector *_frame = nullptr;
 };
 
-} // namespace snippets
+} // namespace tunnels

@@ -22,7 +22,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace snippets {
+namespace tunnels {
 
 namespace {
 
@@ -594,4 +594,4 @@ QCoro::Task<std::optional<WizardResult>> showTunnelWizard(QWidget *opener, vault
     co_return *sink;
 }
 
-} // namespace snippets
+} // namespace tunnels

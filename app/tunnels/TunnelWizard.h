@@ -26,7 +26,7 @@ namespace kit {
 class ButtonFrame;
 }
 
-namespace snippets {
+namespace tunnels {
 
 class TunnelTexts;
 
@@ -109,4 +109,4 @@ private:
 // Opens the wizard as a dialog over the opener; none when it was dismissed or cancelled.
 QCoro::Task<std::optional<WizardResult>> showTunnelWizard(QWidget *opener, vault::AppData &data, QString language);
 
-} // namespace snippets
+} // namespace tunnels

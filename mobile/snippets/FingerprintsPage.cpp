@@ -75,7 +75,7 @@ QString cardKey(const vault::KnownHost &known)
 bool matches(const vault::KnownHost &known, const QString &query)
 {
     const QString haystack = (QStringList{known.host, QString::number(known.port),
-                                          ::snippets::knownHostKeyType(known.algorithm), known.fingerprint})
+                                          ::knownhosts::knownHostKeyType(known.algorithm), known.fingerprint})
                                  .join(QLatin1Char(' '))
                                  .toLower();
     for (const QString &word : query.trimmed().toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts))
@@ -126,7 +126,7 @@ QCoro::Task<void> FingerprintsPage::menu(std::shared_ptr<vault::KnownHost> known
     SheetAction deleteAction;
     deleteAction.label = text(_language, "delete");
     deleteAction.value = QStringLiteral("delete");
-    const QString title = ::snippets::knownHostPlace(*known);
+    const QString title = ::knownhosts::knownHostPlace(*known);
     auto choosing = PhoneDialogs::chooseAction(
         this, groupedSheet({{QString(), {copyAction}}, {QString(), {deleteAction}}}), title);
     const QVariant chosen = co_await std::move(choosing);
@@ -211,7 +211,7 @@ void FingerprintsPage::rebuild()
     for (const auto &known : all)
         if (matches(*known, _query)) shown.push_back(known);
     std::sort(shown.begin(), shown.end(), [](const auto &a, const auto &b) {
-        return QString::localeAwareCompare(::snippets::knownHostPlace(*a), ::snippets::knownHostPlace(*b)) < 0;
+        return QString::localeAwareCompare(::knownhosts::knownHostPlace(*a), ::knownhosts::knownHostPlace(*b)) < 0;
     });
     if (all.empty()) {
         sections.push_back(new EmptyView(
@@ -231,10 +231,10 @@ void FingerprintsPage::rebuild()
         cards->setContentsMargins(16, 0, 16, 0);
         cards->setSpacing(8);
         for (const auto &known : shown) {
-            const QString type = ::snippets::knownHostKeyType(known->algorithm);
+            const QString type = ::knownhosts::knownHostKeyType(known->algorithm);
             hosts::VaultCard::Parts parts;
             parts.icon = new hosts::CardIcon(kit::QvGlyph::fingerprint, true);
-            parts.title = core::shownFromServer(::snippets::knownHostPlace(*known));
+            parts.title = core::shownFromServer(::knownhosts::knownHostPlace(*known));
             parts.subtitle = core::shownFromServer(known->fingerprint);
             parts.monospaced = true;
             parts.badges = {new hosts::CardBadge(core::shownFromServer(type), Ws::slate)};

@@ -68,7 +68,7 @@ QString phoneKindName(const QString &language, vault::ForwardKind kind)
     return QString();
 }
 
-TunnelForm::TunnelForm(app::OpenVault &vault, ::snippets::TunnelManager *manager, std::shared_ptr<vault::PortRule> rule,
+TunnelForm::TunnelForm(app::OpenVault &vault, ::tunnels::TunnelManager *manager, std::shared_ptr<vault::PortRule> rule,
                        QWidget *parent)
     : SettingsPage(QString(), QString(), parent), FormAutoSaving(this), _vault(vault), _manager(manager),
       _rule(std::move(rule))
@@ -329,7 +329,7 @@ std::vector<QWidget *> TunnelForm::build()
     return sections;
 }
 
-QCoro::Task<void> openTunnelForm(QWidget *context, app::OpenVault &vault, ::snippets::TunnelManager *manager,
+QCoro::Task<void> openTunnelForm(QWidget *context, app::OpenVault &vault, ::tunnels::TunnelManager *manager,
                                  std::shared_ptr<vault::PortRule> rule)
 {
     if (!context) co_return;

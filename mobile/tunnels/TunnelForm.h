@@ -18,7 +18,7 @@
 namespace app {
 class OpenVault;
 }
-namespace snippets {
+namespace tunnels {
 class TunnelManager;
 }
 
@@ -40,7 +40,7 @@ class TunnelForm final : public forms::SettingsPage, public FormAutoSaving {
 
 public:
     // A stored rule to edit, or none for a new one.
-    TunnelForm(app::OpenVault &vault, ::snippets::TunnelManager *manager, std::shared_ptr<vault::PortRule> rule,
+    TunnelForm(app::OpenVault &vault, ::tunnels::TunnelManager *manager, std::shared_ptr<vault::PortRule> rule,
                QWidget *parent = nullptr);
     ~TunnelForm() override;
 
@@ -70,7 +70,7 @@ private:
     bool refuse(bool quiet, const QString &title, const QString &text);
 
     app::OpenVault &_vault;
-    QPointer<::snippets::TunnelManager> _manager;
+    QPointer<::tunnels::TunnelManager> _manager;
     std::shared_ptr<vault::PortRule> _rule;
     vault::PortRule _draft;
     bool _touched = false;
@@ -79,7 +79,7 @@ private:
 };
 
 // Opens the form in a sheet over the context; completes when the sheet has closed.
-QCoro::Task<void> openTunnelForm(QWidget *context, app::OpenVault &vault, ::snippets::TunnelManager *manager,
+QCoro::Task<void> openTunnelForm(QWidget *context, app::OpenVault &vault, ::tunnels::TunnelManager *manager,
                                  std::shared_ptr<vault::PortRule> rule);
 
 } // namespace mobile::snippets

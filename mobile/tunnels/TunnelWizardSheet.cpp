@@ -103,7 +103,7 @@ QString deviceWording(const QString &text, const QString &language, bool tablet)
     return out;
 }
 
-TunnelWizardSheet::TunnelWizardSheet(app::OpenVault &vault, ::snippets::TunnelManager *manager,
+TunnelWizardSheet::TunnelWizardSheet(app::OpenVault &vault, ::tunnels::TunnelManager *manager,
                                      std::function<void()> skip, std::function<void()> close, QWidget *parent)
     : QWidget(parent), _vault(vault), _manager(manager), _skip(std::move(skip)), _close(std::move(close))
 {
@@ -162,7 +162,7 @@ void TunnelWizardSheet::next()
         rebuild();
         return;
     }
-    _state.nameIfUnnamed(::snippets::TunnelTexts(_vault.language()));
+    _state.nameIfUnnamed(::tunnels::TunnelTexts(_vault.language()));
     auto rule = std::make_shared<vault::PortRule>(_state.rule);
     data.add(rule);
     if (_state.startNow && _manager) _manager->start(rule);
@@ -172,7 +172,7 @@ void TunnelWizardSheet::next()
 
 void TunnelWizardSheet::refreshBar()
 {
-    const ::snippets::TunnelTexts t(_vault.language());
+    const ::tunnels::TunnelTexts t(_vault.language());
     const PhoneSnippetTexts words(_vault.language());
     QPointer<TunnelWizardSheet> self(this);
     auto *bar = new SheetBar(words.t("newTunnel"),
@@ -200,7 +200,7 @@ void TunnelWizardSheet::refreshBar()
 
 QWidget *TunnelWizardSheet::stepBar() const
 {
-    const ::snippets::TunnelTexts t(_vault.language());
+    const ::tunnels::TunnelTexts t(_vault.language());
     auto *strip = new QWidget;
     strip->setObjectName(QStringLiteral("wiz-steps"));
     auto *row = new QHBoxLayout(strip);
@@ -213,12 +213,12 @@ QWidget *TunnelWizardSheet::stepBar() const
 
 std::vector<QWidget *> TunnelWizardSheet::kindStep()
 {
-    const ::snippets::TunnelTexts t(_vault.language());
+    const ::tunnels::TunnelTexts t(_vault.language());
     QPointer<TunnelWizardSheet> self(this);
     std::vector<QWidget *> tiles;
     for (vault::ForwardKind kind :
          {vault::ForwardKind::local, vault::ForwardKind::remote, vault::ForwardKind::dynamic}) {
-        const ::snippets::TunnelKindWords words = ::snippets::tunnelKindWords(t, kind);
+        const ::tunnels::TunnelKindWords words = ::tunnels::tunnelKindWords(t, kind);
         Tile::Parts parts;
         parts.title = new TextBlock(words.title, Ws::body, Ws::label, 1, 600);
         parts.subtitle = new TextBlock(phone(words.text), Ws::footnote.sized(13), Ws::secondary, 4);
@@ -232,7 +232,7 @@ std::vector<QWidget *> TunnelWizardSheet::kindStep()
         parts.key = QStringLiteral("wiz-kind-") + QString::fromLatin1(name.data(), qsizetype(name.size()));
         tiles.push_back(new Tile(parts));
     }
-    const QString example = phone(::snippets::tunnelKindWords(t, _state.rule.kind).example);
+    const QString example = phone(::tunnels::tunnelKindWords(t, _state.rule.kind).example);
     auto *skip = new ActionRow(
         t.t("wizSkip"),
         [self] {
@@ -244,10 +244,10 @@ std::vector<QWidget *> TunnelWizardSheet::kindStep()
 
 std::vector<QWidget *> TunnelWizardSheet::serverStep()
 {
-    const ::snippets::TunnelTexts t(_vault.language());
+    const ::tunnels::TunnelTexts t(_vault.language());
     QPointer<TunnelWizardSheet> self(this);
     std::vector<QWidget *> tiles;
-    for (const auto &host : ::snippets::wizardHosts(_vault.data())) {
+    for (const auto &host : ::tunnels::wizardHosts(_vault.data())) {
         const QString id = host->id;
         Tile::Parts parts;
         parts.title = new TextBlock(core::shownFromServer(host->title(_vault.language())), Ws::body, Ws::label, 1);
@@ -272,7 +272,7 @@ std::vector<QWidget *> TunnelWizardSheet::serverStep()
 
 std::vector<QWidget *> TunnelWizardSheet::portsStep()
 {
-    const ::snippets::TunnelTexts t(_vault.language());
+    const ::tunnels::TunnelTexts t(_vault.language());
     const PhoneSnippetTexts words(_vault.language());
     QPointer<TunnelWizardSheet> self(this);
     const vault::ForwardKind kind = _state.rule.kind;
@@ -350,7 +350,7 @@ void TunnelWizardSheet::rebuild()
     _column->addWidget(_body, 1);
 }
 
-QCoro::Task<void> openTunnelWizard(QWidget *context, app::OpenVault &vault, ::snippets::TunnelManager *manager)
+QCoro::Task<void> openTunnelWizard(QWidget *context, app::OpenVault &vault, ::tunnels::TunnelManager *manager)
 {
     if (!context) co_return;
     QPointer<QWidget> alive(context);

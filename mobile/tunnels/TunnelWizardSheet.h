@@ -18,7 +18,7 @@ class QVBoxLayout;
 namespace app {
 class OpenVault;
 }
-namespace snippets {
+namespace tunnels {
 class TunnelManager;
 }
 
@@ -35,10 +35,10 @@ class TunnelWizardSheet final : public QWidget {
     Q_OBJECT
 
 public:
-    TunnelWizardSheet(app::OpenVault &vault, ::snippets::TunnelManager *manager, std::function<void()> skip,
+    TunnelWizardSheet(app::OpenVault &vault, ::tunnels::TunnelManager *manager, std::function<void()> skip,
                       std::function<void()> close, QWidget *parent = nullptr);
 
-    const ::snippets::TunnelWizardState &state() const { return _state; }
+    const ::tunnels::TunnelWizardState &state() const { return _state; }
     bool tablet() const;
     QString phone(const QString &text) const;
     void chooseKind(vault::ForwardKind kind);
@@ -61,10 +61,10 @@ private:
     std::vector<QWidget *> portsStep();
 
     app::OpenVault &_vault;
-    QPointer<::snippets::TunnelManager> _manager;
+    QPointer<::tunnels::TunnelManager> _manager;
     std::function<void()> _skip;
     std::function<void()> _close;
-    ::snippets::TunnelWizardState _state;
+    ::tunnels::TunnelWizardState _state;
     QVBoxLayout *_column = nullptr;
     QWidget *_bar = nullptr;
     QWidget *_body = nullptr;
@@ -73,6 +73,6 @@ private:
 
 // Opens the sheet over the context; its skip closes it and opens the empty rule form. Completes
 // when the sheet (and a form after skip) has closed.
-QCoro::Task<void> openTunnelWizard(QWidget *context, app::OpenVault &vault, ::snippets::TunnelManager *manager);
+QCoro::Task<void> openTunnelWizard(QWidget *context, app::OpenVault &vault, ::tunnels::TunnelManager *manager);
 
 } // namespace mobile::snippets

@@ -138,7 +138,7 @@ private:
 
 QWidget *tunnelsPage(TunnelServices services)
 {
-    auto *manager = qobject_cast<::snippets::TunnelManager *>(
+    auto *manager = qobject_cast<::tunnels::TunnelManager *>(
         app::findVaultPart<app::VaultTunnels>(services.get<app::OpenVault>()));
     return new TunnelsPage(services, manager);
 }
@@ -175,7 +175,7 @@ struct TunnelsPage::Card {
     bool operator==(const Card &) const = default;
 };
 
-TunnelsPage::TunnelsPage(TunnelServices services, ::snippets::TunnelManager *manager, QWidget *parent)
+TunnelsPage::TunnelsPage(TunnelServices services, ::tunnels::TunnelManager *manager, QWidget *parent)
     : QWidget(parent), _services(services), _vault(services.get<app::OpenVault>()), _manager(manager),
       _rebuilds(
           this, [this]() -> QWidget * { return _page; }, [this] { refresh(); })
@@ -333,7 +333,7 @@ void TunnelsPage::showState(ListState state)
 
 TunnelsPage::Card TunnelsPage::shown(const std::shared_ptr<vault::PortRule> &rule, bool compact) const
 {
-    const ::snippets::TunnelState *state = _manager ? &_manager->stateOf(rule->id) : nullptr;
+    const ::tunnels::TunnelState *state = _manager ? &_manager->stateOf(rule->id) : nullptr;
     Card card;
     card.rule = rule;
     card.compact = compact;
@@ -477,7 +477,7 @@ QCoro::Task<void> TunnelsPage::edit(std::shared_ptr<vault::PortRule> rule)
 QCoro::Task<void> TunnelsPage::duplicate(std::shared_ptr<vault::PortRule> rule)
 {
     const l10n::AppLocalizations words(_vault.language());
-    auto copy = ::snippets::duplicateRule(_vault.data(), *rule,
+    auto copy = ::tunnels::duplicateRule(_vault.data(), *rule,
                                           [&words](const QString &label) { return words.hostCopyName(label); });
     co_await openTunnelForm(this, _vault, _manager, std::move(copy));
 }

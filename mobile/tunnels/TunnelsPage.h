@@ -28,7 +28,7 @@ class ToolConnections;
 namespace vault {
 class PortRule;
 }
-namespace snippets {
+namespace tunnels {
 class TunnelManager;
 }
 
@@ -52,7 +52,7 @@ class TunnelsPage final : public QWidget {
     Q_OBJECT
 
 public:
-    TunnelsPage(TunnelServices services, ::snippets::TunnelManager *manager, QWidget *parent = nullptr);
+    TunnelsPage(TunnelServices services, ::tunnels::TunnelManager *manager, QWidget *parent = nullptr);
     ~TunnelsPage() override;
 
     const QString &query() const { return _query; }
@@ -93,7 +93,7 @@ private:
 
     TunnelServices _services;
     app::OpenVault &_vault;
-    QPointer<::snippets::TunnelManager> _manager;
+    QPointer<::tunnels::TunnelManager> _manager;
     QString _query;
     LargePage *_page = nullptr;
     QLineEdit *_search = nullptr;

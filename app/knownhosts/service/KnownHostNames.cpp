@@ -4,7 +4,7 @@
 
 #include <QRegularExpression>
 
-namespace snippets {
+namespace knownhosts {
 
 QString knownHostPlace(const vault::KnownHost &known)
 {
@@ -32,4 +32,4 @@ QString knownHostTileType(const vault::KnownHost &known)
     return type;
 }
 
-} // namespace snippets
+} // namespace knownhosts

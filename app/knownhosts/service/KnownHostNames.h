@@ -6,7 +6,7 @@ namespace vault {
 class KnownHost;
 }
 
-namespace snippets {
+namespace knownhosts {
 
 // How both shells name a known host and its key.
 
@@ -17,4 +17,4 @@ QString knownHostKeyType(const QString &algorithm);
 // The tile's second line: the key type and, when the fingerprint names its hash, the hash.
 QString knownHostTileType(const vault::KnownHost &known);
 
-} // namespace snippets
+} // namespace knownhosts

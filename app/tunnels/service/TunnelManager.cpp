@@ -15,7 +15,7 @@
 
 #include <algorithm>
 
-namespace snippets {
+namespace tunnels {
 
 namespace {
 
@@ -309,4 +309,4 @@ void TunnelManager::dropRemoved()
     }
 }
 
-} // namespace snippets
+} // namespace tunnels

@@ -36,7 +36,7 @@ class ToolConnection;
 class ToolConnections;
 } // namespace app
 
-namespace snippets {
+namespace tunnels {
 
 struct TunnelState {
     bool starting = false;
@@ -84,7 +84,7 @@ public:
 
     // The rule's state, made on first use (and kept, also after the rule is deleted).
     TunnelState &stateOf(const QString &ruleId);
-    TunnelStatus statusOf(const QString &ruleId) { return snippets::statusOf(stateOf(ruleId)); }
+    TunnelStatus statusOf(const QString &ruleId) { return tunnels::statusOf(stateOf(ruleId)); }
 
     // Sets the rule going; every failure ends in the state's error. A rule that is starting or
     // open is left as it is.
@@ -112,4 +112,4 @@ private:
     std::map<QString, TunnelState> _states; // references stay valid as states are added
 };
 
-} // namespace snippets
+} // namespace tunnels

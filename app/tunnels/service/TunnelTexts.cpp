@@ -1,7 +1,7 @@
 #include "app/tunnels/service/TunnelTexts.h"
 #include "l10n/gen/Shared.h"
 
-namespace snippets {
+namespace tunnels {
 
 namespace {
 
@@ -166,4 +166,4 @@ QString TunnelTexts::t(const char *key, l10n::TextTable::Pairs values) const
     return table().text(_language, QString::fromLatin1(key), values);
 }
 
-} // namespace snippets
+} // namespace tunnels

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace snippets {
+namespace tunnels {
 
 // The texts of the tunnels (manager, desktop page, inspector, wizard) in the app's four languages.
 class TunnelTexts final {
@@ -17,4 +17,4 @@ private:
     QString _language;
 };
 
-} // namespace snippets
+} // namespace tunnels

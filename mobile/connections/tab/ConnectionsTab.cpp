@@ -137,9 +137,9 @@ std::vector<SheetAction> newSheet(const QString &language)
     return rows;
 }
 
-::snippets::TunnelManager *managerOf(app::OpenVault &openVault)
+::tunnels::TunnelManager *managerOf(app::OpenVault &openVault)
 {
-    return qobject_cast<::snippets::TunnelManager *>(app::findVaultPart<app::VaultTunnels>(openVault));
+    return qobject_cast<::tunnels::TunnelManager *>(app::findVaultPart<app::VaultTunnels>(openVault));
 }
 
 } // namespace
@@ -310,10 +310,10 @@ std::vector<std::shared_ptr<vault::PortRule>> ConnectionsTab::liveTunnels() cons
 {
     std::vector<std::shared_ptr<vault::PortRule>> live;
     app::OpenVault &openVault = _services;
-    ::snippets::TunnelManager *manager = managerOf(openVault);
+    ::tunnels::TunnelManager *manager = managerOf(openVault);
     if (!manager) return live;
     for (const auto &rule : openVault.data().portRules) {
-        const ::snippets::TunnelState &state = manager->stateOf(rule->id);
+        const ::tunnels::TunnelState &state = manager->stateOf(rule->id);
         if (state.active || state.starting) live.push_back(rule);
     }
     return live;
@@ -538,9 +538,9 @@ void ConnectionsTab::refresh()
 
     // Running tunnels.
     const auto tunnels = liveTunnels();
-    ::snippets::TunnelManager *manager = managerOf(openVault);
+    ::tunnels::TunnelManager *manager = managerOf(openVault);
     for (const auto &rule : tunnels) {
-        const ::snippets::TunnelState &state = manager->stateOf(rule->id);
+        const ::tunnels::TunnelState &state = manager->stateOf(rule->id);
         QString title = rule->label;
         if (title.isEmpty()) {
             const auto host = data.host(rule->hostId);
@@ -646,7 +646,7 @@ QCoro::Task<void> ConnectionsTab::closeAllAsking()
     const auto open = tabs.tabs();
     for (const auto &tab : open) tabs.closeTab(tab.get());
     app::OpenVault &openVault = _services;
-    if (::snippets::TunnelManager *manager = managerOf(openVault))
+    if (::tunnels::TunnelManager *manager = managerOf(openVault))
         for (const auto &rule : liveTunnels()) manager->stop(rule->id);
     if (tablet::SplitPane *split = tablet::SplitPane::current()) split->closeFiles();
 }

@@ -33,7 +33,7 @@
 
 #include <gtest/gtest.h>
 
-using snippets::KnownHostsPage;
+using knownhosts::KnownHostsPage;
 using testing_support::awaitTask;
 using testing_support::spinUntil;
 
@@ -54,8 +54,8 @@ std::shared_ptr<vault::KnownHost> known(const QString &host, int port, const QSt
 
 TEST(KnownHostRules, PlaceKeyTypeAndTileType)
 {
-    EXPECT_EQ(snippets::knownHostPlace(*known("web", 22, "ssh-ed25519", "")), QStringLiteral("web"));
-    EXPECT_EQ(snippets::knownHostPlace(*known("web", 2222, "ssh-ed25519", "")), QStringLiteral("web:2222"));
+    EXPECT_EQ(knownhosts::knownHostPlace(*known("web", 22, "ssh-ed25519", "")), QStringLiteral("web"));
+    EXPECT_EQ(knownhosts::knownHostPlace(*known("web", 2222, "ssh-ed25519", "")), QStringLiteral("web:2222"));
     const std::pair<const char *, const char *> types[] = {
         {"ssh-ed25519", "Ed25519"},
         {"sk-ssh-ed25519@openssh.com", "Ed25519"},
@@ -69,7 +69,7 @@ TEST(KnownHostRules, PlaceKeyTypeAndTileType)
         {"x-unknown", "x-unknown"},
     };
     for (const auto &[algorithm, label] : types)
-        EXPECT_EQ(snippets::knownHostKeyType(QString::fromLatin1(algorithm)), QString::fromLatin1(label)) << algorithm;
+        EXPECT_EQ(knownhosts::knownHostKeyType(QString::fromLatin1(algorithm)), QString::fromLatin1(label)) << algorithm;
     const std::pair<const char *, const char *> tiles[] = {
         {"SHA256:abc", "Ed25519 \u00b7 SHA256"},
         {"MD5:aa:bb", "Ed25519 \u00b7 MD5"},
@@ -80,7 +80,7 @@ TEST(KnownHostRules, PlaceKeyTypeAndTileType)
         {"nocolon", "Ed25519"},
     };
     for (const auto &[print, text] : tiles)
-        EXPECT_EQ(snippets::knownHostTileType(*known("h", 22, "ssh-ed25519", QString::fromLatin1(print))),
+        EXPECT_EQ(knownhosts::knownHostTileType(*known("h", 22, "ssh-ed25519", QString::fromLatin1(print))),
                   QString::fromUtf8(text))
             << print;
 }

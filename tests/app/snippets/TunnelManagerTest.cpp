@@ -32,9 +32,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-using snippets::TunnelCore;
-using snippets::TunnelManager;
-using snippets::TunnelStatus;
+using tunnels::TunnelCore;
+using tunnels::TunnelManager;
+using tunnels::TunnelStatus;
 using testing_support::awaitTask;
 using testing_support::spinUntil;
 

@@ -36,9 +36,9 @@
 
 #include <gtest/gtest.h>
 
-using snippets::PortForwardingPage;
-using snippets::TunnelManager;
-using snippets::TunnelStatus;
+using tunnels::PortForwardingPage;
+using tunnels::TunnelManager;
+using tunnels::TunnelStatus;
 using testing_support::awaitTask;
 using testing_support::spinUntil;
 
@@ -55,7 +55,7 @@ void retype(QLineEdit *editor, const QString &text)
     if (!text.isEmpty()) QTest::keyClicks(editor, text);
 }
 
-class TunnelPageCore final : public snippets::TunnelCore {
+class TunnelPageCore final : public tunnels::TunnelCore {
 public:
     std::vector<core::EventStream<wire::TunnelEvent>> streams;
     QCoro::Task<std::shared_ptr<app::ToolConnection>> open(app::ToolConnections &,
@@ -446,11 +446,11 @@ TEST(TunnelWizardRules, StepsExamplesNamesAndCopies)
     auto noAddress = std::make_shared<vault::Host>();
     noAddress->label = QStringLiteral("empty");
     data.hosts = {ssh, telnet, serial, noAddress};
-    const auto offered = snippets::wizardHosts(data);
+    const auto offered = tunnels::wizardHosts(data);
     ASSERT_EQ(offered.size(), 1u);
     EXPECT_EQ(offered[0], ssh);
 
-    snippets::TunnelWizardState state;
+    tunnels::TunnelWizardState state;
     EXPECT_TRUE(state.ready(data));
     EXPECT_EQ(state.route(data, QStringLiteral("en")),
               QStringLiteral("127.0.0.1:5432 to localhost:5432 through no server"));
@@ -502,21 +502,21 @@ TEST(TunnelWizardRules, StepsExamplesNamesAndCopies)
                            {vault::ForwardKind::remote, "it", "Remoto 8080"},
                            {vault::ForwardKind::dynamic, "es", "Dinámico (SOCKS) 1080"}};
     for (const Named &n : names) {
-        snippets::TunnelWizardState named;
+        tunnels::TunnelWizardState named;
         named.chooseKind(n.kind);
         named.rule.label = QStringLiteral("  ");
-        named.nameIfUnnamed(snippets::TunnelTexts(n.language));
+        named.nameIfUnnamed(tunnels::TunnelTexts(n.language));
         EXPECT_EQ(named.rule.label, n.label);
     }
 
     const std::pair<QString, QString> copies[] = {
         {"en", "Web copy"}, {"es", "Copia de Web"}, {"fr", "Copie de Web"}, {"it", "Copia di Web"}};
-    vault::PortRule web = snippets::tunnelExample(vault::ForwardKind::remote, ssh->id);
+    vault::PortRule web = tunnels::tunnelExample(vault::ForwardKind::remote, ssh->id);
     web.label = QStringLiteral("Web");
     web.vaultId = QStringLiteral("team");
     for (const auto &[language, label] : copies) {
         const l10n::AppLocalizations words(language);
-        auto copy = snippets::duplicateRule(data, web, [&words](const QString &n) { return words.hostCopyName(n); });
+        auto copy = tunnels::duplicateRule(data, web, [&words](const QString &n) { return words.hostCopyName(n); });
         EXPECT_EQ(copy->label, label);
         EXPECT_NE(copy->id, web.id);
         EXPECT_EQ(copy->vaultId, web.vaultId);

@@ -40,8 +40,8 @@ using mobile::snippets::TunnelForm;
 using mobile::snippets::TunnelsPage;
 using mobile::snippets::TunnelWizardSheet;
 using pages_test::Harness;
-using snippets::TunnelManager;
-using snippets::TunnelStatus;
+using tunnels::TunnelManager;
+using tunnels::TunnelStatus;
 using testing_support::awaitTask;
 using testing_support::spinUntil;
 
