@@ -1,5 +1,6 @@
 """The world a journey happens in: the sync server and its mail, the SSH server, the devices."""
 
+import datetime
 import os
 import subprocess
 import threading
@@ -314,6 +315,12 @@ class World:
 
     def now(self):
         return time.monotonic()
+
+    def day_in(self, days):
+        """The calendar day `days` from today on this machine's clock, as the app writes a date in
+        English ("January 12"): what a person expects a copy's or an offer's end to say."""
+        day = datetime.date.today() + datetime.timedelta(days=days)
+        return f"{day.strftime('%B')} {day.day}"
 
     def say(self, text):
         """Prints a line in the journey's output (a measured time, say)."""

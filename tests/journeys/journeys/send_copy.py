@@ -3,17 +3,10 @@ reads her three groups of his fingerprint from his Security settings. Bob opens 
 the sends list and adds it to his vault. A second copy Bob declines, and a third he declines and
 blocks its sender."""
 
-from datetime import datetime, timedelta
-
 from _shared import read_out_fingerprint, sign_up
 
-# A copy waits fourteen days for its receiver; its row says until when, in the app's words.
-COPY_LIFE = timedelta(days=14)
-
-
-def until(sent):
-    day = sent + COPY_LIFE
-    return f"Until {day.strftime('%B')} {day.day}"
+# A copy waits fourteen days for its receiver; its row says until when.
+COPY_LIFE_DAYS = 14
 
 
 def journey(world):
@@ -79,9 +72,8 @@ def journey(world):
     alice.type_into("Their email", "bob@example.test")
     alice.click("Send")
     alice.see("Copy ready")
-    sent = datetime.now()
     alice.click("Done")
-    bob.click("Decline", near=until(sent))
+    bob.click("Decline", near="Until " + world.day_in(COPY_LIFE_DAYS))
     bob.click("Decline and block")
     bob.click("Decline and block", near="Cancel")
     bob.see("Unblock")
