@@ -338,14 +338,14 @@ QWidget *ContainersPanel::listPage()
     _noMatch = none;
     column->addWidget(none);
     auto *lines = new kit::ModelColumn(_list, [this](const kit::RowsModel &rows, int at) { return listRow(rows, at); });
-    lines->setUpdate([this](QWidget *widget, const kit::RowsModel &rows, int at) {
-        return updateListRow(widget, rows, at);
-    });
+    lines->setUpdate(
+        [this](QWidget *widget, const kit::RowsModel &rows, int at) { return updateListRow(widget, rows, at); });
     lines->layout()->setSpacing(2);
     column->addWidget(lines);
     kit::FlatButton::Options options;
     options.height = 28;
-    _showStopped = new kit::FlatButton(QString(), [this] { _model->setShowStopped(!_model->showStopped()); }, options);
+    _showStopped = new kit::FlatButton(
+        QString(), [this] { _model->setShowStopped(!_model->showStopped()); }, options);
     _showStopped->setObjectName(QStringLiteral("containers-show-stopped"));
     column->addSpacing(4);
     column->addWidget(_showStopped, 0, Qt::AlignLeft);
@@ -378,8 +378,8 @@ void ContainersPanel::fillList()
                                                 [](const DockerContainer &c) { return c.running && !c.paused; }));
             heading.busy = group.project && m.projectBusy(*group.project);
             // Container ids never hold a colon: a heading's id cannot meet one.
-            rows.push_back({QStringLiteral("project:") + group.project.value_or(QString()),
-                            QVariant::fromValue(heading)});
+            rows.push_back(
+                {QStringLiteral("project:") + group.project.value_or(QString()), QVariant::fromValue(heading)});
         }
         for (const DockerContainer &c : group.containers) {
             ListLine line;
@@ -389,7 +389,7 @@ void ContainersPanel::fillList()
             line.under = under.join(QStringLiteral("   "));
             line.state = c.state();
             line.status = line.state != ContainerState::running ? containerStateLabel(_texts, line.state)
-                                                                 : clean(c.shortStatus());
+                                                                : clean(c.shortStatus());
             line.busy = m.working().count(c.id) != 0;
             rows.push_back({c.id, QVariant::fromValue(line)});
         }
@@ -401,9 +401,8 @@ void ContainersPanel::fillList()
         const QString text = m.showStopped() ? _texts.t(QStringLiteral("hideStopped"))
             : n == 1                         ? _texts.t(QStringLiteral("showStopped.one"))
                      : _texts.t(QStringLiteral("showStopped"), {{QStringLiteral("n"), QString::number(n)}});
-        _showStopped->setLabel(text,
-                               kit::AnyIcon::Source(m.showStopped() ? kit::icons::visibilityOff : kit::icons::visibility),
-                               13, 500);
+        _showStopped->setLabel(
+            text, kit::AnyIcon::Source(m.showStopped() ? kit::icons::visibilityOff : kit::icons::visibility), 13, 500);
     }
 }
 

@@ -362,9 +362,10 @@ kit::DeskLook<KeychainItem> KeychainPage::lookOf(const KeychainItem &item) const
         look.texts << login.username << _view->keyNameOf(login);
         look.states = {login.password && !login.password->isEmpty(), login.deviceOnly, login.elsewhere};
     }
-    look.states.insert(look.states.end(), {badge.has_value(), _view->useCount(item.id()), highlighted(item),
-                                           bool(_selected && *_selected == item), _editing->isEditing(item.stored()),
-                                           _view->writable(item)});
+    look.states.insert(look.states.end(),
+                       {badge.has_value(), _view->useCount(item.id()), highlighted(item),
+                        bool(_selected && *_selected == item), _editing->isEditing(item.stored()),
+                        _view->writable(item)});
     return look;
 }
 

@@ -5,8 +5,8 @@
 #include "app/kit/IconFont.h"
 #include "app/kit/KitText.h"
 #include "app/kit/KitTexts.h"
-#include "app/kit/ModelColumn.h"
 #include "app/kit/ModalHost.h"
+#include "app/kit/ModelColumn.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/ReadAsButton.h"
 #include "app/kit/Rows.h"
@@ -314,9 +314,8 @@ DeskSections::DeskSections(Options options, QWidget *parent) : QScrollArea(paren
     }
     auto *sections = new ModelColumn(
         _sections, [this](const RowsModel &sections, int row) { return sectionWidget(sections, row); });
-    sections->setUpdate([this](QWidget *section, const RowsModel &sections, int row) {
-        return showHead(section, sections, row);
-    });
+    sections->setUpdate(
+        [this](QWidget *section, const RowsModel &sections, int row) { return showHead(section, sections, row); });
     column->addWidget(sections);
     column->addSpacing(12);
     column->addWidget(new EmptyArea(_options.onEmptyTap, _content), 1);

@@ -53,9 +53,9 @@ std::vector<DeskSections::Part> deskParts(const std::vector<vault::ItemSection<I
 }
 
 // The tile or row (by the list's view) of the item of a row whose value is a DeskLook.
-template<class Page, class Item>
-DeskSections::Options::Make deskMake(QPointer<Page> page, DeskSections::View view, QWidget *(Page::*row)(const Item &),
-                                     QWidget *(Page::*tile)(const Item &))
+template<class Page, class Item> DeskSections::Options::Make deskMake(QPointer<Page> page, DeskSections::View view,
+                                                                      QWidget *(Page::*row)(const Item &),
+                                                                      QWidget *(Page::*tile)(const Item &))
 {
     return [page, view, row, tile](const RowsModel &items, int at) -> QWidget * {
         if (!page) return new QWidget;

@@ -284,14 +284,13 @@ void KnownHostsPage::showList(const std::vector<std::shared_ptr<vault::KnownHost
     };
     const auto arranged = vault::VaultView::arrange(matching, facts, choice.sort, choice.groupBy);
     _list->setSections(kit::deskParts(
-        arranged,
-        [&t](const std::optional<QString> &key) { return key ? shown(*key) : t.t("title"); },
+        arranged, [&t](const std::optional<QString> &key) { return key ? shown(*key) : t.t("title"); },
         [this](const std::shared_ptr<vault::KnownHost> &known) {
-            return kit::DeskLook<std::shared_ptr<vault::KnownHost>>{
-                known,
-                {knownHostPlace(*known), knownHostTileType(*known), hostAndPort(*known), known->algorithm,
-                 known->fingerprint},
-                {_selected == known, _open == known}};
+            return kit::DeskLook<std::shared_ptr<vault::KnownHost>>{known,
+                                                                    {knownHostPlace(*known), knownHostTileType(*known),
+                                                                     hostAndPort(*known), known->algorithm,
+                                                                     known->fingerprint},
+                                                                    {_selected == known, _open == known}};
         }));
 }
 

@@ -410,7 +410,8 @@ void AppShell::startedOverNotice()
 {
     const vault::SyncState state = _vault.sync().state();
     if (state == vault::SyncState::upToDate) _startedOverShown = false;
-    if (state != vault::SyncState::startedOver || _startedOverShown || !isVisible() || !enrolmentSheets().filled()) return;
+    if (state != vault::SyncState::startedOver || _startedOverShown || !isVisible() || !enrolmentSheets().filled())
+        return;
     // Once each time the account turns out started over.
     _startedOverShown = true;
     QPointer<AppShell> self(this);

@@ -155,9 +155,7 @@ std::vector<CommandEntry> shellCommands()
          .icon = kit::QvGlyph::advanced,
          .chords = {ctrl(Qt::Key_Comma)},
          .places = both | fromTerminal,
-         .run = [](CommandScope &s) {
-             openSettings(s.where, s.services, SettingsTab::general);
-         }});
+         .run = [](CommandScope &s) { openSettings(s.where, s.services, SettingsTab::general); }});
     add(Id::lock,
         {.textKey = "lock",
          .searchKey = "lockWords",

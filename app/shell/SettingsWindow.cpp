@@ -145,10 +145,7 @@ QCoro::Task<void> checkAndTell(QPointer<QWidget> where, QString language)
 
 class SettingsWindowOpener final : public SettingsOpener {
 public:
-    void show(QWidget *context, SettingsVault vault, SettingsTab tab) override
-    {
-        showSettings(context, vault, tab);
-    }
+    void show(QWidget *context, SettingsVault vault, SettingsTab tab) override { showSettings(context, vault, tab); }
     // The menu's check says what it found in the window in front, as the settings page does.
     void checkForUpdates() override
     {

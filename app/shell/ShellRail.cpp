@@ -297,7 +297,8 @@ ShellRail::ShellRail(CommandServices services, QWidget *parent)
     column->setSpacing(0);
 
     auto *search = new kit::HoverBox({[this] {
-                                          if (PaletteOpener *palette = paletteOpener().get()) palette->show(this, _services);
+                                          if (PaletteOpener *palette = paletteOpener().get())
+                                              palette->show(this, _services);
                                       },
                                       {},
                                       {},

@@ -590,9 +590,8 @@ QWidget *TeamPage::members(const wire::TeamOverview &overview)
         controls.push_back(invite);
     }
     inner->addWidget(heading(t.t("members"), controls));
-    auto *list = new kit::ModelColumn(_memberRows, [this](const kit::RowsModel &model, int at) {
-        return memberRow(model.value<MemberLine>(at));
-    });
+    auto *list = new kit::ModelColumn(
+        _memberRows, [this](const kit::RowsModel &model, int at) { return memberRow(model.value<MemberLine>(at)); });
     std::vector<QWidget *> boxed;
     boxed.push_back(denseRow({{5, new kit::HeaderText(t.t("email"))},
                               {3, new kit::HeaderText(t.t("permission"))},

@@ -20,10 +20,10 @@
 #include "data/vault/AppData.h"
 
 #include <QHBoxLayout>
-#include <functional>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace teams {
 
@@ -114,10 +114,8 @@ VaultDetails::VaultDetails(TeamService &service, app::OpenVault &vault, vault::V
     auto *boxColumn = new QVBoxLayout(box);
     boxColumn->setContentsMargins(1, 1, 1, 1);
     boxColumn->setSpacing(0);
-    boxColumn->addWidget(
-        new kit::ModelColumn(_rows, [this](const kit::RowsModel &rows, int at) {
-            return memberRow(rows.value<MemberLine>(at));
-        }));
+    boxColumn->addWidget(new kit::ModelColumn(
+        _rows, [this](const kit::RowsModel &rows, int at) { return memberRow(rows.value<MemberLine>(at)); }));
     _members = box;
     column->addWidget(box);
     _unverified = place();

@@ -61,8 +61,8 @@ void joinTunnels()
         });
     });
     shell::addSectionPage(app::VaultSection::portForwarding, [](shell::ShellServices services) -> QWidget * {
-        auto *manager =
-            qobject_cast<TunnelManager *>(app::findVaultPart<app::VaultTunnels>(services.get<app::OpenVault>()));
+        auto *manager = qobject_cast<TunnelManager *>(
+            app::findVaultPart<app::VaultTunnels>(services.get<app::OpenVault>()));
         return new PortForwardingPage(services, manager);
     });
 }

@@ -466,7 +466,8 @@ void PhoneShell::startedOverNotice()
 {
     const vault::SyncState state = _vault.sync().state();
     if (state == vault::SyncState::upToDate) _startedOverShown = false;
-    if (state != vault::SyncState::startedOver || _startedOverShown || !isVisible() || !shell::enrolmentSheets().filled())
+    if (state != vault::SyncState::startedOver || _startedOverShown || !isVisible() ||
+        !shell::enrolmentSheets().filled())
         return;
     // Once each time the account turns out started over.
     _startedOverShown = true;

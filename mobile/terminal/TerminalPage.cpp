@@ -564,9 +564,9 @@ void TerminalPage::askSheet()
     std::optional<vault::ServerOs> os = p->host() ? p->host()->os : std::nullopt;
     QPointer<TerminalPage> self(this);
     assistant::showAskSheet(this, ::assistant::AskHome::of(_tabs->lifetime()), os, language(),
-                         [self](const QString &command) {
-                             if (self) self->pasteCommand(command);
-                         });
+                            [self](const QString &command) {
+                                if (self) self->pasteCommand(command);
+                            });
 }
 
 void TerminalPage::setCompose(bool on)
@@ -933,7 +933,7 @@ void TerminalPage::buildSession(const PageChrome &chrome)
     if (_strip && _strip->property("qv-model").value<QObject *>() != _stripModel.data()) delete _strip;
     if (stripShown && !_strip) {
         const assistant::StripColors colours{chrome.glass(), chrome.text(),     chrome.muted(),
-                                          chrome.key(),   chrome.hairline(), chrome.accent()};
+                                             chrome.key(),   chrome.hairline(), chrome.accent()};
         _strip = new assistant::SuggestionStrip(
             _stripModel, colours,
             [self] {

@@ -478,7 +478,7 @@ QCoro::Task<void> TunnelsPage::duplicate(std::shared_ptr<vault::PortRule> rule)
 {
     const l10n::AppLocalizations words(_vault.language());
     auto copy = ::tunnels::duplicateRule(_vault.data(), *rule,
-                                          [&words](const QString &label) { return words.hostCopyName(label); });
+                                         [&words](const QString &label) { return words.hostCopyName(label); });
     co_await openTunnelForm(this, _vault, _manager, std::move(copy));
 }
 

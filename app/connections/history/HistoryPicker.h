@@ -29,7 +29,6 @@ class Field;
 
 namespace connhistory {
 
-
 class HistoryPicker final : public QWidget {
     Q_OBJECT
 

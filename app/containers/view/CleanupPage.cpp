@@ -203,7 +203,8 @@ void DockerCleanupPage::fill()
     _choices.setRows(std::move(rows));
     layOutRows(_body);
     _total->setVisible(m.freed().has_value());
-    if (m.freed()) _total->setText(_texts.t(QStringLiteral("freed"), {{QStringLiteral("size"), formatSize(*m.freed())}}));
+    if (m.freed())
+        _total->setText(_texts.t(QStringLiteral("freed"), {{QStringLiteral("size"), formatSize(*m.freed())}}));
     const bool enabled = !m.readOnly() && !m.chosen().empty() && !m.running() && !m.uses().empty();
     _run->setLabel(cleanupRunLabel(_texts, m), std::nullopt, 13, 600);
     _run->setOnPressed(enabled ? kit::ButtonFrame::Action([this] { this->run(); }) : kit::ButtonFrame::Action());
@@ -236,9 +237,8 @@ QWidget *DockerCleanupPage::makeBody(int phase)
         auto *hint = cleanupLabel(_texts.t(QStringLiteral("cleanupHint")), 12, 400, &kit::T::textMuted);
         list->addWidget(hint);
         list->addSpacing(4);
-        auto *choices = new kit::ModelColumn(_choices, [this](const kit::RowsModel &rows, int at) {
-            return choice(rows.value<ChoiceLine>(at));
-        });
+        auto *choices = new kit::ModelColumn(
+            _choices, [this](const kit::RowsModel &rows, int at) { return choice(rows.value<ChoiceLine>(at)); });
         choices->layout()->setSpacing(2);
         list->addWidget(choices);
         list->addStretch(1);

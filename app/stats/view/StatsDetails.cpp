@@ -6,10 +6,10 @@
 #include "app/kit/T.h"
 #include "app/stats/model/ServerStatsModel.h"
 #include "app/stats/view/StatsBlocks.h"
+#include "app/stats/view/StatsInPlace.h"
 #include "app/stats/view/StatsLook.h"
 #include "app/stats/view/StatsPainters.h"
 #include "app/stats/view/StatsTexts.h"
-#include "app/stats/view/StatsInPlace.h"
 #include "core_api/ShownText.h"
 #include "mobile/kit/ModelRows.h"
 
@@ -422,12 +422,13 @@ void StatsDetails::fill(const StatsLook &look)
     auto *gap = new QWidget;
     gap->setFixedHeight(6);
     after.push_back({QStringLiteral("stats-refresh-gap"), gap});
-    after.push_back({QStringLiteral("stats-refresh"), link(
-                                                          look, t("refresh"),
-                                                          [m] {
-                                                              if (m) m->refresh();
-                                                          },
-                                                          !model.looking(), QStringLiteral("stats-refresh"))});
+    after.push_back({QStringLiteral("stats-refresh"),
+                     link(
+                         look, t("refresh"),
+                         [m] {
+                             if (m) m->refresh();
+                         },
+                         !model.looking(), QStringLiteral("stats-refresh"))});
     _after->set(std::move(after));
 }
 

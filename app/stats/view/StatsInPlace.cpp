@@ -5,8 +5,8 @@
 
 #include <QLabel>
 
-#include <algorithm>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace stats {
 

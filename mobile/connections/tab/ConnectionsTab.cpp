@@ -229,7 +229,8 @@ ConnectionsTab::ConnectionsTab(TabServices services, std::function<void()> goToV
     };
     connect(&tools.connectionHistory(), &appdata::ConnectionHistory::changed, this, recentChanged);
     connect(&openVault.data(), &vault::AppData::updated, this, recentChanged);
-    if (auto *tunnels = app::findVaultPart<app::VaultTunnels>(openVault)) connect(tunnels, &app::VaultTunnels::changed, this, later);
+    if (auto *tunnels = app::findVaultPart<app::VaultTunnels>(openVault))
+        connect(tunnels, &app::VaultTunnels::changed, this, later);
     if (::agents::AgentsHub *hub = ::agents::AgentsHub::of(tabs))
         connect(hub, &::agents::AgentsHub::changed, this, later);
     if (tablet::SplitPane *split = tablet::SplitPane::current())

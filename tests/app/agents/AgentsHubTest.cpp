@@ -283,7 +283,7 @@ TEST(AskHome, OnePerOpenVaultAndItsCacheClosesWhenTheVaultIsLeft)
     store.wipe = []() -> QCoro::Task<void> { co_return; };
     auto cache = std::make_shared<assist::AskCache>(store, QStringLiteral("/nowhere"));
     auto *home = new assistant::AskHome(fake.module(), assist::AssistLibrary::none(), nullptr, cache,
-                                     testing_support::fakeAssets(), &w.c);
+                                        testing_support::fakeAssets(), &w.c);
     EXPECT_EQ(&assistant::AskHome::of(w.c), home);
     EXPECT_EQ(&assistant::AskHome::of(w.c), home) << "one home a vault";
     EXPECT_NE(&assistant::AskHome::of(other.c), home) << "another vault has its own";

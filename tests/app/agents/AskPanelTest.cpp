@@ -74,7 +74,7 @@ struct PanelRig {
     PanelRig(FakeModelCore &f, const QString &initial, bool withOs = true) : fake(&f)
     {
         home = std::make_unique<assistant::AskHome>(f.module(), library(), nullptr, testing_support::unstoredAskCache(),
-                                                 testing_support::fakeAssets());
+                                                    testing_support::fakeAssets());
         window = std::make_unique<QWidget>();
         window->resize(700, 620);
         std::optional<vault::ServerOs> os;
@@ -88,7 +88,7 @@ struct PanelRig {
         }
         window->show();
         panel = new assistant::AskPanel(*home, os, QStringLiteral("en"), initial,
-                                     [this](const CommandSuggestion &s) { chosen.push_back(s); });
+                                        [this](const CommandSuggestion &s) { chosen.push_back(s); });
         // As the app shows it: a modal card over the window.
         panel->setRoute(kit::pushModal(window.get(), panel, {}));
     }
@@ -205,7 +205,8 @@ TEST(AskPanel, TheBundledExamples)
     FakeModelCore fake;
     fake.supported = false;
     auto home = std::make_unique<assistant::AskHome>(fake.module(), assist::exampleLibrary(), nullptr,
-                                                  testing_support::unstoredAskCache(), testing_support::fakeAssets());
+                                                     testing_support::unstoredAskCache(),
+                                                     testing_support::fakeAssets());
     QWidget window;
     window.resize(700, 620);
     window.show();
@@ -214,8 +215,8 @@ TEST(AskPanel, TheBundledExamples)
     debian.name = QStringLiteral("Debian GNU/Linux");
     debian.version = QStringLiteral("12");
     debian.shell = QStringLiteral("bash");
-    auto *panel = new assistant::AskPanel(*home, debian, QStringLiteral("it"), QStringLiteral("rimuovi con rm ricorsivo"),
-                                       {});
+    auto *panel = new assistant::AskPanel(*home, debian, QStringLiteral("it"),
+                                          QStringLiteral("rimuovi con rm ricorsivo"), {});
     panel->setRoute(kit::pushModal(&window, panel, {}));
     ASSERT_TRUE(spinUntil([&] { return panel->controller().phase() == AskPhase::done; }));
     ASSERT_FALSE(panel->controller().result()->suggestions.empty());

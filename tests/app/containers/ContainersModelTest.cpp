@@ -4,8 +4,8 @@
 // and the panel's list over the live loop and the clean-up page, which keep the rows a change leaves as
 // they were.
 
-#include "app/containers/ContainersPanel.h"
 #include "app/containers/model/ContainersModel.h"
+#include "app/containers/ContainersPanel.h"
 #include "app/containers/model/ContainerDetail.h"
 #include "app/containers/model/ContainerLog.h"
 #include "app/containers/model/ContainerShell.h"

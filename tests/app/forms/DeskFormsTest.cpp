@@ -3,9 +3,9 @@
 // with letters refused, the proxy changed, the inspector closed while the auto-saver still
 // waits) keeps every change in the vault, then connects through a SOCKS5 proxy (OpenSSH's
 // dynamic forward) and a jump host to a throw-away sshd on loopback. Screenshots of the forms.
+#include "app/forms/DeskForms.h"
 #include "app/connections/NearbyDialog.h"
 #include "app/forms/DeskForm.h"
-#include "app/forms/DeskForms.h"
 #include "app/forms/DeskParts.h"
 #include "app/forms/EditJoin.h"
 #include "app/forms/FieldParts.h"
@@ -421,8 +421,7 @@ TEST_F(Forms, ANearbyDeviceFillsANewHost)
         QString portText;
     } cases[] = {{22, "2222"}, {2200, "2200"}};
     for (const auto &c : cases) {
-        connections::Nearby::scanner() =
-            [port = c.port]() -> QCoro::Task<std::vector<connections::NearbyDevice>> {
+        connections::Nearby::scanner() = [port = c.port]() -> QCoro::Task<std::vector<connections::NearbyDevice>> {
             co_return std::vector<connections::NearbyDevice>{{"build box", "build.local", port, {"ssh"}}};
         };
         auto fresh = std::make_shared<vault::Host>();

@@ -104,8 +104,8 @@ TEST_F(AppJoin, EveryExtensionPointIsFilledOrSaysWhyNot)
     // uploads and suggestions each add a part.
     EXPECT_GE(app::sessionMadeCount(), 5u);
     // The shell's own: the root's operations for the areas' flows, the settings and the palette.
-    for (const char *name : {"shell::vaultRoot", "shell::settingsOpener", "shell::paletteOpener",
-                             "shell::enrolmentSheets"})
+    for (const char *name :
+         {"shell::vaultRoot", "shell::settingsOpener", "shell::paletteOpener", "shell::enrolmentSheets"})
         EXPECT_TRUE(seen.contains(QString::fromLatin1(name))) << name << " is not listed";
     // Who asks before quitting (live sessions, workgroups not saved), who hears of each shell
     // (the quick survey, the assistant) and of each shown vault (the account, the Secret Key

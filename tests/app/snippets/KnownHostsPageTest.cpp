@@ -69,7 +69,8 @@ TEST(KnownHostRules, PlaceKeyTypeAndTileType)
         {"x-unknown", "x-unknown"},
     };
     for (const auto &[algorithm, label] : types)
-        EXPECT_EQ(knownhosts::knownHostKeyType(QString::fromLatin1(algorithm)), QString::fromLatin1(label)) << algorithm;
+        EXPECT_EQ(knownhosts::knownHostKeyType(QString::fromLatin1(algorithm)), QString::fromLatin1(label))
+            << algorithm;
     const std::pair<const char *, const char *> tiles[] = {
         {"SHA256:abc", "Ed25519 \u00b7 SHA256"},
         {"MD5:aa:bb", "Ed25519 \u00b7 MD5"},

@@ -328,9 +328,8 @@ TEST_F(SnippetsPageFixture, VaultChangesKeepScrollFocusAndOtherWidgets)
         // The first command wholly in view takes the focus.
         std::shared_ptr<vault::Snippet> focused;
         for (const auto &s : all)
-            if (QWidget *w = list->itemWidget(s->id);
-                w && w->isVisible() && list->viewport()->rect().contains(
-                                           QRect(w->mapTo(list->viewport(), QPoint(0, 0)), w->size()))) {
+            if (QWidget *w = list->itemWidget(s->id); w && w->isVisible() &&
+                list->viewport()->rect().contains(QRect(w->mapTo(list->viewport(), QPoint(0, 0)), w->size()))) {
                 focused = s;
                 break;
             }

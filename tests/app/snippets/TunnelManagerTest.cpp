@@ -32,11 +32,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using testing_support::awaitTask;
+using testing_support::spinUntil;
 using tunnels::TunnelCore;
 using tunnels::TunnelManager;
 using tunnels::TunnelStatus;
-using testing_support::awaitTask;
-using testing_support::spinUntil;
 
 namespace tunnel_manager_test {
 

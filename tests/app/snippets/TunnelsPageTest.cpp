@@ -36,11 +36,11 @@
 
 #include <gtest/gtest.h>
 
+using testing_support::awaitTask;
+using testing_support::spinUntil;
 using tunnels::PortForwardingPage;
 using tunnels::TunnelManager;
 using tunnels::TunnelStatus;
-using testing_support::awaitTask;
-using testing_support::spinUntil;
 
 namespace tunnels_page_test {
 

@@ -298,10 +298,14 @@ TEST(VaultDetails, ANewListOfMembersKeepsTheRowsOfThoseWhoStayed)
         bool anaKept;
     };
     const Case cases[] = {
-        {"bo is added", {inVault("u-owner", "owner@example.com", "Owner"), inVault("u-ana", "ana@x.io", "Editor"),
-                         inVault("u-bo", "bo@x.io", "Member")}, true},
-        {"ana becomes a viewer", {inVault("u-owner", "owner@example.com", "Owner"),
-                                  inVault("u-ana", "ana@x.io", "Member"), inVault("u-bo", "bo@x.io", "Member")}, false},
+        {"bo is added",
+         {inVault("u-owner", "owner@example.com", "Owner"), inVault("u-ana", "ana@x.io", "Editor"),
+          inVault("u-bo", "bo@x.io", "Member")},
+         true},
+        {"ana becomes a viewer",
+         {inVault("u-owner", "owner@example.com", "Owner"), inVault("u-ana", "ana@x.io", "Member"),
+          inVault("u-bo", "bo@x.io", "Member")},
+         false},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);

@@ -3,13 +3,13 @@
 // prints (OSC 9;4), the tab bar's slots and a tab dragged along it, the tab menu and renaming,
 // the desktop menu's life, and detached windows with their strip, moving back and the close
 // questions. Screenshots of the bars are written to the build tree, dark and light.
+#include "app/kit/T.h"
 #include "app/agents/service/AgentsHub.h"
 #include "app/agents/views/AgentMarks.h"
 #include "app/channels/BinaryMessenger.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/Motion.h"
 #include "app/kit/SystemAppearance.h"
-#include "app/kit/T.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/service/SessionAlerts.h"
 #include "app/sharing/ShareViews.h"

@@ -57,7 +57,7 @@ struct SheetRig {
     explicit SheetRig(FakeModelCore &fake)
     {
         home = std::make_unique<assistant::AskHome>(fake.module(), sheetLibrary(), nullptr,
-                                                 testing_support::unstoredAskCache(), testing_support::fakeAssets());
+                                                    testing_support::unstoredAskCache(), testing_support::fakeAssets());
         window = std::make_unique<QWidget>();
         window->resize(390, 760);
         auto *column = new QVBoxLayout(window.get());
@@ -68,7 +68,7 @@ struct SheetRig {
         os.version = QStringLiteral("12");
         os.shell = QStringLiteral("bash");
         sheet = new mobile::assistant::AskSheet(*home, os, QStringLiteral("it"),
-                                             [this](const CommandSuggestion &s) { chosen.push_back(s); });
+                                                [this](const CommandSuggestion &s) { chosen.push_back(s); });
         sheet->close = [this] { ++closes; };
         column->addWidget(sheet);
         window->show();

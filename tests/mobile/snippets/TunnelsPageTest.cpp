@@ -40,10 +40,10 @@ using mobile::snippets::TunnelForm;
 using mobile::snippets::TunnelsPage;
 using mobile::snippets::TunnelWizardSheet;
 using pages_test::Harness;
-using tunnels::TunnelManager;
-using tunnels::TunnelStatus;
 using testing_support::awaitTask;
 using testing_support::spinUntil;
+using tunnels::TunnelManager;
+using tunnels::TunnelStatus;
 
 namespace phone_tunnels_test {
 

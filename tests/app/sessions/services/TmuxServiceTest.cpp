@@ -1,8 +1,8 @@
 // The tmux service against a recording tmux core: windows and layouts become tabs and panes, a
 // lost connection reconnects by the table and re-attaches by name, keeping a plain pane in place
 // closes the old session only when it sits at an idle shell prompt.
-#include "app/sessions/service/SessionAlerts.h"
 #include "app/sessions/service/TmuxService.h"
+#include "app/sessions/service/SessionAlerts.h"
 
 #include "data/vault/Host.h"
 #include "terminal/session/TerminalSession.h"
