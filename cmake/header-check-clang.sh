@@ -52,4 +52,8 @@ for arg in "${args[@]}"; do
     checked+=("$arg")
   fi
 done
-exec python3 "$(dirname "$0")"/header-check-stamp.py "$object" "$clang" -fsyntax-only "${checked[@]}"
+# The system's Python where there is one: a version manager's shim in PATH starts a dozen
+# processes before Python does, more than a header's whole check when its stamp answers.
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+exec "$python" "${0%/*}"/header-check-stamp.py "$object" "$clang" -fsyntax-only "${checked[@]}"

@@ -15,6 +15,16 @@ header again. It lists the files the check read with the hash of their content (
 source and build folders) or their size and time (the system's headers, which change only with
 their packages). Only a check that passed writes one. With CCACHE_DISABLE set, as for the
 compiler cache, no stamp is read (one is still written).
+
+Where no stamp of this machine answers, the seed does: cmake/header-check.seed, kept in the tree,
+holds the checks that passed on a commit before (tools/header-check-seed.py writes it from a build
+folder whose check passed), so that a fresh clone on a fresh machine checks only the headers that
+changed since. A check skipped by the seed still needs the same key, the same content of every
+file of the source and build folders it read then, and the same size and time of every system
+header the seed names (one that differs, and no check is skipped by the seed). QV_HEADER_CHECK_SEED
+names another seed file; `none` turns it off.
+Each check leaves its key beside its object (OBJECT.key), which is how the seed's writer finds the
+checks of a build folder.
 """
 import hashlib
 import json
@@ -26,6 +36,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
 BUILD = os.getcwd()
 RULES = [os.path.join(HERE, name) for name in ("header-check-stamp.py", "header-check-clang.sh", "QvHeaderCheck.cmake")]
+SEED = os.path.join(HERE, "header-check.seed")
+SHORT = 16  # hex digits of a content hash the seed keeps
 
 
 def placeholders(text):
@@ -78,6 +90,49 @@ def mark_of(path):
     return f"s{info.st_size}:{info.st_mtime_ns}"
 
 
+def read_seed(path):
+    """The seed's checks (key: files of our folders), the hash each of those files had, and the
+    system headers' marks; None where there is no seed. The seed writes a file of the source folder
+    as its path in the tree, and leaves out each check's own one-line source in the build folder
+    (what QvHeaderCheck.cmake writes there is one of the key's rules)."""
+    checks, hashes, system = {}, {}, {}
+    try:
+        with open(path, encoding="utf-8", errors="surrogateescape") as file:
+            for line in file:
+                kind, _, rest = line.rstrip("\n").partition(" ")
+                if kind == "s":
+                    mark, _, name = rest.partition(" ")
+                    system[name] = mark
+                elif kind == "f":
+                    digest, _, name = rest.partition(" ")
+                    hashes[name if name.startswith("@BUILD@") else "@SOURCE@/" + name] = digest
+                elif kind == "k":
+                    key, *names = rest.split(" ")
+                    checks[key] = names
+    except OSError:
+        return None
+    return checks, hashes, system
+
+
+def seed_passes(seed, key):
+    """The files the seed's check of this key read, where every one of them is as it was then."""
+    checks, hashes, system = seed
+    names = checks.get(key[:SHORT * 2])
+    if names is None:
+        return None
+    names = [name if name.startswith("@BUILD@") else "@SOURCE@/" + name for name in names]
+    try:
+        for name in names:
+            if mark_of(name)[1:1 + SHORT] != hashes[name]:
+                return None
+        for name, mark in system.items():
+            if mark_of(name) != mark:
+                return None
+    except (OSError, KeyError, TypeError):
+        return None
+    return names
+
+
 def read_depfile(path):
     with open(path, encoding="utf-8", errors="surrogateescape") as file:
         text = file.read().replace("\\\n", " ")
@@ -108,6 +163,14 @@ def write_depfile(path, target, names):
         file.write("\n")
 
 
+def remember(obj, clang, args):
+    try:
+        with open(obj + ".key", "w", encoding="utf-8") as file:
+            file.write(key_of(clang, args) + "\n")
+    except OSError:
+        pass  # the seed's writer then leaves this check out
+
+
 def main():
     obj, clang, args = sys.argv[1], sys.argv[2], sys.argv[3:]
     folder = os.environ.get("QV_HEADER_CHECK_STAMPS") or os.path.join(
@@ -126,13 +189,24 @@ def main():
                 if all(mark_of(name) == mark for name, mark in files):
                     write_depfile(depfile, target, [name for name, _ in files])
                     open(obj, "w").close()
+                    remember(obj, clang, args)
                     return 0
             except (OSError, ValueError):
                 pass
+    if depfile and target:
+        seed_path = os.environ.get("QV_HEADER_CHECK_SEED") or SEED
+        seed = read_seed(seed_path) if seed_path != "none" else None
+        names = seed_passes(seed, key_of(clang, args)) if seed else None
+        if names is not None:
+            write_depfile(depfile, target, names)
+            open(obj, "w").close()
+            remember(obj, clang, args)
+            return 0
     status = subprocess.call([clang, *args])
     if status != 0:
         return status
     open(obj, "w").close()
+    remember(obj, clang, args)
     if stamp:
         try:
             files = []
