@@ -6,18 +6,10 @@
 
 namespace app {
 
-std::function<QString(const TerminalTab &)> &workgroupLabelOf()
-{
-    static std::function<QString(const TerminalTab &)> labelOf;
-    return labelOf;
-}
-
 std::optional<QString> workgroupTitle(const TerminalTab &tab)
 {
-    if (tab.namedByUser || !workgroupLabelOf()) return std::nullopt;
-    const QString label = workgroupLabelOf()(tab);
-    if (label.isEmpty()) return std::nullopt;
-    return label;
+    if (tab.namedByUser || !tab.workgroupScope || tab.workgroupScope->label.isEmpty()) return std::nullopt;
+    return tab.workgroupScope->label;
 }
 
 QString shownTitle(const TerminalTab &tab, const l10n::AppLocalizations &names)

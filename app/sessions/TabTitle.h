@@ -5,7 +5,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 namespace l10n {
@@ -15,10 +14,6 @@ class AppLocalizations;
 namespace app {
 
 class TerminalTab;
-
-// The label of the open workgroup the tab belongs to (empty while it has none); set by the
-// workgroups area, unset no tab has one.
-std::function<QString(const TerminalTab &)> &workgroupLabelOf();
 
 // The workgroup's label for a tab of a labelled workgroup that the user never named, else none.
 std::optional<QString> workgroupTitle(const TerminalTab &tab);

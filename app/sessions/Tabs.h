@@ -56,6 +56,13 @@ struct BroadcastScope {
     QSet<const TerminalPane *> leftOut;
 };
 
+// What the tabs of one open workgroup share, held by the workgroup service: the scope they type
+// under and the workgroup's label (empty until it is saved under one), which its tabs are shown
+// under while the user has not named them.
+struct WorkgroupScope : BroadcastScope {
+    QString label;
+};
+
 // One terminal in a tab: it owns its session (disposed and deleted with the pane) and carries the
 // host it was opened for (none for a local shell).
 class TerminalPane final : public std::enable_shared_from_this<TerminalPane> {
@@ -125,8 +132,8 @@ public:
     std::optional<QString> keptSession; // the tmux session's name to resume, when it has one
     BroadcastScope ownScope;
     BroadcastScope *sharedScope = nullptr;
-    // Set by the workgroup service: the scope the tab's workgroup types under.
-    BroadcastScope *workgroupScope = nullptr;
+    // Set by the workgroup service: what the tab's workgroup shares.
+    WorkgroupScope *workgroupScope = nullptr;
     TerminalPane *splitFrom = nullptr;
 
     // The focused pane; the tab must hold one.

@@ -8,6 +8,7 @@
 #include "app/shell/DetachedWindow.h"
 #include "app/shell/DetachedWindowView.h"
 #include "app/shell/MenuBarTexts.h"
+#include "app/shell/WindowManagerGeometry.h"
 #include "terminal/session/TerminalSession.h"
 
 #include <QApplication>
@@ -387,6 +388,45 @@ void WindowManager::closeAllNow()
 {
     for (DetachedWindow *window : std::vector(_windows)) destroyNative(window);
     if (closeSettings) closeSettings();
+}
+
+std::vector<std::vector<std::shared_ptr<app::TerminalTab>>> WindowManager::tabsByWindow() const
+{
+    std::vector<std::vector<std::shared_ptr<app::TerminalTab>>> out;
+    for (const DetachedWindow *window : _windows) out.push_back(window->tabs());
+    return out;
+}
+
+QCoro::Task<std::vector<vault::SavedFrame>> WindowManager::tiledFrames(int count)
+{
+    std::vector<ScreenInfo> screens;
+    try {
+        auto listing = _channel.screens();
+        screens = co_await std::move(listing);
+    } catch (const std::exception &) {
+        // A host that cannot list its screens gives no frames.
+        screens.clear();
+    }
+    if (screens.empty()) co_return std::vector<vault::SavedFrame>{};
+    co_return tileOver(screens.front(), count);
+}
+
+QCoro::Task<void> WindowManager::openInWindow(std::vector<std::shared_ptr<app::TerminalTab>> tabs,
+                                              vault::SavedFrame frame)
+{
+    co_await openRestored(std::move(tabs), frame);
+}
+
+QCoro::Task<std::optional<vault::SavedFrame>> WindowManager::savedFrameOfWindowWith(const app::TerminalTab *tab)
+{
+    DetachedWindow *window = windowOf(tab);
+    if (!window) co_return std::nullopt;
+    co_return co_await savedFrameOf(window);
+}
+
+void WindowManager::retitle()
+{
+    for (DetachedWindow *window : _windows) window->updateTitle();
 }
 
 // --- drops ---

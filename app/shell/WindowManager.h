@@ -157,6 +157,12 @@ public:
     void showTab(app::TerminalTab *tab) override;
     void tabClosed(app::TerminalTab *tab) override;
     void closeAllNow() override;
+    std::vector<std::vector<std::shared_ptr<app::TerminalTab>>> tabsByWindow() const override;
+    QCoro::Task<std::vector<vault::SavedFrame>> tiledFrames(int count) override;
+    QCoro::Task<void> openInWindow(std::vector<std::shared_ptr<app::TerminalTab>> tabs,
+                                   vault::SavedFrame frame) override;
+    QCoro::Task<std::optional<vault::SavedFrame>> savedFrameOfWindowWith(const app::TerminalTab *tab) override;
+    void retitle() override;
 
 Q_SIGNALS:
     void changed();

@@ -6,8 +6,9 @@
 #include "app/shell/CommandPalette.h"
 #include "app/shell/JoinShell.h"
 #include "app/shell/ShellSeams.h"
+#include "app/shell/WindowManager.h"
 #include "app/teams/WorkgroupActions.h"
-#include "app/teams/WorkgroupService.h"
+#include "app/teams/service/WorkgroupService.h"
 #include "app/teams/WorkgroupsPage.h"
 #include "app/workspace/NewTabPage.h"
 #include "app/workspace/PaneDrop.h"
@@ -32,6 +33,14 @@ std::shared_ptr<vault::Workgroup> workgroupWithId(const vault::AppData &data, co
     for (const auto &workgroup : data.workgroups)
         if (workgroup->id == id) return workgroup;
     return nullptr;
+}
+
+// The service of the vault whose windows were made last, for the desktop's hooks handed no
+// services; none before the shell made them.
+WorkgroupService *serviceOfWindows()
+{
+    shell::WindowManager *windows = shell::WindowManager::current();
+    return windows ? WorkgroupService::of(windows->sessionTabs()) : nullptr;
 }
 
 QCoro::Task<bool> askAboutWorkgroups(QWidget *context, app::SessionTabs &tabs, std::vector<app::TerminalTab *> closing)
@@ -131,7 +140,7 @@ class WorkgroupsFromPalette final : public shell::PaletteWorkgroups {
 public:
     void open(QWidget *context, std::shared_ptr<vault::Workgroup> workgroup) override
     {
-        if (WorkgroupService *service = WorkgroupService::current())
+        if (WorkgroupService *service = serviceOfWindows())
             openWorkgroupAsking(context, *service, std::move(workgroup));
     }
 };
@@ -153,13 +162,9 @@ class PanesOfWorkgroups final : public workspace::PaneWorkgroups {
 public:
     void layoutTouched(app::TerminalTab &tab) override
     {
-        if (WorkgroupService *service = WorkgroupService::current()) service->layoutTouched(tab);
+        if (WorkgroupService *service = serviceOfWindows()) service->layoutTouched(tab);
     }
-    bool inWorkgroup(const app::TerminalTab &tab) override
-    {
-        WorkgroupService *service = WorkgroupService::current();
-        return service && service->of(tab) != nullptr;
-    }
+    bool inWorkgroup(const app::TerminalTab &tab) override { return tab.workgroupScope != nullptr; }
     void closePane(QWidget *context, workspace::PaneServices services, app::TerminalTab &tab,
                    app::TerminalPane &pane) override
     {

@@ -35,6 +35,9 @@ void say(QWidget *context, const QString &text)
     if (context && context->window()) kit::showToast(context->window(), text);
 }
 
+// The desktop's window manager over the service's tabs, none without several windows.
+shell::WindowManager *windowsOf(WorkgroupService &service) { return shell::WindowManager::of(service.tabs()); }
+
 std::shared_ptr<app::TerminalTab> heldTab(app::SessionTabs &tabs, const app::TerminalTab *tab)
 {
     for (const auto &held : tabs.allTabs())
@@ -115,8 +118,8 @@ QCoro::Task<bool> settleUnsaved(QWidget *context, WorkgroupService &service, Wor
     QPointer<QWidget> where(context);
     const bool dirty = co_await service.isDirty(workgroup);
     if (!self || !dirty || !where) co_return true;
-    const QString label = workgroup->label.isEmpty() ? WorkgroupTexts(service.language()).newWorkgroup()
-                                                     : workgroup->label;
+    const QString label = workgroup->label().isEmpty() ? WorkgroupTexts(service.language()).newWorkgroup()
+                                                       : workgroup->label();
     const QString language = service.language();
     const Unsaved answer = co_await askUnsaved(context, label, language);
     if (!self) co_return false;
@@ -135,7 +138,7 @@ QCoro::Task<bool> settleUnsaved(QWidget *context, WorkgroupService &service, Wor
 QCoro::Task<bool> saveWorkgroupAsking(QWidget *context, WorkgroupService &service, WorkgroupService::Open workgroup)
 {
     QPointer<WorkgroupService> self(&service);
-    QString label = workgroup->label;
+    QString label = workgroup->label();
     if (label.isEmpty()) {
         const QString language = service.language();
         const std::optional<QString> name = co_await askWorkgroupName(context, language);
@@ -158,8 +161,7 @@ QCoro::Task<void> saveTabAsWorkgroup(QWidget *context, WorkgroupService &service
 
 QCoro::Task<std::optional<vault::SavedFrame>> dropFrameAt(QWidget *context, QPoint p)
 {
-    WorkgroupService *service = WorkgroupService::current();
-    shell::WindowManager *windows = service ? service->windows() : nullptr;
+    shell::WindowManager *windows = shell::WindowManager::current();
     if (!windows || !context) co_return std::nullopt;
     const int64_t handle = windows->handleOfView(context);
     const std::optional<shell::ChannelFrame> content = co_await windows->channel().contentFrameOf(handle);
@@ -198,35 +200,6 @@ public:
 
 void offerSavingInTabBar() { workspace::tabWorkgroupSave().provide<SaveInTabBar>(); }
 
-OpenChecks checkBeforeOpening(const vault::AppData &data, const vault::Workgroup &workgroup)
-{
-    const vault::WorkgroupCheck check = data.checkWorkgroup(workgroup);
-    OpenChecks out;
-    out.live = int(check.found.size());
-    out.leftOut = int(check.trashed.size()) + check.missing;
-    for (const auto &host : check.production) out.production << host->title();
-    for (const auto &host : check.found)
-        if (host->vaultId && data.unverified.contains(*host->vaultId)) out.unverified << host->title();
-    return out;
-}
-
-std::optional<OpenQuestion> openQuestion(const OpenChecks &checks, const WorkgroupTexts &t)
-{
-    if (checks.production.isEmpty() && checks.unverified.isEmpty()) return std::nullopt;
-    QStringList listed = checks.production;
-    for (const QString &title : checks.unverified)
-        if (!listed.contains(title)) listed << title;
-    OpenQuestion question;
-    if (!checks.production.isEmpty()) question.warnings << t.count("production", int(checks.production.size()));
-    if (!checks.unverified.isEmpty())
-        question.warnings << t.t("unverifiedLine",
-                                 {{QStringLiteral("names"), checks.unverified.join(QStringLiteral(", "))}});
-    question.title = t.t("productionTitle");
-    question.block = listed.join(QLatin1Char('\n'));
-    question.confirm = t.t("open");
-    return question;
-}
-
 QCoro::Task<void> openWorkgroupAsking(QWidget *context, WorkgroupService &service,
                                       std::shared_ptr<vault::Workgroup> workgroup)
 {
@@ -238,7 +211,7 @@ QCoro::Task<void> openWorkgroupAsking(QWidget *context, WorkgroupService &servic
         const auto tabs = open->liveTabs();
         if (!tabs.empty()) {
             app::TerminalTab *first = tabs.front().get();
-            shell::WindowManager *windows = service.windows();
+            shell::WindowManager *windows = windowsOf(service);
             if (windows && windows->windowOf(first)) {
                 windows->showTab(first);
             } else {
@@ -271,7 +244,7 @@ QCoro::Task<bool> mayQuitWithWorkgroups(WorkgroupService &service)
     const std::vector<WorkgroupService::Open> open = service.open();
     for (const WorkgroupService::Open &workgroup : open) {
         if (!self) co_return true;
-        shell::WindowManager *windows = service.windows();
+        shell::WindowManager *windows = windowsOf(service);
         QPointer<QWidget> context = windows ? windows->dialogContext() : nullptr;
         if (!context) co_return true;
         if (!co_await settleUnsaved(context, service, workgroup)) co_return false;

@@ -5,9 +5,10 @@
 // servers and servers of unverified vaults before a saved workgroup reopens, and production panes
 // before typing to all. Plain functions over the workgroup service, called by the tab menu, the
 // pane headers, the close questions, the quit handler, the palette, the new-tab page, the hosts
-// page and the workgroup pages.
+// page and the desktop's workgroups page; the checks before a reopening are WorkgroupOpenChecks.
 
-#include "app/teams/WorkgroupService.h"
+#include "app/teams/service/WorkgroupOpenChecks.h"
+#include "app/teams/service/WorkgroupService.h"
 #include "data/teams/WorkgroupTexts.h"
 
 #include <QPoint>
@@ -67,25 +68,5 @@ QCoro::Task<bool> askBeforeClosingBusyTabs(QWidget *context, WorkgroupService &s
                                            std::vector<app::TerminalTab *> tabs);
 // Whether a pane of the tabs runs such a command or is shared.
 bool busyOrShared(const std::vector<app::TerminalTab *> &tabs);
-
-// The hosts a reopening would connect to without a question of their own: the production hosts
-// and the hosts of vaults whose sender is not verified; titles in the vault's host order.
-struct OpenChecks {
-    QStringList production;
-    QStringList unverified;
-    int leftOut = 0;
-    int live = 0;
-};
-OpenChecks checkBeforeOpening(const vault::AppData &data, const vault::Workgroup &workgroup);
-
-// The question before such a reopening, desktop and phone alike: those hosts listed once each, a
-// warning line for each kind; none when there are neither.
-struct OpenQuestion {
-    QString title;
-    QString block;
-    QStringList warnings;
-    QString confirm;
-};
-std::optional<OpenQuestion> openQuestion(const OpenChecks &checks, const WorkgroupTexts &t);
 
 } // namespace teams

@@ -14,7 +14,7 @@
 #include "app/kit/T.h"
 #include "app/sessions/LockState.h"
 #include "app/teams/WorkgroupActions.h"
-#include "app/teams/WorkgroupService.h"
+#include "app/teams/service/WorkgroupService.h"
 #include "core_api/ShownText.h"
 #include "data/DevicePrefs.h"
 #include "data/teams/WorkgroupLines.h"
@@ -296,7 +296,7 @@ QCoro::Task<void> WorkgroupsPage::rename(std::shared_ptr<vault::Workgroup> workg
     const QString trimmed = name->trimmed();
     if (trimmed.isEmpty() || trimmed == workgroup->label) co_return;
     workgroup->label = trimmed;
-    if (WorkgroupService::Open open = _service->openOf(*workgroup)) open->label = trimmed;
+    if (WorkgroupService::Open open = _service->openOf(*workgroup)) open->setLabel(trimmed);
     _service->data().changed(workgroup->id);
 }
 

@@ -10,7 +10,7 @@
 //
 // Usage: quorvane_workgroups_bench [rounds=5]; run it with SHELL=/bin/sh and a HOME of its own.
 #include "app/sessions/AppController.h"
-#include "app/teams/WorkgroupService.h"
+#include "app/teams/service/WorkgroupService.h"
 #include "bench/support/BenchLoop.h"
 #include "core_api/Zelvik.h"
 #include "data/vault/AppData.h"

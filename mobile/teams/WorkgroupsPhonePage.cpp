@@ -3,8 +3,8 @@
 #include "app/kit/QvGlyph.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/SessionTabs.h"
-#include "app/teams/WorkgroupActions.h"
-#include "app/teams/WorkgroupService.h"
+#include "app/teams/service/WorkgroupOpenChecks.h"
+#include "app/teams/service/WorkgroupService.h"
 #include "core_api/ShownText.h"
 #include "data/DevicePrefs.h"
 #include "data/teams/WorkgroupLines.h"
@@ -334,7 +334,7 @@ QCoro::Task<bool> saveWorkgroupPhone(QWidget *context, WorkgroupService &service
     if (!where || !tab) co_return false;
     const WorkgroupTexts t(service.language());
     WorkgroupService::Open open = service.shared(service.of(*tab));
-    QString label = open ? open->label : QString();
+    QString label = open ? open->label() : QString();
     if (label.isEmpty()) {
         const QString title = t.t("saveAsTitle"), field = t.t("name"), accept = t.t("save");
         const QString empty;
@@ -660,7 +660,7 @@ QCoro::Task<void> WorkgroupsPhonePage::rename(std::shared_ptr<vault::Workgroup> 
     const QString trimmed = name->trimmed();
     if (trimmed.isEmpty() || trimmed == workgroup->label) co_return;
     workgroup->label = trimmed;
-    if (WorkgroupService::Open open = _service->openOf(*workgroup)) open->label = trimmed;
+    if (WorkgroupService::Open open = _service->openOf(*workgroup)) open->setLabel(trimmed);
     _service->data().changed(workgroup->id);
 }
 

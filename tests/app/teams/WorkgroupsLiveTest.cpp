@@ -14,7 +14,7 @@
 #include "app/shell/WindowManager.h"
 #include "app/shell/WindowManagerGeometry.h"
 #include "app/teams/WorkgroupActions.h"
-#include "app/teams/WorkgroupService.h"
+#include "app/teams/service/WorkgroupService.h"
 #include "data/teams/WorkgroupLines.h"
 #include "data/vault/Identity.h"
 #include "data/vault/SshKey.h"

@@ -11,7 +11,7 @@
 #include "app/sessions/AppController.h"
 #include "app/sessions/TabTitle.h"
 #include "app/teams/WorkgroupActions.h"
-#include "app/teams/WorkgroupService.h"
+#include "app/teams/service/WorkgroupService.h"
 #include "app/teams/WorkgroupsPage.h"
 #include "app/workspace/TabBar.h"
 #include "app/workspace/TabClosing.h"
@@ -214,6 +214,30 @@ TEST(WorkgroupService, SavingNamesTabsAndTheDirtyTestFollowsTheSavedForm)
     EXPECT_TRUE(web->touched);
     EXPECT_EQ(pair.panes.size(), 1u);
     EXPECT_TRUE(awaitTask(w.service->isDirty(web)));
+}
+
+// Two vaults open side by side: each finds its own service as its part, and each tab is shown
+// under its own workgroup's label until it leaves the workgroup.
+TEST(WorkgroupService, EachOpenVaultFindsItsOwnPartAndItsTabsTheirOwnLabel)
+{
+    WorkgroupWorld first, second;
+    EXPECT_EQ(WorkgroupService::of(static_cast<SessionTabs &>(*first.c)), first.service);
+    EXPECT_EQ(WorkgroupService::of(static_cast<OpenVault &>(*second.c)), second.service);
+    EXPECT_NE(first.service, second.service);
+    const auto web = first.open(first.hosts(1));
+    const auto db = second.open(second.hosts(2));
+    awaitTask(first.service->save(web, QStringLiteral("web")));
+    awaitTask(second.service->save(db, QStringLiteral("db")));
+    const std::shared_ptr<TerminalTab> webTab = web->liveTabs().front(), dbTab = db->liveTabs().front();
+    EXPECT_EQ(app::workgroupTitle(*webTab), QStringLiteral("web"));
+    EXPECT_EQ(app::workgroupTitle(*dbTab), QStringLiteral("db"));
+    db->setLabel(QStringLiteral("db-2"));
+    EXPECT_EQ(app::workgroupTitle(*dbTab), QStringLiteral("db-2")) << "a renamed workgroup renames its tabs";
+
+    first.c->closeTab(webTab.get());
+    EXPECT_TRUE(first.service->open().empty()) << "its last tab gone, the workgroup is closed";
+    EXPECT_FALSE(app::workgroupTitle(*webTab)) << "a tab out of its workgroup has no label of it";
+    EXPECT_EQ(app::workgroupTitle(*dbTab), QStringLiteral("db-2"));
 }
 
 TEST(WorkgroupService, WindowsJsonIsTheSameTextForTheSameWindows)
@@ -477,7 +501,7 @@ TEST(WorkgroupActions, ThePhoneOffersSavingAndWritesTheWorkgroupAtOnce)
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return done; }, 3000));
     EXPECT_TRUE(saved);
-    EXPECT_EQ(unsaved->label, QStringLiteral("ops"));
+    EXPECT_EQ(unsaved->label(), QStringLiteral("ops"));
     ASSERT_TRUE(unsaved->saved);
     EXPECT_EQ(unsaved->saved->label, QStringLiteral("ops"));
     EXPECT_FALSE(mobile::teams::offersSavingPhone(*w.service, *tab)) << "saved and clean";

@@ -229,7 +229,7 @@ TEST_F(Panes, SplitMoveAndMergeKeepTheTerminalsRunning)
     PaneGrid *grid = tv->grid();
     ASSERT_TRUE(grid->cellOf(&tab->pane()));
     EXPECT_FALSE(grid->cellOf(&tab->pane())->header()) << "a lone pane has no header";
-    BroadcastScope workgroup;
+    WorkgroupScope workgroup;
     tab->workgroupScope = &workgroup;
     c->refresh();
     panesSettle();

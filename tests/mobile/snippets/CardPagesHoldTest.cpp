@@ -5,7 +5,7 @@
 
 #include "app/kit/Motion.h"
 #include "app/sessions/AppController.h"
-#include "app/teams/WorkgroupService.h"
+#include "app/teams/service/WorkgroupService.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"

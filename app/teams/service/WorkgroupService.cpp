@@ -1,11 +1,8 @@
-#include "app/teams/WorkgroupService.h"
+#include "app/teams/service/WorkgroupService.h"
 
 #include "app/sessions/AppController.h"
-#include "app/sessions/TabTitle.h"
+#include "app/sessions/ExtraWindows.h"
 #include "app/sessions/VaultPart.h"
-#include "app/shell/DetachedWindow.h"
-#include "app/shell/WindowManager.h"
-#include "app/shell/WindowManagerGeometry.h"
 #include "data/teams/WorkgroupLines.h"
 #include "data/teams/WorkgroupTexts.h"
 #include "data/vault/AppData.h"
@@ -13,7 +10,6 @@
 #include "data/vault/Workgroup.h"
 #include "terminal/session/TerminalSession.h"
 
-#include <QHash>
 #include <QPointer>
 #include <QSet>
 
@@ -23,12 +19,6 @@
 namespace teams {
 
 namespace {
-
-QHash<const QObject *, WorkgroupService *> &services()
-{
-    static QHash<const QObject *, WorkgroupService *> all;
-    return all;
-}
 
 // The runs of at most `size` hosts, in order.
 std::vector<WorkgroupService::HostList> runsOf(const WorkgroupService::HostList &hosts, size_t size)
@@ -74,22 +64,10 @@ void OpenWorkgroup::tabClosed(app::TerminalTab &tab) { service.tabClosed(tab); }
 
 // --- WorkgroupService ---
 
-WorkgroupService::WorkgroupService(app::AppController &controller) : _controller(controller)
-{
-    services().insert(&controller.lifetime(), this);
-    app::workgroupLabelOf() = [](const app::TerminalTab &tab) {
-        for (const WorkgroupService *service : std::as_const(services()))
-            if (const OpenWorkgroup *workgroup = service->of(tab)) return workgroup->label;
-        return QString();
-    };
-}
+WorkgroupService::WorkgroupService(app::AppController &controller) : _controller(controller) { }
 
 WorkgroupService::~WorkgroupService()
 {
-    for (auto it = services().begin(); it != services().end();) {
-        if (it.value() == this) it = services().erase(it);
-        else ++it;
-    }
     // Tabs may outlive the service by a moment: none keeps a scope of it.
     for (const Open &workgroup : _open)
         for (const auto &tab : workgroup->liveTabs())
@@ -103,9 +81,14 @@ WorkgroupService &WorkgroupService::madeFor(app::AppController &controller)
     return static_cast<WorkgroupService &>(part);
 }
 
-WorkgroupService *WorkgroupService::of(app::SessionTabs &tabs) { return services().value(&tabs.lifetime()); }
-WorkgroupService *WorkgroupService::of(app::OpenVault &vault) { return services().value(&vault.lifetime()); }
-WorkgroupService *WorkgroupService::current() { return services().isEmpty() ? nullptr : *services().begin(); }
+WorkgroupService *WorkgroupService::of(app::SessionTabs &tabs)
+{
+    return qobject_cast<WorkgroupService *>(app::findVaultPart<app::TabGroups>(tabs.lifetime()));
+}
+WorkgroupService *WorkgroupService::of(app::OpenVault &vault)
+{
+    return qobject_cast<WorkgroupService *>(app::findVaultPart<app::TabGroups>(vault));
+}
 
 app::SessionTabs &WorkgroupService::tabs() const { return _controller; }
 app::TabLayouts &WorkgroupService::layouts() const { return _controller; }
@@ -113,7 +96,7 @@ app::OpenVault &WorkgroupService::vault() const { return _controller; }
 app::LockState &WorkgroupService::lock() const { return _controller; }
 vault::AppData &WorkgroupService::data() const { return _controller.data(); }
 const QString &WorkgroupService::language() const { return _controller.language(); }
-shell::WindowManager *WorkgroupService::windows() const { return shell::WindowManager::of(_controller); }
+app::ExtraWindows *WorkgroupService::windows() const { return _controller.windows(); }
 
 void WorkgroupService::notify()
 {
@@ -138,7 +121,7 @@ WorkgroupService::Open WorkgroupService::shared(const OpenWorkgroup *workgroup) 
 WorkgroupService::Open WorkgroupService::create(QString label, std::shared_ptr<vault::Workgroup> saved)
 {
     auto workgroup = std::make_shared<OpenWorkgroup>(*this);
-    workgroup->label = std::move(label);
+    workgroup->setLabel(std::move(label));
     workgroup->saved = std::move(saved);
     _open.push_back(workgroup);
     return workgroup;
@@ -193,31 +176,23 @@ QCoro::Task<WorkgroupService::Open> WorkgroupService::openHostsInWindows(HostLis
     HostList kept = withAddress(hosts);
     if (kept.size() > size_t(panesATab)) kept.resize(size_t(panesATab));
     if (kept.empty()) co_return Open{};
-    QPointer<shell::WindowManager> windows = this->windows();
-    if (!windows) {
+    if (!windows()) {
         Open together = co_await openHosts(std::move(kept));
         co_return together;
     }
+    QPointer<WorkgroupService> self(this);
     Open workgroup = create();
-    std::vector<shell::ScreenInfo> screens;
-    try {
-        auto listing = windows->channel().screens();
-        screens = co_await std::move(listing);
-    } catch (const std::exception &) {
-        // A host that cannot list its screens gives no frames: the tabs open in the main window.
-        screens.clear();
-    }
-    std::vector<vault::SavedFrame> frames;
-    if (!screens.empty()) frames = shell::tileOver(screens.front(), int(kept.size()));
+    const std::vector<vault::SavedFrame> frames = co_await windows()->tiledFrames(int(kept.size()));
+    if (!self) co_return Open{};
     for (size_t i = 0; i < kept.size(); ++i) {
         auto pane = _controller.openPane(kept[i]);
         if (!pane) continue;
         app::TerminalPane *leaf = pane.get();
         auto tab = makeTab(*workgroup, app::PaneTree::leaf(leaf), {pane}, kept[i]->title());
-        if (windows && i < frames.size()) {
+        if (app::ExtraWindows *extra = windows(); extra && i < frames.size()) {
             std::vector<std::shared_ptr<app::TerminalTab>> alone{tab};
-            auto opening = windows->openRestored(std::move(alone), frames[i]);
-            co_await std::move(opening);
+            co_await extra->openInWindow(std::move(alone), frames[i]);
+            if (!self) co_return Open{};
         } else {
             _controller.addTab(tab);
         }
@@ -251,10 +226,10 @@ QCoro::Task<WorkgroupService::Open> WorkgroupService::reopen(std::shared_ptr<vau
             made.push_back(std::move(tab));
         }
         if (made.empty()) continue;
-        QPointer<shell::WindowManager> windows = this->windows();
-        if (window.frame && windows) {
-            auto opening = windows->openRestored(made, *window.frame);
-            co_await std::move(opening);
+        if (app::ExtraWindows *extra = windows(); window.frame && extra) {
+            QPointer<WorkgroupService> self(this);
+            co_await extra->openInWindow(made, *window.frame);
+            if (!self) co_return Open{};
         } else {
             for (const auto &tab : made) _controller.addTab(tab);
         }
@@ -329,19 +304,22 @@ QCoro::Task<std::vector<vault::SavedWindow>> WorkgroupService::snapshot(Open wor
         if (auto saved = savedTabOf(*tab)) main.tabs.push_back(std::move(*saved));
     }
     if (!main.tabs.empty()) out.push_back(std::move(main));
-    QPointer<shell::WindowManager> windows = this->windows();
-    if (!windows) co_return out;
-    std::vector<QPointer<shell::DetachedWindow>> detached;
-    for (shell::DetachedWindow *window : windows->windows()) detached.emplace_back(window);
-    for (const QPointer<shell::DetachedWindow> &window : detached) {
-        if (!window || !windows) continue;
+    if (!windows()) co_return out;
+    QPointer<WorkgroupService> self(this);
+    for (const auto &windowTabs : windows()->tabsByWindow()) {
         vault::SavedWindow saved;
-        for (const auto &tab : window->tabs())
+        const app::TerminalTab *held = nullptr;
+        for (const auto &tab : windowTabs)
             if (workgroup->holds(tab.get()))
-                if (auto savedTab = savedTabOf(*tab)) saved.tabs.push_back(std::move(*savedTab));
+                if (auto savedTab = savedTabOf(*tab)) {
+                    saved.tabs.push_back(std::move(*savedTab));
+                    held = tab.get();
+                }
         if (saved.tabs.empty()) continue;
-        shell::DetachedWindow *asked = window.data();
-        saved.frame = co_await windows->savedFrameOf(asked);
+        // The window is asked for by a tab of it: one that closed meanwhile gives no frame.
+        std::optional<vault::SavedFrame> frame = co_await windows()->savedFrameOfWindowWith(held);
+        if (!self || !windows()) co_return out;
+        saved.frame = std::move(frame);
         out.push_back(std::move(saved));
     }
     co_return out;
@@ -364,11 +342,10 @@ QCoro::Task<std::shared_ptr<vault::Workgroup>> WorkgroupService::save(Open workg
     }
     saved->label = label;
     saved->windows = windows;
-    workgroup->label = label;
+    workgroup->setLabel(label);
     workgroup->touched = false;
     workgroup->baseline = windowsJson(windows);
-    if (QPointer<shell::WindowManager> manager = this->windows())
-        for (shell::DetachedWindow *window : manager->windows()) window->updateTitle();
+    if (app::ExtraWindows *extra = this->windows()) extra->retitle();
     // A new one joins the model with its fields set.
     data().add(saved);
     notify();

@@ -4,8 +4,10 @@
 // that opens hosts together in grids of panes or in tiled windows, reopens
 // saved workgroups with their detached windows, turns a tab into a workgroup, adds a server to a
 // tab, takes a snapshot of a workgroup's tabs across the windows, saves it into the vault and
-// tells whether the tabs differ from what was last saved or opened. The questions around these
-// operations are WorkgroupActions; the pages are WorkgroupsPage and the phone's.
+// tells whether the tabs differ from what was last saved or opened. Both shells use it: the
+// desktop's questions around these operations are WorkgroupActions, the pages are WorkgroupsPage
+// and the phone's. Tabs open in windows of their own through the controller's extra windows,
+// which only the desktop has.
 
 #include "app/sessions/TabGroups.h"
 #include "app/sessions/Tabs.h"
@@ -22,14 +24,12 @@
 
 namespace app {
 class AppController;
+class ExtraWindows;
 class LockState;
 class OpenVault;
 class SessionTabs;
 class TabLayouts;
 } // namespace app
-namespace shell {
-class WindowManager;
-}
 namespace vault {
 class AppData;
 class Workgroup;
@@ -49,12 +49,14 @@ public:
 
     WorkgroupService &service;
     std::shared_ptr<vault::Workgroup> saved;
-    QString label;
     std::vector<std::weak_ptr<app::TerminalTab>> tabs;
-    app::BroadcastScope broadcast;
+    // Its tabs point here: they type under it and are shown under its label.
+    app::WorkgroupScope broadcast;
     QString baseline;
     bool touched = false;
 
+    const QString &label() const { return broadcast.label; }
+    void setLabel(QString label) { broadcast.label = std::move(label); }
     // The tabs still open, in the order in which they joined.
     std::vector<std::shared_ptr<app::TerminalTab>> liveTabs() const;
     bool holds(const app::TerminalTab *tab) const;
@@ -74,11 +76,10 @@ public:
     ~WorkgroupService() override;
     // The controller's service, made as a part of its vault the first time.
     static WorkgroupService &madeFor(app::AppController &controller);
-    // The service of the open vault behind these services, none when workgroups are not joined.
+    // The service of the open vault behind these services (its part), none when workgroups are
+    // not joined.
     static WorkgroupService *of(app::SessionTabs &tabs);
     static WorkgroupService *of(app::OpenVault &vault);
-    // The service of the vault open now, for hooks handed no services; none without one.
-    static WorkgroupService *current();
     // Set once quitting was agreed to, so that the root's own question does not ask again; read
     // once.
     bool takeQuitAgreed() { return std::exchange(_quitAgreed, false); }
@@ -92,7 +93,7 @@ public:
     vault::AppData &data() const;
     const QString &language() const;
     // The detached windows, none without support for several windows.
-    shell::WindowManager *windows() const;
+    app::ExtraWindows *windows() const;
 
     const std::vector<Open> &open() const { return _open; }
     // The open workgroup a tab belongs to, or none.
