@@ -2,17 +2,21 @@
 by three groups of his fingerprint that he reads to her, and grants him access with her vault
 password. She copies two servers into the Team vault, choosing Copy rather than Move, one with its
 saved password; Bob checks Alice's key the same way, sees both and connects to that one without
-typing a password. Alice removes Bob from the team: the servers leave his laptop and he is told."""
+typing a password. He keeps that session as a workgroup: it is on his laptop's Workgroups page,
+and on his phone's once he signs in there. Alice removes Bob from the team: the servers leave his
+laptop and he is told."""
 
-from _shared import add_server, read_out_fingerprint, sign_up, signed_up_with_server
+from _shared import add_server, read_out_fingerprint, sign_in, sign_up, signed_up_with_server
 
 ALICE_PASSWORD = "correct horse battery staple 42"
+BOB_PASSWORD = "a different horse entirely 17"
 
 
 def journey(world):
-    alice, bob = world.start_devices(("alice-laptop", "desktop"), ("bob-laptop", "desktop"))
+    alice, bob, bob_phone = world.start_devices(("alice-laptop", "desktop"), ("bob-laptop", "desktop"),
+                                                ("bob-phone", "phone"))
     signed_up_with_server(world, alice, "alice@example.test", ALICE_PASSWORD, name="team-box")
-    sign_up(world, bob, "bob@example.test", "a different horse entirely 17")
+    bob_key = sign_up(world, bob, "bob@example.test", BOB_PASSWORD)
     bob.click("No thanks")
     add_server(alice, "team-notes", "10.0.0.8")
     alice.click("Close")
@@ -63,8 +67,26 @@ def journey(world):
     bob.click("Trust and connect")
     bob.see("Connected")
 
+    bob.right_click("team-box")
+    bob.click("More")
+    bob.click("Save as workgroup")
+    bob.type_into("Name", "night shift")
+    bob.click("Save")
+    bob.do_not_see("Save as workgroup")
+
     bob.click("All vaults")
     bob.see("team-notes")
+    bob.click("Workgroups")
+    # Its tab is shown under the name too: the page's line of servers is the page's own.
+    bob.see("night shift")
+    bob.see("1 server")
+    bob.click("Servers")
+    bob.see("team-notes")
+    sign_in(bob_phone, "bob@example.test", BOB_PASSWORD, bob_key)
+    bob_phone.click("No thanks")
+    bob_phone.click("Menu")
+    bob_phone.click("Workgroups")
+    bob_phone.see("night shift", timeout=60)
 
     alice.click("Can edit · Active")
     alice.click("Remove from team")
