@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 
 class QVBoxLayout;
