@@ -72,7 +72,6 @@ NearbyDialog::NearbyDialog(const QString &language, Scanner scanner, QWidget *pa
     note->setObjectName(QStringLiteral("nearby-note"));
     _body->addWidget(note);
     connect(_search, &NearbySearch::changed, this, &NearbyDialog::refresh);
-    connect(_search, &NearbySearch::scanned, this, &NearbyDialog::scanned);
     _search->start();
 }
 
@@ -129,7 +128,7 @@ void NearbyDialog::refresh()
         _content = scroll;
     }
     _body->addWidget(_content, 1);
-    if (_again) _again->setOnPressed(devices ? kit::ButtonFrame::Action([this] { scanAgain(); }) : nullptr);
+    if (_again) _again->setOnPressed(devices ? kit::ButtonFrame::Action([this] { _search->scanAgain(); }) : nullptr);
 }
 
 QCoro::Task<std::optional<NearbyDevice>> pickNearbyMac(QWidget *context)

@@ -29,13 +29,11 @@ public:
 
     NearbyDialog(const QString &language, Scanner scanner, QWidget *parent = nullptr);
 
-    // None while a scan runs.
-    const std::optional<std::vector<NearbyDevice>> &devices() const { return _search->devices(); }
-    void scanAgain() { _search->scanAgain(); }
+    // What it shows: a scan running or the devices found.
+    NearbySearch &search() const { return *_search; }
 
 Q_SIGNALS:
     void picked(const connections::NearbyDevice &device);
-    void scanned();
 
 private:
     void refresh();

@@ -26,7 +26,6 @@ NearbySheet::NearbySheet(const QString &language, NavBar navBar, Scanner scanner
     _column->setContentsMargins(0, 0, 0, 0);
     _column->setSpacing(0);
     connect(_search, &NearbySearch::changed, this, &NearbySheet::refresh);
-    connect(_search, &NearbySearch::scanned, this, &NearbySheet::scanned);
     _search->start();
 }
 
@@ -43,7 +42,7 @@ void NearbySheet::refresh()
     const bool scanning = _search->scanning();
     const auto &devices = _search->devices();
     _bar = _navBar ? _navBar(this, scanning ? std::function<void()>() : std::function<void()>([self] {
-                                 if (self) self->scanAgain();
+                                 if (self) self->_search->scanAgain();
                              }),
                              scanning)
                    : nullptr;

@@ -22,6 +22,14 @@ kit::ColourRole steady(const QColor &colour)
     return [colour] { return colour; };
 }
 
+template <typename Layout> Layout *layoutOn(QWidget *owner, QMargins margins, int spacing)
+{
+    auto *layout = new Layout(owner);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
 } // namespace
 
 void showText(QLabel *label, const QString &text, const QColor &colour)
@@ -37,9 +45,7 @@ void showText(QLabel *label, const QString &text, const QColor &colour)
 CpuBlock::CpuBlock(const StatsLook &look, const Sst &sst, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("stats-cpu"));
-    auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(8);
+    auto *v = layoutOn<QVBoxLayout>(this, {0, 0, 0, 0}, 8);
     auto *head = new QHBoxLayout;
     head->setSpacing(10);
     _value = text(QString(), kit::T::font(look.phone ? 34 : 30, 600), look.label);
@@ -55,9 +61,7 @@ CpuBlock::CpuBlock(const StatsLook &look, const Sst &sst, QWidget *parent) : QWi
     head->addStretch(1);
     _load = new QWidget;
     _load->setObjectName(QStringLiteral("stats-load"));
-    auto *lv = new QVBoxLayout(_load);
-    lv->setContentsMargins(0, 0, 0, 0);
-    lv->setSpacing(0);
+    auto *lv = layoutOn<QVBoxLayout>(_load, {0, 0, 0, 0}, 0);
     lv->addStretch(1);
     QLabel *name = text(sst.t(QStringLiteral("load")), look.noteFont(), look.secondary);
     name->setAlignment(Qt::AlignRight);
@@ -87,9 +91,7 @@ void CpuBlock::fill(const PageFigures::Cpu &f, const StatsLook &look)
 MemoryBlock::MemoryBlock(const StatsLook &look, const Sst &sst, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("stats-memory"));
-    auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(6);
+    auto *v = layoutOn<QVBoxLayout>(this, {0, 0, 0, 0}, 6);
     _usedOf = text(QString(), look.valueFont(), look.secondary);
     v->addWidget(title(look, sst.t(QStringLiteral("memory")), _usedOf));
     _bar = new StatsBar(6, look.fill, {});
@@ -100,9 +102,7 @@ MemoryBlock::MemoryBlock(const StatsLook &look, const Sst &sst, QWidget *parent)
     v->addLayout(_legend);
     _swap = new QWidget;
     _swap->setObjectName(QStringLiteral("stats-swap"));
-    auto *h = new QHBoxLayout(_swap);
-    h->setContentsMargins(0, 4, 0, 0);
-    h->setSpacing(8);
+    auto *h = layoutOn<QHBoxLayout>(_swap, {0, 4, 0, 0}, 8);
     h->addWidget(text(sst.t(QStringLiteral("swap")), look.noteFont(), look.secondary));
     _swapBar = new StatsBar(4, look.fill, {});
     h->addWidget(_swapBar, 1, Qt::AlignVCenter);
@@ -117,9 +117,7 @@ void MemoryBlock::fill(const PageFigures::Memory &f, const StatsLook &look)
     _bar->set(look.fill, f.bar);
     while (_items.size() < f.legend.size()) {
         auto *item = new QWidget;
-        auto *h = new QHBoxLayout(item);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(4);
+        auto *h = layoutOn<QHBoxLayout>(item, {0, 0, 0, 0}, 4);
         auto *square = new StatsBar(8, look.fill, {});
         square->setFixedWidth(8);
         h->addWidget(square, 0, Qt::AlignVCenter);
@@ -147,9 +145,7 @@ void MemoryBlock::fill(const PageFigures::Memory &f, const StatsLook &look)
 DiskBlock::DiskBlock(const StatsLook &look, const Sst &sst, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("stats-disks"));
-    _column = new QVBoxLayout(this);
-    _column->setContentsMargins(0, 0, 0, 0);
-    _column->setSpacing(8);
+    _column = layoutOn<QVBoxLayout>(this, {0, 0, 0, 0}, 8);
     _column->addWidget(title(look, sst.t(QStringLiteral("disks"))));
 }
 
@@ -157,9 +153,7 @@ DiskBlock::Row DiskBlock::makeRow(const StatsLook &look)
 {
     Row r;
     r.row = new QWidget;
-    auto *dv = new QVBoxLayout(r.row);
-    dv->setContentsMargins(0, 0, 0, 0);
-    dv->setSpacing(3);
+    auto *dv = layoutOn<QVBoxLayout>(r.row, {0, 0, 0, 0}, 3);
     auto *line = new QHBoxLayout;
     // One line cut with an ellipsis, so that a long mount point stops before the free figure.
     r.mount = new kit::ElidedText(QString(), look.valueFont(), steady(look.label));
@@ -201,17 +195,13 @@ void DiskBlock::fill(const std::vector<PageFigures::Disk> &disks, const StatsLoo
 NetworkBlock::NetworkBlock(const StatsLook &look, const Sst &sst, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("stats-network"));
-    auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(6);
+    auto *v = layoutOn<QVBoxLayout>(this, {0, 0, 0, 0}, 6);
     v->addWidget(title(look, sst.t(QStringLiteral("network"))));
     auto *h = new QHBoxLayout;
     const auto half = [&](const char *key, const QString &arrow, const char *name) {
         auto *w = new QWidget;
         w->setObjectName(QLatin1String(key));
-        auto *hv = new QHBoxLayout(w);
-        hv->setContentsMargins(0, 0, 0, 0);
-        hv->setSpacing(6);
+        auto *hv = layoutOn<QHBoxLayout>(w, {0, 0, 0, 0}, 6);
         hv->addWidget(text(arrow, look.labelFont(), look.accent));
         hv->addWidget(text(sst.t(QLatin1String(name)), look.noteFont(), look.secondary));
         QLabel *rate = text(QString(), look.valueFont(), look.label);
@@ -235,9 +225,7 @@ RowsGroup::RowsGroup(const StatsLook &look, const QString &name, const QString &
     : QWidget(parent)
 {
     setObjectName(key);
-    _column = new QVBoxLayout(this);
-    _column->setContentsMargins(0, 10, 0, 4);
-    _column->setSpacing(4);
+    _column = layoutOn<QVBoxLayout>(this, {0, 10, 0, 4}, 4);
     _column->addWidget(separator(look));
     _column->addSpacing(6);
     _column->addWidget(title(look, name));
@@ -248,9 +236,7 @@ RowsGroup::Row RowsGroup::makeRow(const StatsLook &look)
 {
     Row r;
     r.row = new QWidget;
-    auto *h = new QHBoxLayout(r.row);
-    h->setContentsMargins(0, 2, 0, 2);
-    h->setSpacing(8);
+    auto *h = layoutOn<QHBoxLayout>(r.row, {0, 2, 0, 2}, 8);
     r.name = text(QString(), look.noteFont(), look.secondary);
     r.name->setFixedWidth(look.phone ? 150 : 124);
     r.name->setWordWrap(true);
@@ -297,9 +283,7 @@ void RowsGroup::fillCores(const std::vector<double> &cores, const StatsLook &loo
     _cores->setVisible(!cores.empty());
     while (_tiles.size() < cores.size()) {
         auto *tile = new QWidget;
-        auto *v = new QVBoxLayout(tile);
-        v->setContentsMargins(0, 0, 0, 0);
-        v->setSpacing(2);
+        auto *v = layoutOn<QVBoxLayout>(tile, {0, 0, 0, 0}, 2);
         QLabel *figure = text(QString(), look.noteFont(), look.secondary);
         auto *bar = new StatsBar(3, look.fill, {});
         v->addWidget(figure);

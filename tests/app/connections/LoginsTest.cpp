@@ -171,9 +171,9 @@ TEST_F(NearbyScan, FindsAvahiServicesThroughTheHostAndPicksOneInTheDialog)
     ASSERT_TRUE(spinUntil([&] { return visibleKeyed<QWidget>(&window, "nearby-row-2") != nullptr; }));
     auto *dialog = window.findChild<NearbyDialog *>("nearby-dialog");
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(dialog->devices());
+    ASSERT_TRUE(dialog->search().devices());
     QStringList names;
-    for (const auto &d : *dialog->devices()) names << d.name;
+    for (const auto &d : *dialog->search().devices()) names << d.name;
     EXPECT_EQ(names, (QStringList{"Archive", "files box", "web-1"}));
     EXPECT_EQ(visibleKeyed<kit::ElidedText>(&window, "nearby-detail-1")->text(), "files.local:22  SFTP");
     EXPECT_EQ(visibleKeyed<kit::ElidedText>(&window, "nearby-detail-2")->text(), "web-1.local:2200");
@@ -228,9 +228,9 @@ TEST_F(NearbyScan, ThePhoneSheetRebuildsItsBarAndShowsNoSftpMark)
     sheet.resize(390, 700);
     sheet.show();
     settle();
-    EXPECT_FALSE(sheet.devices());
+    EXPECT_FALSE(sheet.search().devices());
     gate.start(0);
-    ASSERT_TRUE(spinUntil([&] { return sheet.devices().has_value(); }));
+    ASSERT_TRUE(spinUntil([&] { return sheet.search().devices().has_value(); }));
     settle();
     EXPECT_EQ(bars, (QList<bool>{false, true}));
     auto *detail = visibleKeyed<kit::ElidedText>(&sheet, "nearby-detail-0");
