@@ -19,7 +19,8 @@ constexpr char32_t kComputer = 0xe30a; // Material "computer"
 }
 
 NearbySheet::NearbySheet(const QString &language, NavBar navBar, Scanner scanner, QWidget *parent)
-    : QWidget(parent), _language(language), _navBar(std::move(navBar)), _search(new NearbySearch(std::move(scanner), this))
+    : QWidget(parent), _language(language), _navBar(std::move(navBar)),
+      _search(new NearbySearch(std::move(scanner), this))
 {
     setObjectName(QStringLiteral("nearby-sheet"));
     _column = new QVBoxLayout(this);

@@ -9,7 +9,6 @@
 #include "app/stats/view/StatsDetails.h"
 #include "app/stats/view/StatsInPlace.h"
 #include "app/stats/view/StatsLook.h"
-#include "app/stats/view/StatsPainters.h"
 #include "core_api/ShownText.h"
 
 #include <QEvent>

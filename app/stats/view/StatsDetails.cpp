@@ -9,7 +9,6 @@
 #include "app/stats/view/StatsFigures.h"
 #include "app/stats/view/StatsInPlace.h"
 #include "app/stats/view/StatsLook.h"
-#include "app/stats/view/StatsPainters.h"
 #include "app/stats/view/StatsTexts.h"
 #include "core_api/ShownText.h"
 #include "mobile/kit/ModelRows.h"
@@ -19,7 +18,6 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QVBoxLayout>
-
 
 namespace stats {
 

@@ -27,8 +27,8 @@ QString degrees(double celsius) { return QString::number(std::round(celsius), 'f
 
 QString usedOf(const Sst &sst, double used, double total)
 {
-    return sst.t(QStringLiteral("usedOf"), {{QStringLiteral("used"), formatBytes(used)},
-                                            {QStringLiteral("total"), formatBytes(total)}});
+    return sst.t(QStringLiteral("usedOf"),
+                 {{QStringLiteral("used"), formatBytes(used)}, {QStringLiteral("total"), formatBytes(total)}});
 }
 
 // A row only for a value that is there and not empty.
@@ -121,7 +121,8 @@ DetailsFigures DetailsFigures::of(const ServerStatsModel &model, const Sst &sst,
     add(f.system, t("kernel"), clean(info.kernelRelease));
     add(f.system, t("arch"), clean(info.machine));
     if (s.latest && s.latest->uptime) {
-        const QDateTime started = QDateTime::currentDateTime().addMSecs(-qint64(std::llround(*s.latest->uptime * 1000)));
+        const QDateTime started = QDateTime::currentDateTime().addMSecs(
+            -qint64(std::llround(*s.latest->uptime * 1000)));
         add(f.system, t("started"), QLocale(sst.language()).toString(started, QLocale::ShortFormat));
     }
     if (info.users) add(f.system, t("users"), QString::number(*info.users));
@@ -214,7 +215,8 @@ DetailsFigures DetailsFigures::of(const ServerStatsModel &model, const Sst &sst,
         add(f.other, t("temperature") + QLatin1Char(' ') + clean(temperatures[i].first),
             degrees(temperatures[i].second));
     if (s.battery)
-        add(f.other, t("battery"), QString::number(s.battery->percent) + QStringLiteral("%  ") + clean(s.battery->status));
+        add(f.other, t("battery"),
+            QString::number(s.battery->percent) + QStringLiteral("%  ") + clean(s.battery->status));
     if (info.updates) {
         QString value = QString::number(*info.updates);
         if (info.securityUpdates && *info.securityUpdates >= 1)

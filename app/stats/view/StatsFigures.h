@@ -79,9 +79,9 @@ struct DetailsFigures {
     using Rows = std::vector<Row>;
 
     Rows system, cpu, memory, disks, network;
-    std::vector<double> cores; // shown with two cores or more
+    std::vector<double> cores;                     // shown with two cores or more
     std::vector<std::pair<QString, bool>> summary; // true: a warning that stands out
-    std::optional<Rows> services; // none: the server did not say
+    std::optional<Rows> services;                  // none: the server did not say
     Rows other;
     bool canRefresh = false;
 

@@ -22,7 +22,7 @@ kit::ColourRole steady(const QColor &colour)
     return [colour] { return colour; };
 }
 
-template <typename Layout> Layout *layoutOn(QWidget *owner, QMargins margins, int spacing)
+template<typename Layout> Layout *layoutOn(QWidget *owner, QMargins margins, int spacing)
 {
     auto *layout = new Layout(owner);
     layout->setContentsMargins(margins);
@@ -221,8 +221,7 @@ void NetworkBlock::fill(const PageFigures::Network &f)
     if (_out->text() != f.out) _out->setText(f.out);
 }
 
-RowsGroup::RowsGroup(const StatsLook &look, const QString &name, const QString &key, QWidget *parent)
-    : QWidget(parent)
+RowsGroup::RowsGroup(const StatsLook &look, const QString &name, const QString &key, QWidget *parent) : QWidget(parent)
 {
     setObjectName(key);
     _column = layoutOn<QVBoxLayout>(this, {0, 10, 0, 4}, 4);

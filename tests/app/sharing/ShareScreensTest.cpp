@@ -245,7 +245,10 @@ TEST(ShareScreens, AGuestsCommandAsksOneQuestionWhicheverShellAsks)
     const QString unknown = t.t(QStringLiteral("guestRowDetail"));
     const Case cases[] = {
         {"plain", {"Ana", "ls -la", std::nullopt, false}, {plain}, true},
-        {"risky", {"Bo", "rm -rf /srv", QStringLiteral("Deletes files"), false}, {QStringLiteral("Deletes files")}, false},
+        {"risky",
+         {"Bo", "rm -rf /srv", QStringLiteral("Deletes files"), false},
+         {QStringLiteral("Deletes files")},
+         false},
         {"unknown prompt", {"Cy", "$ make", std::nullopt, true}, {plain, unknown}, true},
     };
     for (const Case &c : cases) {
@@ -258,17 +261,18 @@ TEST(ShareScreens, AGuestsCommandAsksOneQuestionWhicheverShellAsks)
         };
         auto hook = sharing::guestCommandQuestion([&] { return s.context(); }, ask);
         EXPECT_EQ(testing_support::awaitTask(hook(c.command), 3000), c.answer) << c.what;
-        EXPECT_EQ(asked, QStringList{t.guestWantsToRun(c.command.name)} << c.command.line << c.warnings
-                                                                        << t.t(QStringLiteral("runIt")))
+        EXPECT_EQ(asked,
+                  QStringList{t.guestWantsToRun(c.command.name)} << c.command.line << c.warnings
+                                                                 << t.t(QStringLiteral("runIt")))
             << c.what;
     }
     bool asked = false;
-    auto nowhere = sharing::guestCommandQuestion([]() -> QWidget * { return nullptr; },
-                                                 [&](QWidget *, const QString &, const QString &, const QStringList &,
-                                                     const QString &) -> QCoro::Task<bool> {
-                                                     asked = true;
-                                                     co_return true;
-                                                 });
+    auto nowhere = sharing::guestCommandQuestion(
+        []() -> QWidget * { return nullptr; },
+        [&](QWidget *, const QString &, const QString &, const QStringList &, const QString &) -> QCoro::Task<bool> {
+            asked = true;
+            co_return true;
+        });
     EXPECT_FALSE(testing_support::awaitTask(nowhere(sharing::GuestCommand{"Ana", "ls"}), 3000));
     EXPECT_FALSE(asked);
 }
