@@ -8,10 +8,10 @@
 // follow.
 
 #include "app/tunnels/service/TunnelManager.h"
-#include "app/tunnels/service/TunnelRules.h"
-#include "app/tunnels/service/TunnelTexts.h"
 #include "app/connections/tools/ToolConnection.h"
 #include "app/sessions/AppController.h"
+#include "app/tunnels/service/TunnelRules.h"
+#include "app/tunnels/service/TunnelTexts.h"
 #include "core_api/CoreErrors.h"
 #include "core_api/Zelvik.h"
 #include "data/DevicePrefs.h"
