@@ -11,7 +11,6 @@
 #include "core_api/ShownText.h"
 
 #include <QHBoxLayout>
-#include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -82,12 +81,6 @@ void StateDot::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(containerStateColor(_state));
     p.drawEllipse(box);
-}
-
-void layOutRows(QWidget *list)
-{
-    const QList<QLayout *> layouts = list->findChildren<QLayout *>();
-    for (auto layout = layouts.crbegin(); layout != layouts.crend(); ++layout) (*layout)->activate();
 }
 
 QWidget *containerSpinner(int size)

@@ -51,9 +51,6 @@ private:
 
 // The small spinner that stands for an action running on a container or project.
 QWidget *containerSpinner(int size);
-// Lays out at once the rows a list just made, inner layouts first, so that a row is placed and sized
-// as soon as it shows rather than at the layout's next turn.
-void layOutRows(QWidget *list);
 
 // The bar over every sub-page of the panel: back, the title after an optional faint prefix, and
 // an optional control at the right end.
