@@ -537,9 +537,7 @@ bool ContainersPhonePage::updateGroupHeader(QWidget *widget, const GroupHead &he
     if (!head.project) return true;
     auto *counts = widget->findChild<kit::KitLabel *>(QStringLiteral("containers-group-count-") + *head.project);
     if (!counts) return false;
-    counts->setText(QStringLiteral("%1/%2").arg(head.running).arg(head.total));
-    counts->setColour(head.running == head.total ? kit::ColourRole(&kit::T::good)
-                                                 : kit::ColourRole(&kit::T::textMuted));
+    showGroupCounts(counts, head.running, head.total, &kit::T::textMuted);
     return true;
 }
 

@@ -93,6 +93,12 @@ QWidget *containerSpinner(int size)
     return mark;
 }
 
+void showGroupCounts(kit::KitLabel *counts, int running, int total, QColor (*partly)())
+{
+    counts->setText(QStringLiteral("%1/%2").arg(running).arg(total));
+    counts->setColour(running == total ? kit::ColourRole(&kit::T::good) : kit::ColourRole(partly));
+}
+
 QColor containerStateColor(ContainerState state)
 {
     switch (state) {

@@ -51,6 +51,9 @@ private:
 
 // The small spinner that stands for an action running on a container or project.
 QWidget *containerSpinner(int size);
+// Shows a project's running and total containers in its head's count: green when all of them run,
+// `partly` when some do not.
+void showGroupCounts(kit::KitLabel *counts, int running, int total, QColor (*partly)());
 
 // The bar over every sub-page of the panel: back, the title after an optional faint prefix, and
 // an optional control at the right end.
