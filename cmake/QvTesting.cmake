@@ -343,12 +343,17 @@ namespace qv::test {\nextern const char *const programFiles[];\nconst char *cons
     # unoptimised: the code under test is in the libraries, built with the project's flags, and -O2
     # made a test file 50 % slower to compile (SessionsTest.cpp: 40 s against 26 s).
     target_compile_options(${group} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O0 -g1>)
-    # Under the sanitizers the libraries take both; a test's own files take AddressSanitizer alone.
-    # UndefinedBehaviorSanitizer made them 1.6 to 1.9 times as slow to compile (a batch of the core's
-    # tests 44-55 s against 28-32 s, the codec's round trips 82 s against 50 s), and the codec's
-    # templates they instantiate run under both in the fuzzers.
+    # Under the sanitizers the libraries take both; a test's own files take AddressSanitizer and only
+    # the checks of UndefinedBehaviorSanitizer that cost little to compile: all of them made a batch
+    # 1.6 to 1.9 times as slow to compile (a batch of the core's tests 44-55 s against 28-32 s, the
+    # codec's round trips 82 s against 50 s), these about 1.1 times (clang: 27 s against 24.5 s),
+    # and the codec's templates the tests instantiate run under all of them in the fuzzers.
     if(QV_SANITIZE)
       target_compile_options(${group} PRIVATE -fno-sanitize=undefined)
+      if(QV_SANITIZE_UNDEFINED)
+        target_compile_options(${group} PRIVATE
+          -fsanitize=signed-integer-overflow,shift,integer-divide-by-zero,unreachable,return,bool,enum,builtin)
+      endif()
     endif()
     # Against another build's core library, this one builds none (see core_api/CMakeLists.txt).
     if(QV_CORE_LIBRARY_DIR)
