@@ -236,3 +236,44 @@ TEST(ModelColumn, ARowIsInItsPlaceAsItComes)
         EXPECT_EQ(column->height(), column->sizeHint().height()) << c.name << ": the column is as tall as its rows";
     }
 }
+
+// A page made with its rows and added to a shown window, which shows it on the next turn: its rows
+// are in their places as it shows, before the next event, as the clean-up page's are when it opens.
+TEST(ModelColumn, ARowIsInItsPlaceAsItsPageShows)
+{
+    RowsModel model;
+    QWidget window;
+    window.resize(300, 260);
+    auto *outer = new QVBoxLayout(&window);
+    outer->setContentsMargins(0, 0, 0, 0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    // Once shown, the page's scroll area sizes its content on a request of its own.
+    auto *page = new QWidget;
+    auto *pageColumn = new QVBoxLayout(page);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    auto *content = new QWidget;
+    auto *stack = new QVBoxLayout(content);
+    auto *column = new ModelColumn(model, makeRow);
+    stack->addWidget(column);
+    stack->addStretch(1);
+    scroll->setWidget(content);
+    pageColumn->addWidget(scroll);
+    model.setRows({line("a", "A"), line("b", "B"), line("c", "C")});
+    outer->addWidget(page);
+
+    auto *button = column->rowWidget(QStringLiteral("b"))->findChild<QPushButton *>(QStringLiteral("act"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isVisible(); }));
+    const QRect placed(button->mapTo(&window, QPoint()), button->size());
+    ASSERT_FALSE(placed.isEmpty());
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+    QWidget *hit = window.childAt(placed.center());
+    ASSERT_TRUE(hit);
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&window, placed.center()));
+    EXPECT_EQ(clicks, 1) << "a click at the row's place as the page shows hits it";
+    for (int i = 0; i < 6; ++i) QApplication::processEvents();
+    EXPECT_EQ(QRect(button->mapTo(&window, QPoint()), button->size()), placed);
+}
