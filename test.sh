@@ -144,8 +144,12 @@ test_jobs=$(( jobs / 2 > 4 ? jobs / 2 : 4 ))
 # app library links the areas' archives it is made of as well (app/CMakeLists.txt), and the loader
 # binds the library's data to the program's copy: one definition registered twice at one address,
 # which AddressSanitizer takes for an ODR violation. detect_odr_violation=1 still reports two
-# definitions of one name that differ in size.
-ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:intercept_tls_get_addr=0:handle_abort=1:detect_odr_violation=1 \
+# definitions of one name that differ in size. The fast unwinder reads allocation stacks: the slow
+# one (for whole stacks through the system's libraries, which keep no frame pointers) took about
+# three times the processor time of the leak-checked programs (470 s against 138 s of the live
+# ones, 303 s against 158 s of the clang build's), and a leak of our own code is named by our
+# frames either way.
+ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=1:intercept_tls_get_addr=0:handle_abort=1:detect_odr_violation=1 \
   LSAN_OPTIONS=suppressions="$PWD/tools/lsan-app.supp" QT_QPA_PLATFORM=offscreen \
   run_tests "$main_build" -j "$test_jobs"
 stage_done tests
@@ -158,10 +162,9 @@ stage_done sanitizer-build
 setsid bash -c "{ echo 19 >/proc/self/autogroup; } 2>/dev/null || true
   nice -n 19 cmake --build build-asan -j $jobs --target ${fuzzers[*]}" >$fuzz_dir/background.log 2>&1 &
 background=$!
-# Whole allocation stacks, so that the suppressions can name the library function that leaked;
-# an abort reported with its stack (the sanitizers leave SIGABRT alone by default, and a test that
-# aborted showed no more than its RUN line).
-ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:handle_abort=1 LSAN_OPTIONS=suppressions="$PWD/tools/lsan.supp" \
+# The fast unwinder, as above; an abort reported with its stack (the sanitizers leave SIGABRT
+# alone by default, and a test that aborted showed no more than its RUN line).
+ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=1:handle_abort=1 LSAN_OPTIONS=suppressions="$PWD/tools/lsan.supp" \
     UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan -j "$test_jobs"
 stage_done sanitizer-tests
 

@@ -91,11 +91,10 @@ function(qv_add_test name)
   endif()
   # In a g++ sanitizer build, the leak check is for the live programs of the areas, as before: the
   # others, and the live ones that link the whole app library, build widgets, dialogs and pages they
-  # leave to the process's end, and ran under no sanitizer before. They keep every other check,
-  # with the fast unwinder (whole stacks are for the leak suppressions).
+  # leave to the process's end, and ran under no sanitizer before. They keep every other check.
   if(QV_SANITIZE AND (NOT T_LIVE OR "App" IN_LIST T_LIBS) AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT_MODIFICATION
-      "ASAN_OPTIONS=string_append::detect_leaks=0:fast_unwind_on_malloc=1")
+      "ASAN_OPTIONS=string_append::detect_leaks=0")
   endif()
 endfunction()
 

@@ -9,7 +9,7 @@
 #include "app/sessions/SessionTabs.h"
 #include "app/shell/CommandPalette.h"
 #include "app/shell/Commands.h"
-#include "app/shell/ShellSeams.h"
+#include "app/shell/seams/ShellSeams.h"
 #include "app/workspace/TabView.h"
 #include "data/DevicePrefs.h"
 #include "terminal/view/TerminalView.h"

@@ -1,6 +1,6 @@
 #include "app/cloud/JoinCloud.h"
 
-#include "app/cloud/CloudSheet.h"
+#include "app/cloud/views/CloudSheet.h"
 #include "app/hosts/HostsPage.h"
 #include "app/hosts/HostsPageHooks.h"
 #include "app/hosts/ImportHosts.h"

@@ -60,7 +60,7 @@ QWidget *deviceRow(const NearbyDevice &device, int index, std::function<void()> 
 } // namespace
 
 NearbyDialog::NearbyDialog(const QString &language, Scanner scanner, QWidget *parent)
-    : QWidget(parent), _language(language), _scanner(std::move(scanner))
+    : QWidget(parent), _language(language), _search(new NearbySearch(std::move(scanner), this))
 {
     setObjectName(QStringLiteral("nearby-dialog"));
     setFixedSize(460, 300);
@@ -71,42 +71,20 @@ NearbyDialog::NearbyDialog(const QString &language, Scanner scanner, QWidget *pa
     auto *note = kit::dialogMessage(t.t("nearbyNote"), 460);
     note->setObjectName(QStringLiteral("nearby-note"));
     _body->addWidget(note);
-    runScan();
-}
-
-void NearbyDialog::scanAgain()
-{
-    if (!_devices) return;
-    runScan();
-}
-
-QCoro::Task<void> NearbyDialog::runScan()
-{
-    _devices.reset();
-    const int generation = ++_generation;
-    refresh();
-    QPointer<NearbyDialog> self(this);
-    std::vector<NearbyDevice> found;
-    try {
-        found = co_await _scanner();
-    } catch (const std::exception &) {
-        // A failing scan reads as an empty network; the dialog offers to look again.
-    }
-    if (!self || generation != _generation) co_return;
-    _devices = std::move(found);
-    refresh();
-    Q_EMIT scanned();
+    connect(_search, &NearbySearch::changed, this, &NearbyDialog::refresh);
+    _search->start();
 }
 
 void NearbyDialog::refresh()
 {
     const LoginsTexts t(_language);
+    const auto &devices = _search->devices();
     if (_content) {
         _body->removeWidget(_content);
         _content->hide();
         _content->deleteLater();
     }
-    if (!_devices) {
+    if (!devices) {
         _content = new QWidget;
         auto *column = new QVBoxLayout(_content);
         column->setContentsMargins(0, 8, 0, 0);
@@ -120,7 +98,7 @@ void NearbyDialog::refresh()
         looking->setObjectName(QStringLiteral("nearby-looking"));
         column->addWidget(looking);
         column->addStretch(1);
-    } else if (_devices->empty()) {
+    } else if (devices->empty()) {
         auto *none = new kit::KitLabel(t.t("nearbyNone"), kit::T::font(13), [] { return kit::T::textMuted(); });
         none->setWordWrap(true);
         none->setObjectName(QStringLiteral("nearby-none"));
@@ -134,8 +112,8 @@ void NearbyDialog::refresh()
         auto *column = new QVBoxLayout(list);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(2);
-        for (std::size_t i = 0; i < _devices->size(); ++i) {
-            const NearbyDevice device = (*_devices)[i];
+        for (std::size_t i = 0; i < devices->size(); ++i) {
+            const NearbyDevice device = (*devices)[i];
             QPointer<NearbyDialog> self(this);
             column->addWidget(deviceRow(device, int(i), [self, device] {
                 if (self) Q_EMIT self->picked(device);
@@ -150,7 +128,7 @@ void NearbyDialog::refresh()
         _content = scroll;
     }
     _body->addWidget(_content, 1);
-    if (_again) _again->setOnPressed(_devices ? kit::ButtonFrame::Action([this] { scanAgain(); }) : nullptr);
+    if (_again) _again->setOnPressed(devices ? kit::ButtonFrame::Action([this] { _search->scanAgain(); }) : nullptr);
 }
 
 QCoro::Task<std::optional<NearbyDevice>> pickNearbyMac(QWidget *context)

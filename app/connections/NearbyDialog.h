@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/connections/service/NearbyDevice.h"
+#include "app/connections/service/NearbySearch.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -29,25 +29,20 @@ public:
 
     NearbyDialog(const QString &language, Scanner scanner, QWidget *parent = nullptr);
 
-    // None while a scan runs.
-    const std::optional<std::vector<NearbyDevice>> &devices() const { return _devices; }
-    void scanAgain();
+    // What it shows: a scan running or the devices found.
+    NearbySearch &search() const { return *_search; }
 
 Q_SIGNALS:
     void picked(const connections::NearbyDevice &device);
-    void scanned();
 
 private:
-    QCoro::Task<void> runScan();
     void refresh();
 
     QString _language;
-    Scanner _scanner;
-    std::optional<std::vector<NearbyDevice>> _devices;
+    NearbySearch *_search;
     QVBoxLayout *_body;
     QWidget *_content = nullptr;
     kit::ButtonFrame *_again = nullptr;
-    int _generation = 0;
 
     friend QCoro::Task<std::optional<NearbyDevice>> pickNearbyMac(QWidget *context);
 };

@@ -11,6 +11,8 @@ add_library(qv_app_connections_service STATIC
   ${CMAKE_CURRENT_LIST_DIR}/service/LoginsTexts.h
   ${CMAKE_CURRENT_LIST_DIR}/service/NearbyDevice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/service/NearbyDevice.h
+  ${CMAKE_CURRENT_LIST_DIR}/service/NearbySearch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/service/NearbySearch.h
 )
 target_include_directories(qv_app_connections_service PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(qv_app_connections_service PUBLIC qv_app_connections_tools qv_app_sessions qv_channels qv_l10n qv_data qv_core_api

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/diagnostics/views/StarRow.h"
 #include "data/diagnostics/Feedback.h"
 
 #include <QPointer>
@@ -7,8 +8,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <array>
-#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -21,28 +20,6 @@ class KitLabel;
 } // namespace kit
 
 namespace diagnostics {
-
-// Five stars for a rating of 1 to 5: a filled star up to the rating, an outline beyond it; the
-// star under the pointer shows in the accent colour. Keys "feedback-stars", "feedback-star-N".
-class StarRow final : public QWidget {
-    Q_OBJECT
-
-public:
-    // A star's colour, lit (filled or under the pointer) or not; the desktop's tokens by default.
-    using Colour = std::function<QColor(const QWidget *star, bool lit)>;
-    // Each star `starSize` across in a square tap area of `tapSize`; centred or from the start.
-    StarRow(double starSize, int tapSize, bool centred, const QString &language, Colour colour = {},
-            QWidget *parent = nullptr);
-    void setRating(std::optional<int> rating);
-    QWidget *star(int n) const { return _stars.at(size_t(n - 1)); }
-
-Q_SIGNALS:
-    void tapped(int n);
-
-private:
-    std::array<QWidget *, 5> _stars{};
-    std::optional<int> _rating;
-};
 
 // The "What is sent" box: the version, platform and system rows once the app info is known, and
 // what goes with them.

@@ -7,7 +7,7 @@
 #include "app/sessions/OpenVault.h"
 #include "app/shell/SettingsWindow.h"
 #include "app/shell/ShellRail.h"
-#include "app/shell/ShellSeams.h"
+#include "app/shell/seams/ShellSeams.h"
 #include "core_api/Refusal.h"
 #include "data/vault/SyncService.h"
 #include "mobile/account/AccountSectionHooks.h"

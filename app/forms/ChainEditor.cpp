@@ -2,7 +2,7 @@
 
 #include "app/forms/FieldParts.h"
 #include "app/forms/FieldTexts.h"
-#include "app/forms/JumpChain.h"
+#include "app/forms/service/JumpChain.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/HoverBox.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/forms/views/FormMoreBar.h"
 #include "app/kit/AnyIcon.h"
 #include "app/sessions/Uses.h"
 
@@ -10,8 +11,6 @@
 #include <functional>
 #include <optional>
 #include <utility>
-
-class QVariantAnimation;
 
 namespace app {
 class OpenVault;
@@ -27,49 +26,6 @@ class AutoSaver;
 namespace forms {
 
 class ServerEdit;
-
-// The bar that folds a long form's less common settings: "Show more" with a summary of what lies
-// behind it (and a badge counting what the item sets there), or "Show less". The form keeps the
-// open state; a click anywhere runs onTap.
-class FormMoreBar final : public QWidget {
-    Q_OBJECT
-
-public:
-    FormMoreBar(const QString &language, bool open, QStringList changed, std::function<void()> onTap,
-                std::optional<QString> summary = std::nullopt, QWidget *parent = nullptr);
-
-    QString title() const;
-    // Changes the bar in place, for forms whose layout must not move around a replaced bar.
-    void setState(bool open, QStringList changed);
-    // The summary line of a closed bar, empty while open.
-    QString summaryText() const;
-    // The badge's text, empty when nothing is changed or the bar is open.
-    QString badgeText() const;
-
-    // The changed names joined by ", ", else the form's own summary, else the default one.
-    static QString formMoreSummary(const QString &language, const QStringList &changed,
-                                   const std::optional<QString> &summary);
-
-    QSize sizeHint() const override;
-    int heightForWidth(int width) const override;
-    bool hasHeightForWidth() const override { return true; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-
-private:
-    QString _language;
-    bool _open;
-    QStringList _changed;
-    std::function<void()> _onTap;
-    std::optional<QString> _summary;
-    double _turn;
-    bool _hover = false;
-    QVariantAnimation *_motion;
-};
 
 // A footer button of the host and group forms: icon and label from 120 px of width, the icon
 // alone below it; the label always in the tooltip; disabled without an action.

@@ -8,13 +8,6 @@ namespace forms {
 namespace {
 
 const l10n::TextRow rows[] = {
-    // The more bar
-    {"showMore", "Show more", "Mostrar más", "Afficher plus", "Mostra altro"},
-    {"showLess", "Show less", "Mostrar menos", "Afficher moins", "Mostra meno"},
-    l10n::rowOf("settingsChanged.one", l10n::shared::oneSettingChanged),
-    {"settingsChanged.other", "{n} settings changed", "{n} ajustes cambiados", "{n} réglages modifiés",
-     "{n} impostazioni modificate"},
-    l10n::rowOf("moreSummary", l10n::shared::moreSummary),
     // The host form
     {"newServer", "New server", "Nuevo servidor", "Nouveau serveur", "Nuovo server"},
     {"serial", "Serial", "Serie", "Série", "Seriale"},

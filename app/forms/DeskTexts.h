@@ -6,8 +6,7 @@
 
 namespace forms {
 
-// The texts of the desktop host and group forms, their footer and their "more" bar in the app's
-// four languages.
+// The texts of the desktop host and group forms and their footer in the app's four languages.
 class DeskTexts final {
 public:
     explicit DeskTexts(const QString &language) : _language(language) { }

@@ -1,9 +1,9 @@
 #include "app/forms/ServerEdit.h"
 
-#include "app/forms/JumpChain.h"
 #include "app/forms/service/ConnectionFields.h"
 #include "app/forms/service/EditTexts.h"
 #include "app/forms/service/HostFormParts.h"
+#include "app/forms/service/JumpChain.h"
 #include "app/hosts/HostArrange.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Drafts.h"

@@ -1,12 +1,10 @@
 # The edit state behind the desktop host and group forms: undo snapshots that keep their secrets in
-# wiped memory, the server edit and its join, and the jump-chain check.
+# wiped memory, the server edit and its join.
 add_library(qv_app_forms_edit STATIC
   ${CMAKE_CURRENT_LIST_DIR}/EditJoin.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EditJoin.h
   ${CMAKE_CURRENT_LIST_DIR}/EditSnapshot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EditSnapshot.h
-  ${CMAKE_CURRENT_LIST_DIR}/JumpChain.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/JumpChain.h
   ${CMAKE_CURRENT_LIST_DIR}/ServerEdit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ServerEdit.h
 )

@@ -1,5 +1,6 @@
 # What the desktop and phone forms share, below both shells: the connection fields' labels and
-# ports, the form texts and parts, the hidden-settings list, parent choices and wiped text.
+# ports, the form texts and parts, the hidden-settings list, parent choices, wiped text and the
+# jump-chain check.
 add_library(qv_app_forms_service STATIC
   ${CMAKE_CURRENT_LIST_DIR}/service/ConnectionFields.cpp
   ${CMAKE_CURRENT_LIST_DIR}/service/ConnectionFields.h
@@ -9,6 +10,8 @@ add_library(qv_app_forms_service STATIC
   ${CMAKE_CURRENT_LIST_DIR}/service/FormMore.h
   ${CMAKE_CURRENT_LIST_DIR}/service/HostFormParts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/service/HostFormParts.h
+  ${CMAKE_CURRENT_LIST_DIR}/service/JumpChain.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/service/JumpChain.h
   ${CMAKE_CURRENT_LIST_DIR}/service/ParentChoices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/service/ParentChoices.h
   ${CMAKE_CURRENT_LIST_DIR}/service/WipedText.cpp

@@ -3,6 +3,7 @@
 #include "app/hosts/ConnectionMarks.h"
 #include "app/hosts/TagChips.h"
 #include "app/hosts/TilesTexts.h"
+#include "app/hosts/views/UnencryptedBadge.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/DeskTiles.h"
 #include "app/kit/KitText.h"

@@ -1,6 +1,7 @@
 #include "app/hosts/ServerAuditView.h"
 
 #include "app/hosts/TilesTexts.h"
+#include "app/hosts/service/AuditFindings.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/HoverBox.h"
@@ -12,7 +13,6 @@
 #include "app/sessions/ServerWatch.h"
 #include "app/shell/SecuritySettingsPage.h"
 #include "core_api/ShownText.h"
-#include "data/ServerText.h"
 #include "data/agents/DT.h"
 #include "data/vault/Host.h"
 
@@ -135,36 +135,6 @@ QWidget *securityCell(app::ServerWatch &servers, const std::shared_ptr<vault::Ho
     box->setContent(text);
     box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     return box;
-}
-
-QString auditTitle(const agents::DT &texts, const wire::AuditItem &item)
-{
-    const auto title = item.titleKey.empty()
-        ? std::nullopt
-        : texts.get(QStringLiteral("audit.title.") + QString::fromStdString(item.titleKey),
-                    {{QStringLiteral("v"), shownServerText(QString::fromStdString(item.value), 120)}});
-    return title.value_or(shownServerText(QString::fromStdString(item.title), 300));
-}
-
-QString auditExplanation(const agents::DT &texts, const wire::AuditItem &item)
-{
-    return texts.auditExplanation(item.textKeys, shownServerText(QString::fromStdString(item.explanation), 2000));
-}
-
-std::vector<wire::AuditItem> sortedFindings(std::vector<wire::AuditItem> items)
-{
-    // Severities other than 1 and 2 are information, ranked below both.
-    const auto rank = [](const wire::AuditItem &item) { return item.severity == 2 ? 2 : item.severity == 1 ? 1 : 0; };
-    std::stable_sort(items.begin(), items.end(),
-                     [&](const wire::AuditItem &a, const wire::AuditItem &b) { return rank(a) > rank(b); });
-    return items;
-}
-
-QString shownServerText(const QString &text, int limit)
-{
-    QString shown = appdata::shownFromServer(text).trimmed();
-    if (shown.size() > limit) shown = shown.left(limit - 1) + QChar(0x2026);
-    return shown;
 }
 
 QWidget *auditContent(const app::ServerWatch &servers, const vault::Host &host)

@@ -22,10 +22,6 @@ namespace vault {
 class Host;
 }
 
-namespace agents {
-class DT;
-}
-
 namespace hosts {
 
 class TilesTexts;
@@ -42,17 +38,6 @@ AuditCell auditCellOf(const app::ServerWatch &servers, const QString &hostId);
 
 // The security column's cell of a host's row; a finished report opens the findings on click.
 QWidget *securityCell(app::ServerWatch &servers, const std::shared_ptr<vault::Host> &host);
-
-// A finding's title from the danger texts (its code with {v} replaced), else its own.
-QString auditTitle(const agents::DT &texts, const wire::AuditItem &item);
-// A finding's explanation: the danger texts of its reason codes joined by blanks; its own text
-// when it has no reason code or the texts lack one of them.
-QString auditExplanation(const agents::DT &texts, const wire::AuditItem &item);
-// Findings highest severity first, in their order within a severity.
-std::vector<wire::AuditItem> sortedFindings(std::vector<wire::AuditItem> items);
-// Text a server or a failed connection gave, as shown: escape sequences, controls and bidi
-// controls removed, at most `limit` characters.
-QString shownServerText(const QString &text, int limit);
 
 // The dialog of a host's findings, as the server watch holds them when it opens; nothing when
 // it holds no audit of the host.

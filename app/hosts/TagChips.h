@@ -55,22 +55,6 @@ private:
     std::optional<int> _count;
 };
 
-// "Unencrypted" with an open lock, in the warning colour: shown beside every telnet host.
-class UnencryptedBadge final : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit UnencryptedBadge(const QString &language, QWidget *parent = nullptr);
-    QString text() const { return _text; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString _text;
-};
-
 // The bar under the hosts page's top bar that counts sync conflicts; no space at all without
 // any. A click opens the conflicts dialog through `onOpen`.
 class ConflictsNotice final : public kit::HoverBox {

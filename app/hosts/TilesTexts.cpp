@@ -12,7 +12,6 @@ constexpr l10n::TextRow tilesRows[] = {
     // Connection marks, badges and notices.
     {"connected", "Connected", "Conectado", "Connecté", "Connesso"},
     l10n::rowOf("reconnecting", l10n::shared::reconnecting),
-    {"unencrypted", "Unencrypted", "Sin cifrar", "Non chiffré", "Non cifrato"},
     l10n::rowOf("conflicts.one", l10n::shared::nConflict),
     l10n::rowOf("conflicts.other", l10n::shared::nConflicts),
     // The tiles view.

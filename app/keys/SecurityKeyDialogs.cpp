@@ -1,6 +1,6 @@
 #include "app/keys/SecurityKeyDialogs.h"
 
-#include "app/forms/DeskParts.h"
+#include "app/forms/views/FormMoreBar.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"

@@ -500,12 +500,7 @@ void attachShareDialogs(ShareHost &host, std::function<QWidget *()> front)
             askControlPopup(where, held, guestId);
         }
     };
-    host.onCommand = [front](GuestCommand command) -> QCoro::Task<bool> {
-        QWidget *where = front ? front() : nullptr;
-        if (!where) co_return false;
-        const bool yes = co_await askGuestCommand(where, command);
-        co_return yes;
-    };
+    host.onCommand = guestCommandQuestion(std::move(front));
 }
 
 QCoro::Task<void> shareSession(QWidget *context, terminal::TerminalSession *session, QString hostName, bool hasHost,

@@ -2,7 +2,7 @@
 
 #include "app/kit/ExtensionPoint.h"
 #include "app/sessions/Tabs.h"
-#include "app/shell/ShellSeams.h"
+#include "app/shell/seams/ShellSeams.h"
 
 #include <QHash>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ExtensionPoint.h"
-#include "app/shell/ShellSeams.h"
+#include "app/shell/seams/ShellSeams.h"
 
 #include <QKeySequence>
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "app/AppEntry.h"
 #include "app/sessions/Tabs.h"
-#include "app/shell/ShellSeams.h"
+#include "app/shell/seams/ShellSeams.h"
 
 #include <QObject>
 

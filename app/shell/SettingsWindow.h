@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/kit/ExtensionPoint.h"
-#include "app/shell/ShellSeams.h"
+#include "app/shell/seams/ShellSeams.h"
 #include "data/NavSections.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/ShellSeams.h"
+#include "app/shell/seams/ShellSeams.h"
 
 #include <QObject>
 #include <QPointer>

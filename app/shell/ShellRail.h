@@ -2,7 +2,7 @@
 
 #include "app/kit/ExtensionPoint.h"
 #include "app/shell/ProfileMenu.h"
-#include "app/shell/ShellSeams.h"
+#include "app/shell/seams/ShellSeams.h"
 
 #include <QDateTime>
 #include <QMenu>

@@ -3,8 +3,8 @@
 #include "app/kit/ExtensionPoint.h"
 #include "app/sessions/ExtraWindows.h"
 #include "app/sessions/Tabs.h"
-#include "app/shell/ShellSeams.h"
 #include "app/shell/WindowManagerChannel.h"
+#include "app/shell/seams/ShellSeams.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,12 +1,3 @@
-# How the shell's areas and the phone's reach each other without linking each other: the
-# extension points and registries of the shell that every shell library and join links.
-add_library(qv_app_shell_seams STATIC
-  ${CMAKE_CURRENT_SOURCE_DIR}/ShellSeams.cpp
-)
-target_include_directories(qv_app_shell_seams PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(qv_app_shell_seams PUBLIC qv_app_kit qv_app_sessions Qt6::Widgets QCoro6::Core)
-list(APPEND QV_APP_AREA_LIBS qv_app_shell_seams)
-
 # Start-up, the root and its gates: the entry point's order, the vault location and opening flows,
 # the lock and first-open screen, the launch splash and welcome motion, the after-open and
 # app-lock gates around the shell.

@@ -7,7 +7,7 @@
 #include "app/shell/JoinShell.h"
 #include "app/shell/SettingsWindow.h"
 #include "app/shell/ShellRail.h"
-#include "app/shell/ShellSeams.h"
+#include "app/shell/seams/ShellSeams.h"
 #include "app/teams/AddServersForm.h"
 #include "app/teams/HandOverForms.h"
 #include "app/teams/TeamForms.h"

@@ -5,7 +5,7 @@
 #include "app/sessions/VaultPart.h"
 #include "app/shell/CommandPalette.h"
 #include "app/shell/JoinShell.h"
-#include "app/shell/ShellSeams.h"
+#include "app/shell/seams/ShellSeams.h"
 #include "app/teams/WorkgroupActions.h"
 #include "app/teams/WorkgroupService.h"
 #include "app/teams/WorkgroupsPage.h"

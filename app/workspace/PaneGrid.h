@@ -5,7 +5,7 @@
 #include "app/sessions/LiveTabs.h"
 #include "app/sessions/Tabs.h"
 #include "app/sessions/Uses.h"
-#include "app/shell/ShellSeams.h"
+#include "app/shell/seams/ShellSeams.h"
 #include "data/vault/SplitTreeOps.h"
 #include "terminal/session/SessionState.h"
 

@@ -157,8 +157,12 @@ CodeWait *CodeWaitHost::codeWait()
 {
     _waits.push_back(std::make_unique<CodeWait>());
     CodeWait *wait = _waits.back().get();
-    QObject::connect(wait, &CodeWait::changed, wait, [this] {
-        if (_rebuild) _rebuild();
+    QObject::connect(wait, &CodeWait::changed, wait, [this, wait, before = shownOf(*wait)]() mutable {
+        const Shown now = shownOf(*wait);
+        const bool counted = now.waiting && now == before;
+        before = now;
+        const std::function<void()> &told = counted ? _tick : _rebuild;
+        if (told) told();
     });
     return wait;
 }

@@ -93,11 +93,15 @@ private:
     ForegroundTimer _timer;
 };
 
-// What pages with code waits share: each wait they make rebuilds the page on every change, and
-// all of them stop when the host ends.
+// What pages with code waits share, and all of the waits stop when the host ends. A second of a
+// wait changes its count alone: `tick` updates the count where the page shows it, so that the
+// fields keep their widgets (their focus, what is typed). A wait starting, ending or turning into
+// a server's changes what the page offers: `rebuild` makes the page again.
 class CodeWaitHost final {
 public:
-    explicit CodeWaitHost(std::function<void()> rebuild) : _rebuild(std::move(rebuild)) { }
+    CodeWaitHost(std::function<void()> tick, std::function<void()> rebuild)
+        : _tick(std::move(tick)), _rebuild(std::move(rebuild))
+    { }
     ~CodeWaitHost();
     CodeWaitHost(const CodeWaitHost &) = delete;
     CodeWaitHost &operator=(const CodeWaitHost &) = delete;
@@ -105,6 +109,15 @@ public:
     CodeWait *codeWait();
 
 private:
+    // What a page offers by a wait: whether it runs, and whether a server asked for it.
+    struct Shown {
+        bool waiting = false;
+        bool asked = false;
+        bool operator==(const Shown &) const = default;
+    };
+    static Shown shownOf(const CodeWait &wait) { return {wait.left() > 0, wait.asked()}; }
+
+    std::function<void()> _tick;
     std::function<void()> _rebuild;
     std::vector<std::unique_ptr<CodeWait>> _waits;
 };

@@ -7,7 +7,7 @@
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
 #include "app/sessions/OpenVault.h"
-#include "app/shell/ShellSeams.h"
+#include "app/shell/seams/ShellSeams.h"
 #include "core_api/Refusal.h"
 #include "data/DevicePrefs.h"
 #include "data/account/AccountSwitch.h"

@@ -99,8 +99,8 @@ ValueRow *accountRow(const QString &label, ValueRow::Options options)
     return new ValueRow(label, std::move(options));
 }
 
-QWidget *centredAction(const QString &label, std::function<void()> action, const QString &key, bool busy = false,
-                       bool danger = false)
+ActionRow *centredAction(const QString &label, std::function<void()> action, const QString &key, bool busy = false,
+                         bool danger = false)
 {
     ActionRow::Options look;
     look.centered = true;
@@ -115,7 +115,7 @@ QWidget *centredAction(const QString &label, std::function<void()> action, const
 AccountPage::AccountPage(app::OpenVault &vault, QString language, std::shared_ptr<::account::AccountApi> api,
                          QWidget *parent)
     : QWidget(parent), _vault(vault), _language(std::move(language)), _api(std::move(api)),
-      _waits(std::make_unique<enrolment::CodeWaitHost>([this] { rebuild(); }))
+      _waits(std::make_unique<enrolment::CodeWaitHost>([this] { waitTicked(); }, [this] { rebuild(); }))
 {
     setObjectName(QStringLiteral("account-page"));
     const AccountTexts t(_language);
@@ -152,6 +152,18 @@ enrolment::CodeWait &AccountPage::wait()
 {
     if (!_wait) _wait = _waits->codeWait();
     return *_wait;
+}
+
+// Each second of a wait changes the sign-in button's count alone: the fields keep their widgets,
+// and with them the focus and what is being typed.
+void AccountPage::waitTicked()
+{
+    if (_againSubmit) _againSubmit->setText(againLabel());
+}
+
+QString AccountPage::againLabel()
+{
+    return enrolment::codeButtonLabel(_language, wait(), AccountTexts(_language).t("signInAgain"));
 }
 
 AccountPage::View AccountPage::view() const
@@ -203,6 +215,7 @@ void AccountPage::rebuild()
     const bool linked = _vault.sync().linked();
     if (!linked && !_previousRequested) loadPrevious();
     if (linked) _previousRequested = false;
+    _againSubmit = nullptr;
     std::vector<QWidget *> sections;
     switch (view()) {
     case View::signedIn:
@@ -544,9 +557,8 @@ std::vector<QWidget *> AccountPage::againView()
         go = [self] {
             if (self) self->signInAgain();
         };
-    sections.push_back(new Section({centredAction(enrolment::codeButtonLabel(_language, w, t.t("signInAgain")), go,
-                                                  QStringLiteral("again-submit"), _busy)},
-                                   Section::Options{}));
+    _againSubmit = centredAction(againLabel(), go, QStringLiteral("again-submit"), _busy);
+    sections.push_back(new Section({_againSubmit.data()}, Section::Options{}));
     sections.push_back(signOutSection());
     return sections;
 }

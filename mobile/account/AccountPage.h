@@ -20,8 +20,9 @@ class CodeWaitHost;
 } // namespace enrolment
 
 namespace mobile {
+class ActionRow;
 class LargePage;
-}
+} // namespace mobile
 
 namespace mobile::accountpage {
 
@@ -60,6 +61,8 @@ public:
 
 private:
     void rebuild();
+    void waitTicked();
+    QString againLabel();
     QCoro::Task<void> loadPrevious();
     QCoro::Task<void> countLeft();
     std::vector<QWidget *> noAccountView();
@@ -86,6 +89,8 @@ private:
     bool _askCode = false, _askKey = false;
     std::unique_ptr<enrolment::CodeWaitHost> _waits;
     enrolment::CodeWait *_wait = nullptr;
+    // The sign-in button that counts a running wait down, while the signed-out view shows it.
+    QPointer<ActionRow> _againSubmit;
     // The devices section, kept while the signed-in view shows it.
     QPointer<QWidget> _devices;
     QPointer<QWidget> _deviceSignIn;

@@ -22,7 +22,8 @@ using ::account::AccountTexts;
 PhoneTwoFactorSheet::PhoneTwoFactorSheet(bool turnOn, std::shared_ptr<::account::AccountApi> api, QString language,
                                          QString host, QWidget *parent)
     : AccountSheetFrame(parent), _turnOn(turnOn), _api(std::move(api)), _language(std::move(language)),
-      _host(std::move(host)), _waits(std::make_unique<enrolment::CodeWaitHost>([this] { waitTicked(); }))
+      _host(std::move(host)),
+      _waits(std::make_unique<enrolment::CodeWaitHost>([this] { waitTicked(); }, [this] { rebuild(); }))
 {
     setObjectName(QStringLiteral("totp-sheet"));
     rebuild();
@@ -67,14 +68,10 @@ QCoro::Task<void> PhoneTwoFactorSheet::prepare()
 }
 
 // Each second of a wait changes its count alone: the fields keep their widgets, and with them the
-// focus and the cursor of what is being typed. The wait's end changes what the bar offers.
+// focus and the cursor of what is being typed.
 void PhoneTwoFactorSheet::waitTicked()
 {
-    if (_waitFooter && !_error && wait().left() > 0) {
-        _waitFooter->setText(waitFooter());
-        return;
-    }
-    rebuild();
+    if (_waitFooter) _waitFooter->setText(waitFooter());
 }
 
 QString PhoneTwoFactorSheet::waitFooter()

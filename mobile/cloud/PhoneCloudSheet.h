@@ -4,7 +4,7 @@
 // page's cloud hooks (connect from the add sheet, refresh and settings of a cloud group, the
 // background refresh when the page opens).
 
-#include "app/cloud/CloudSheet.h"
+#include "app/cloud/views/CloudSheet.h"
 
 namespace mobile::cloud {
 

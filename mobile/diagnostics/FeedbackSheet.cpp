@@ -1,6 +1,6 @@
 #include "mobile/diagnostics/FeedbackSheet.h"
 
-#include "app/diagnostics/FeedbackDialog.h"
+#include "app/diagnostics/views/StarRow.h"
 #include "mobile/files/sheets/Spinner.h"
 #include "mobile/kit/BarButtons.h"
 #include "mobile/kit/FieldRow.h"

@@ -1,6 +1,6 @@
 #include "mobile/forms/ChainPage.h"
 
-#include "app/forms/JumpChain.h"
+#include "app/forms/service/JumpChain.h"
 #include "data/vault/AppData.h"
 #include "data/vault/HostSettings.h"
 #include "mobile/kit/Haptic.h"

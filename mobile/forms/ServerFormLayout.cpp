@@ -5,7 +5,7 @@
 #include "app/forms/service/ConnectionFields.h"
 #include "app/forms/service/FormMore.h"
 #include "app/forms/service/HostFormParts.h"
-#include "app/hosts/TagChips.h"
+#include "app/hosts/views/UnencryptedBadge.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/AutoSaveSecret.h"
 #include "app/kit/TypingPlace.h"

@@ -3,7 +3,7 @@
 
 #include "mobile/forms/ServerForm.h"
 
-#include "app/hosts/ServerAuditView.h"
+#include "app/hosts/service/AuditFindings.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/Theme.h"
 #include "app/kit/ThemeFollow.h"

@@ -509,18 +509,7 @@ void attachMobileShareDialogs(ShareHost &host, std::function<QWidget *()> front)
             ::sharing::askControlPopup(where, held, guestId);
         }
     };
-    host.onCommand = [front](::sharing::GuestCommand command) -> QCoro::Task<bool> {
-        QWidget *where = front ? front() : nullptr;
-        if (!where) co_return false;
-        const ShareText t(::sharing::shareLanguage());
-        QStringList lines;
-        lines << (command.risk ? *command.risk : t.t(QStringLiteral("guestCommandDetail")));
-        if (command.unknownPrompt) lines << t.t(QStringLiteral("guestRowDetail"));
-        const QString title = t.guestWantsToRun(command.name);
-        const QString run = t.t(QStringLiteral("runIt"));
-        const bool yes = co_await PhoneDialogs::askBeforeInput(where, title, command.line, lines, run);
-        co_return yes;
-    };
+    host.onCommand = ::sharing::guestCommandQuestion(std::move(front), &PhoneDialogs::askBeforeInput);
 }
 
 QCoro::Task<void> mobileShareSession(QWidget *context, terminal::TerminalSession *session, QString hostName,

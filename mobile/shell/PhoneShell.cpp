@@ -5,7 +5,7 @@
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TerminalLook.h"
-#include "app/shell/ShellSeams.h"
+#include "app/shell/seams/ShellSeams.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
 #include "l10n/TextTable.h"

@@ -5,11 +5,13 @@
 // before Create, which opens the tunnel at once when asked. "Skip, fill in the form" hands over
 // to the rule form.
 
-#include "app/tunnels/TunnelWizard.h"
+#include "app/tunnels/service/TunnelRules.h"
 #include "mobile/kit/TextBlock.h"
 
 #include <QPointer>
 #include <QWidget>
+
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 

@@ -11,7 +11,7 @@
 #include "app/sharing/GuestViews.h"
 #include "app/sharing/JoinSharing.h"
 #include "app/sharing/ShareLinks.h"
-#include "app/shell/ShellSeams.h"
+#include "app/shell/seams/ShellSeams.h"
 #include "app/workspace/TabView.h"
 
 #include <QApplication>

@@ -20,36 +20,14 @@ constexpr char32_t kComputer = 0xe30a; // Material "computer"
 
 NearbySheet::NearbySheet(const QString &language, NavBar navBar, Scanner scanner, QWidget *parent)
     : QWidget(parent), _language(language), _navBar(std::move(navBar)),
-      _scanner(scanner ? std::move(scanner) : Nearby::scanner())
+      _search(new NearbySearch(std::move(scanner), this))
 {
     setObjectName(QStringLiteral("nearby-sheet"));
     _column = new QVBoxLayout(this);
     _column->setContentsMargins(0, 0, 0, 0);
     _column->setSpacing(0);
-    runScan();
-}
-
-void NearbySheet::scanAgain()
-{
-    if (_devices) runScan();
-}
-
-QCoro::Task<void> NearbySheet::runScan()
-{
-    _devices.reset();
-    const int generation = ++_generation;
-    refresh();
-    QPointer<NearbySheet> self(this);
-    std::vector<NearbyDevice> found;
-    try {
-        found = co_await _scanner();
-    } catch (const std::exception &) {
-        // A failing scan reads as an empty network; the sheet offers to look again.
-    }
-    if (!self || generation != _generation) co_return;
-    _devices = std::move(found);
-    refresh();
-    Q_EMIT scanned();
+    connect(_search, &NearbySearch::changed, this, &NearbySheet::refresh);
+    _search->start();
 }
 
 void NearbySheet::refresh()
@@ -62,9 +40,10 @@ void NearbySheet::refresh()
             old->deleteLater();
         }
     QPointer<NearbySheet> self(this);
-    const bool scanning = !_devices;
+    const bool scanning = _search->scanning();
+    const auto &devices = _search->devices();
     _bar = _navBar ? _navBar(this, scanning ? std::function<void()>() : std::function<void()>([self] {
-                                 if (self) self->scanAgain();
+                                 if (self) self->_search->scanAgain();
                              }),
                              scanning)
                    : nullptr;
@@ -84,14 +63,14 @@ void NearbySheet::refresh()
         rows->addWidget(progress);
         rows->addWidget(
             new kit::ElidedText(t.t("nearbyLooking"), kit::T::font(13), [] { return kit::T::textMuted(); }));
-    } else if (_devices->empty()) {
+    } else if (devices->empty()) {
         auto *none = new kit::KitLabel(t.t("nearbyNone"), kit::T::font(13), [] { return kit::T::textMuted(); });
         none->setWordWrap(true);
         none->setObjectName(QStringLiteral("nearby-none"));
         rows->addWidget(none);
     } else {
-        for (std::size_t i = 0; i < _devices->size(); ++i) {
-            const NearbyDevice device = (*_devices)[i];
+        for (std::size_t i = 0; i < devices->size(); ++i) {
+            const NearbyDevice device = (*devices)[i];
             auto *box = new kit::HoverBox(kit::HoverBox::Actions{[self, device] {
                                                                      if (self) Q_EMIT self->picked(device);
                                                                  },

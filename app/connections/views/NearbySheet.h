@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/connections/service/NearbyDevice.h"
+#include "app/connections/service/NearbySearch.h"
 
 #include <QWidget>
 
@@ -24,25 +24,21 @@ public:
 
     NearbySheet(const QString &language, NavBar navBar, Scanner scanner = {}, QWidget *parent = nullptr);
 
-    const std::optional<std::vector<NearbyDevice>> &devices() const { return _devices; }
-    void scanAgain();
+    // What it shows: a scan running or the devices found.
+    NearbySearch &search() const { return *_search; }
 
 Q_SIGNALS:
     void picked(const connections::NearbyDevice &device);
-    void scanned();
 
 private:
-    QCoro::Task<void> runScan();
     void refresh();
 
     QString _language;
     NavBar _navBar;
-    Scanner _scanner;
-    std::optional<std::vector<NearbyDevice>> _devices;
+    NearbySearch *_search;
     QVBoxLayout *_column;
     QWidget *_bar = nullptr;
     QWidget *_body = nullptr;
-    int _generation = 0;
 };
 
 } // namespace connections

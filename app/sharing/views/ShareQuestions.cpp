@@ -39,7 +39,7 @@ QCoro::Task<void> askControlPopup(QWidget *context, std::shared_ptr<ShareHost> h
     else host->decline(guestId);
 }
 
-QCoro::Task<bool> askGuestCommand(QWidget *context, GuestCommand command)
+QCoro::Task<bool> askGuestCommand(QWidget *context, GuestCommand command, AskBeforeInput ask)
 {
     if (!context) co_return false;
     const ShareText t(shareLanguage());
@@ -49,8 +49,19 @@ QCoro::Task<bool> askGuestCommand(QWidget *context, GuestCommand command)
     if (command.unknownPrompt) lines << t.t(QStringLiteral("guestRowDetail"));
     const QString title = t.guestWantsToRun(command.name);
     const QString run = t.t(QStringLiteral("runIt"));
-    const bool yes = co_await kit::dialogs::askBeforeInput(context, title, command.line, lines, run);
+    if (!ask) ask = &kit::dialogs::askBeforeInput;
+    const bool yes = co_await ask(context, title, command.line, lines, run);
     co_return yes;
+}
+
+ShareHost::OnCommand guestCommandQuestion(std::function<QWidget *()> front, AskBeforeInput ask)
+{
+    return [front = std::move(front), ask = std::move(ask)](GuestCommand command) -> QCoro::Task<bool> {
+        QWidget *where = front ? front() : nullptr;
+        if (!where) co_return false;
+        const bool yes = co_await askGuestCommand(where, std::move(command), ask);
+        co_return yes;
+    };
 }
 
 QCoro::Task<bool> mayCloseShared(QWidget *context, std::vector<terminal::TerminalSession *> sessions)

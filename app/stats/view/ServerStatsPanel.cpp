@@ -9,7 +9,6 @@
 #include "app/stats/view/StatsDetails.h"
 #include "app/stats/view/StatsInPlace.h"
 #include "app/stats/view/StatsLook.h"
-#include "app/stats/view/StatsPainters.h"
 #include "core_api/ShownText.h"
 
 #include <QEvent>
@@ -211,7 +210,12 @@ void ServerStatsPanel::rebuild()
         _body = nullptr;
     }
     _scroll = nullptr;
-    _top = nullptr;
+    _stopped = nullptr;
+    _cpu = nullptr;
+    _memory = nullptr;
+    _disks = nullptr;
+    _network = nullptr;
+    _uptime = nullptr;
     _details = nullptr;
     _toggle = nullptr;
     _turnChevron = nullptr;
@@ -331,8 +335,20 @@ void ServerStatsPanel::buildReady()
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(look.inset, 12, look.inset, 16);
     column->setSpacing(0);
-    _top = new BlockColumn;
-    column->addWidget(_top);
+    // Each block keeps the room under it as its own bottom margin, so that it goes with the block.
+    const auto add = [column](QWidget *block, int spaceAfter) {
+        block->setContentsMargins(0, 0, 0, spaceAfter);
+        column->addWidget(block);
+        return block;
+    };
+    _stopped = add(stoppedRow(look), 10);
+    _cpu = static_cast<CpuBlock *>(add(new CpuBlock(look, _sst), 16));
+    _memory = static_cast<MemoryBlock *>(add(new MemoryBlock(look, _sst), 16));
+    _disks = static_cast<DiskBlock *>(add(new DiskBlock(look, _sst), 16));
+    _network = static_cast<NetworkBlock *>(add(new NetworkBlock(look, _sst), 16));
+    _uptime = text(QString(), look.noteFont(), look.secondary);
+    _uptime->setObjectName(QStringLiteral("stats-uptime"));
+    add(_uptime, 6);
 
     auto *chevron = new Chevron(look.accent, moreOpen());
     _turnChevron = [chevron = QPointer<Chevron>(chevron)](bool open) {
@@ -355,29 +371,24 @@ void ServerStatsPanel::buildReady()
 void ServerStatsPanel::fillReady()
 {
     const StatsLook look = StatsLook::make(_phone, this);
-    const ServerStats &s = _model->stats();
-    QLabel *up = nullptr;
-    if (s.latest && s.latest->uptime) {
-        up = text(_sst.t(QStringLiteral("uptime"),
-                         {{QStringLiteral("time"), _sst.duration(qint64(std::llround(*s.latest->uptime)))}}),
-                  look.noteFont(), look.secondary);
-        up->setObjectName(QStringLiteral("stats-uptime"));
-    }
-    _top->set({{QStringLiteral("stats-stalled"), _model->stopped() ? stoppedRow() : nullptr, 10},
-               {QStringLiteral("stats-cpu"), cpuBlock(), 16},
-               {QStringLiteral("stats-memory"), memoryBlock(), 16},
-               {QStringLiteral("stats-disks"), diskRows(), 16},
-               {QStringLiteral("stats-network"), networkBlock(), 16},
-               {QStringLiteral("stats-uptime"), up, 6}});
-    if (auto *label = _toggle->findChild<QLabel *>())
-        label->setText(_sst.t(moreOpen() ? QStringLiteral("showLess") : QStringLiteral("showMore")));
+    const PageFigures f = PageFigures::of(*_model, _sst, look, moreOpen());
+    _stopped->setVisible(f.stopped);
+    _cpu->fill(f.cpu, look);
+    _memory->setVisible(f.memory.has_value());
+    if (f.memory) _memory->fill(*f.memory, look);
+    _disks->setVisible(!f.disks.empty());
+    _disks->fill(f.disks, look);
+    _network->setVisible(f.network.has_value());
+    if (f.network) _network->fill(*f.network);
+    _uptime->setVisible(f.uptime.has_value());
+    if (f.uptime) showText(_uptime, *f.uptime, look.secondary);
+    if (auto *label = _toggle->findChild<QLabel *>(); label && label->text() != f.toggle) label->setText(f.toggle);
     // Closed, the section keeps what it showed while it shrinks away.
     if (moreOpen()) _details->fill(look);
 }
 
-QWidget *ServerStatsPanel::stoppedRow()
+QWidget *ServerStatsPanel::stoppedRow(const StatsLook &look)
 {
-    const StatsLook look = StatsLook::make(_phone, this);
     auto *stopped = new QWidget;
     stopped->setObjectName(QStringLiteral("stats-stalled"));
     auto *h = new QHBoxLayout(stopped);
@@ -393,196 +404,6 @@ QWidget *ServerStatsPanel::stoppedRow()
     again->setObjectName(QStringLiteral("stats-retry"));
     h->addWidget(again);
     return stopped;
-}
-
-QWidget *ServerStatsPanel::cpuBlock()
-{
-    const StatsLook look = StatsLook::make(_phone, this);
-    const ServerStats &s = _model->stats();
-    auto *block = new QWidget;
-    block->setObjectName(QStringLiteral("stats-cpu"));
-    auto *v = new QVBoxLayout(block);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(8);
-    auto *head = new QHBoxLayout;
-    head->setSpacing(10);
-    QLabel *figure = text(s.cpuBusy ? pct(*s.cpuBusy) : QStringLiteral("\u2013"), kit::T::font(_phone ? 34 : 30, 600),
-                          s.cpuBusy ? look.label : look.tertiary);
-    figure->setObjectName(QStringLiteral("stats-cpu-value"));
-    head->addWidget(figure, 0, Qt::AlignBottom);
-    auto *names = new QVBoxLayout;
-    names->setSpacing(0);
-    names->addStretch(1);
-    names->addWidget(text(_sst.t(QStringLiteral("cpu")), look.labelFont(), look.label));
-    if (_model->info() && _model->info()->cores)
-        names->addWidget(
-            text(_sst.t(QStringLiteral("cores"), {{QStringLiteral("n"), QString::number(*_model->info()->cores)}}),
-                 look.noteFont(), look.secondary));
-    head->addLayout(names);
-    head->addStretch(1);
-    if (s.latest && s.latest->load) {
-        auto *load = new QWidget;
-        load->setObjectName(QStringLiteral("stats-load"));
-        auto *lv = new QVBoxLayout(load);
-        lv->setContentsMargins(0, 0, 0, 0);
-        lv->setSpacing(0);
-        lv->addStretch(1);
-        QStringList averages;
-        for (double value : *s.latest->load) averages.append(QString::number(value, 'f', 2));
-        QLabel *name = text(_sst.t(QStringLiteral("load")), look.noteFont(), look.secondary);
-        name->setAlignment(Qt::AlignRight);
-        QLabel *values = text(averages.join(QStringLiteral("  ")), look.valueFont(), look.label);
-        values->setAlignment(Qt::AlignRight);
-        // Wide averages go on to a second line rather than widen the page past the panel.
-        values->setWordWrap(true);
-        lv->addWidget(name);
-        lv->addWidget(values);
-        head->addWidget(load, 0, Qt::AlignBottom);
-    }
-    v->addLayout(head);
-    auto *graph = new CpuGraph(_phone ? 64 : 54);
-    graph->setObjectName(QStringLiteral("stats-cpu-graph"));
-    graph->set(s.cpuHistory, look.separator, [look](double f) { return look.loadColour(f); });
-    v->addWidget(graph);
-    return block;
-}
-
-QWidget *ServerStatsPanel::memoryBlock()
-{
-    const ServerStats &s = _model->stats();
-    if (!s.latest || !s.latest->ramTotal) return nullptr;
-    const StatsLook look = StatsLook::make(_phone, this);
-    const StatsSample &l = *s.latest;
-    const double total = double(*l.ramTotal);
-    const double used = double(l.ramUsed.value_or(0));
-    const double cache = double(l.ramCached.value_or(0) + l.ramBuffers.value_or(0));
-    const double free = l.ramFree ? double(*l.ramFree) : std::clamp(total - used - cache, 0.0, total);
-    const double usedShare = total > 0 ? used / total : 0;
-    const double cacheShare = total > 0 ? std::clamp(cache / total, 0.0, std::max(0.0, 1 - usedShare)) : 0;
-    QColor cacheColour = look.accent;
-    cacheColour.setAlphaF(0.32);
-    auto *block = new QWidget;
-    block->setObjectName(QStringLiteral("stats-memory"));
-    auto *v = new QVBoxLayout(block);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(6);
-    QLabel *figures = text(
-        _sst.t(QStringLiteral("usedOf"),
-               {{QStringLiteral("used"), formatBytes(used)}, {QStringLiteral("total"), formatBytes(total)}}),
-        look.valueFont(), look.secondary);
-    v->addWidget(title(look, _sst.t(QStringLiteral("memory")), figures));
-    v->addWidget(new StatsBar(6, look.fill, {{usedShare, look.loadColour(usedShare)}, {cacheShare, cacheColour}}));
-    auto *legend = new QHBoxLayout;
-    legend->setSpacing(12);
-    auto item = [&](const QColor &colour, const QString &name, double bytes) {
-        auto *h = new QHBoxLayout;
-        h->setSpacing(4);
-        auto *square = new StatsBar(8, colour, {});
-        square->setFixedWidth(8);
-        h->addWidget(square, 0, Qt::AlignVCenter);
-        // The three figures are as wide as their digits: a narrow panel breaks an item after its
-        // name instead of making the page wider than the panel, which the scroll bar then cuts.
-        QString size = formatBytes(bytes);
-        size.replace(QLatin1Char(' '), QChar::Nbsp);
-        QLabel *figure = text(name + QLatin1Char(' ') + size, look.noteFont(), look.secondary);
-        figure->setWordWrap(true);
-        h->addWidget(figure);
-        legend->addLayout(h);
-    };
-    item(look.loadColour(usedShare), _sst.t(QStringLiteral("used")), used);
-    if (cache > 0) item(cacheColour, _sst.t(QStringLiteral("cache")), cache);
-    item(look.fill, _sst.t(QStringLiteral("free")), free);
-    legend->addStretch(1);
-    v->addLayout(legend);
-    if (l.swapSize && *l.swapSize > 0) {
-        const double swapShare = double(l.swapUsed.value_or(0)) / double(*l.swapSize);
-        auto *swap = new QWidget;
-        swap->setObjectName(QStringLiteral("stats-swap"));
-        auto *h = new QHBoxLayout(swap);
-        h->setContentsMargins(0, 4, 0, 0);
-        h->setSpacing(8);
-        h->addWidget(text(_sst.t(QStringLiteral("swap")), look.noteFont(), look.secondary));
-        h->addWidget(new StatsBar(4, look.fill, {{swapShare, look.loadColour(swapShare)}}), 1, Qt::AlignVCenter);
-        h->addWidget(text(_sst.t(QStringLiteral("usedOf"),
-                                 {{QStringLiteral("used"), formatBytes(double(l.swapUsed.value_or(0)))},
-                                  {QStringLiteral("total"), formatBytes(double(*l.swapSize))}}),
-                          look.noteFont(), look.secondary));
-        v->addWidget(swap);
-    }
-    return block;
-}
-
-QWidget *ServerStatsPanel::diskRows()
-{
-    const ServerStats &s = _model->stats();
-    if (!s.filesystems || s.filesystems->empty()) return nullptr;
-    const StatsLook look = StatsLook::make(_phone, this);
-    auto *block = new QWidget;
-    auto *v = new QVBoxLayout(block);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(8);
-    v->addWidget(title(look, _sst.t(QStringLiteral("disks"))));
-    const size_t shown = moreOpen() ? s.filesystems->size() : std::min<size_t>(3, s.filesystems->size());
-    for (size_t i = 0; i < shown; ++i) {
-        const Filesystem &f = s.filesystems->at(i);
-        const double sum = double(f.used) + double(f.available);
-        const double share = sum > 0 ? double(f.used) / sum : 0;
-        const QString mount = core::shownFromServer(f.mount);
-        auto *disk = new QWidget;
-        disk->setObjectName(QStringLiteral("stats-disk-") + mount);
-        auto *dv = new QVBoxLayout(disk);
-        dv->setContentsMargins(0, 0, 0, 0);
-        dv->setSpacing(3);
-        auto *line = new QHBoxLayout;
-        // One line cut with an ellipsis, so that a long mount point stops before the free figure.
-        auto *name = new kit::ElidedText(mount, look.valueFont(), kit::ColourRole([c = look.label] { return c; }));
-        name->setObjectName(QStringLiteral("stats-disk-mount"));
-        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        name->setToolTip(mount);
-        line->setSpacing(8);
-        line->addWidget(name, 1);
-        line->addWidget(
-            text(_sst.t(QStringLiteral("freeLeft"), {{QStringLiteral("size"), formatBytes(double(f.available))}}),
-                 look.noteFont(), look.secondary));
-        const QColor figure = share >= 0.9 ? look.danger : share >= 0.8 ? look.warning : look.label;
-        QLabel *percent = text(pct(share), look.labelFont(), figure);
-        percent->setAlignment(Qt::AlignRight);
-        percent->setMinimumWidth(38);
-        line->addWidget(percent);
-        dv->addLayout(line);
-        dv->addWidget(new StatsBar(4, look.fill, {{share, look.loadColour(share)}}));
-        v->addWidget(disk);
-    }
-    return block;
-}
-
-QWidget *ServerStatsPanel::networkBlock()
-{
-    const ServerStats &s = _model->stats();
-    if (!s.rxRate) return nullptr;
-    const StatsLook look = StatsLook::make(_phone, this);
-    auto *block = new QWidget;
-    auto *v = new QVBoxLayout(block);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(6);
-    v->addWidget(title(look, _sst.t(QStringLiteral("network"))));
-    auto *h = new QHBoxLayout;
-    auto half = [&](const char *key, const QString &arrow, const char *name, double rate) {
-        auto *w = new QWidget;
-        w->setObjectName(QLatin1String(key));
-        auto *hv = new QHBoxLayout(w);
-        hv->setContentsMargins(0, 0, 0, 0);
-        hv->setSpacing(6);
-        hv->addWidget(text(arrow, look.labelFont(), look.accent));
-        hv->addWidget(text(_sst.t(QLatin1String(name)), look.noteFont(), look.secondary));
-        hv->addWidget(text(formatRate(rate), look.valueFont(), look.label));
-        hv->addStretch(1);
-        h->addWidget(w, 1);
-    };
-    half("stats-net-in", QStringLiteral("\u2193"), "in", s.rxRate.value_or(0));
-    half("stats-net-out", QStringLiteral("\u2191"), "out", s.txRate.value_or(0));
-    v->addLayout(h);
-    return block;
 }
 
 } // namespace stats

@@ -3,8 +3,9 @@
 // The live statistics of a terminal pane's host, in the desktop side panel's look or the phone
 // panel's: waiting, a notice when reading failed or the system is not covered, and otherwise a
 // scrolling page of CPU (figure, load and graph), memory, disks, network and uptime, with a
-// details section behind "Show more". A thin view over its own ServerStatsModel, which it owns,
-// tells whether it is shown, and disposes with itself.
+// details section behind "Show more". The page is made once per phase; each pass brings its blocks
+// to the pass's figures in place. A thin view over its own ServerStatsModel, which it owns, tells
+// whether it is shown, and disposes with itself.
 
 #include "app/stats/view/StatsTexts.h"
 
@@ -13,14 +14,19 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 
 namespace stats {
 
-class BlockColumn;
+class CpuBlock;
+class DiskBlock;
+class MemoryBlock;
+class NetworkBlock;
 class ServerStatsModel;
 class StatsDetails;
+struct StatsLook;
 enum class StatsPhase;
 
 class ServerStatsPanel final : public QWidget {
@@ -48,11 +54,7 @@ private:
     QWidget *notice(const QString &message, const std::optional<QString> &detail, const QString &key);
     void buildReady();
     void fillReady();
-    QWidget *stoppedRow();
-    QWidget *cpuBlock();
-    QWidget *memoryBlock();
-    QWidget *diskRows();
-    QWidget *networkBlock();
+    QWidget *stoppedRow(const StatsLook &look);
 
     ServerStatsModel *_model;
     Sst _sst;
@@ -62,7 +64,13 @@ private:
     QWidget *_body = nullptr;
     std::optional<StatsPhase> _bodyPhase;
     QScrollArea *_scroll = nullptr;
-    BlockColumn *_top = nullptr;
+    // The page's blocks, made with it and filled on each pass.
+    QWidget *_stopped = nullptr;
+    CpuBlock *_cpu = nullptr;
+    MemoryBlock *_memory = nullptr;
+    DiskBlock *_disks = nullptr;
+    NetworkBlock *_network = nullptr;
+    QLabel *_uptime = nullptr;
     QWidget *_toggle = nullptr;
     std::function<void(bool)> _turnChevron;
     QWidget *_reveal = nullptr; // the details section's reveal

@@ -10,31 +10,28 @@ namespace stats::blocks {
 
 namespace {
 
-// A row that runs its action on a click or on Return and Space when focused.
+// A row that runs its action on a click or on Return and Space when focused, while enabled.
 class Tappable final : public QWidget {
 public:
     explicit Tappable(std::function<void()> onTap, QWidget *parent = nullptr)
         : QWidget(parent), _onTap(std::move(onTap))
     {
-        if (_onTap) {
-            setCursor(Qt::PointingHandCursor);
-            setFocusPolicy(Qt::StrongFocus);
-        }
         setAccessibleDescription(QStringLiteral("button"));
     }
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override
     {
-        if (_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) _onTap();
+        if (tappable() && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) _onTap();
     }
     void keyPressEvent(QKeyEvent *event) override
     {
-        if (_onTap && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Space)) _onTap();
+        if (tappable() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Space)) _onTap();
         else QWidget::keyPressEvent(event);
     }
 
 private:
+    bool tappable() const { return _onTap && isEnabled(); }
     std::function<void()> _onTap;
 };
 
@@ -85,7 +82,7 @@ QWidget *row(const StatsLook &look, const QString &label, const std::optional<QS
 QWidget *link(const StatsLook &look, const QString &value, std::function<void()> onTap, bool enabled,
               const QString &key, QWidget *trailing)
 {
-    auto *w = new Tappable(enabled ? std::move(onTap) : std::function<void()>());
+    auto *w = new Tappable(std::move(onTap));
     w->setObjectName(key);
     w->setAccessibleName(value);
     w->setFixedHeight(look.phone ? 44 : 32);
@@ -95,8 +92,20 @@ QWidget *link(const StatsLook &look, const QString &value, std::function<void()>
     h->addWidget(text(value, kit::T::font(look.body, 600), enabled ? look.accent : look.tertiary));
     if (trailing) h->addWidget(trailing);
     h->addStretch(1);
-    w->setEnabled(enabled);
+    setLinkEnabled(w, look, enabled);
     return w;
+}
+
+void setLinkEnabled(QWidget *link, const StatsLook &look, bool enabled)
+{
+    if (auto *label = link->findChild<QLabel *>()) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, enabled ? look.accent : look.tertiary);
+        label->setPalette(palette);
+    }
+    link->setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    link->setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
+    link->setEnabled(enabled);
 }
 
 QWidget *separator(const StatsLook &look)

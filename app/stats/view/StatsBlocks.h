@@ -30,6 +30,8 @@ QWidget *row(const StatsLook &look, const QString &label, const std::optional<QS
 // A tappable text in the accent colour (the tertiary colour and no action when disabled).
 QWidget *link(const StatsLook &look, const QString &text, std::function<void()> onTap, bool enabled, const QString &key,
               QWidget *trailing = nullptr);
+// Turns a link on or off in place: its action, its colour and its focus.
+void setLinkEnabled(QWidget *link, const StatsLook &look, bool enabled);
 QWidget *separator(const StatsLook &look);
 
 } // namespace blocks

@@ -10,13 +10,15 @@
 
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
 
 namespace stats {
 
-class BlockColumn;
+class RowsGroup;
 class ServerStatsModel;
 class Sst;
+struct DetailsFigures;
 
 class StatsDetails final : public QWidget {
     Q_OBJECT
@@ -40,18 +42,19 @@ private:
     QWidget *makeProcesses();
     QWidget *makeProcess(const kit::RowsModel &rows, int at) const;
     void showProcess(QWidget *line, const ProcessLine &shown) const;
-    void fillProcesses();
+    void fillProcesses(const DetailsFigures &figures);
 
     ServerStatsModel &_model;
     const Sst &_sst;
     bool _phone;
     StatsLook _look;
-    BlockColumn *_before;
-    BlockColumn *_after;
+    RowsGroup *_system, *_cpu, *_memory, *_disks, *_network, *_services, *_other;
+    QWidget *_refresh;
     QWidget *_processes = nullptr;
     QLabel *_byCpu = nullptr;
     QLabel *_byMemory = nullptr;
-    BlockColumn *_summary = nullptr;
+    QHBoxLayout *_summary = nullptr;
+    std::vector<QLabel *> _counts;
     kit::RowsModel _procs;
     QWidget *_procRows = nullptr;
 };

@@ -1,6 +1,6 @@
-#include "app/cloud/CloudSheet.h"
+#include "app/cloud/views/CloudSheet.h"
 #include "app/cloud/service/CloudTexts.h"
-#include "app/forms/DeskParts.h"
+#include "app/forms/views/FormMoreBar.h"
 #include "app/hosts/ImportHosts.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"

@@ -1,13 +1,14 @@
 // Nearby hosts: checking what the network announced, one scan through the real channel to the
-// host's Avahi browser, and the dialog that lists what it found. Repeated sign-ins: which hosts
-// repeat a login, their names, dismissals and linking, and the offer after a save through a real
-// vault and the real core library.
+// host's Avahi browser, the scan state both screens share, and the dialog that lists what it
+// found. Repeated sign-ins: which hosts repeat a login, their names, dismissals and linking, and
+// the offer after a save through a real vault and the real core library.
 #include "app/channels/BinaryMessenger.h"
 #include "app/connections/NearbyDialog.h"
 #include "app/connections/RepeatedLogins.h"
 #include "app/connections/RepeatedSignIns.h"
 #include "app/connections/service/LoginsTexts.h"
 #include "app/connections/service/NearbyDevice.h"
+#include "app/connections/service/NearbySearch.h"
 #include "app/connections/views/NearbySheet.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
@@ -170,9 +171,9 @@ TEST_F(NearbyScan, FindsAvahiServicesThroughTheHostAndPicksOneInTheDialog)
     ASSERT_TRUE(spinUntil([&] { return visibleKeyed<QWidget>(&window, "nearby-row-2") != nullptr; }));
     auto *dialog = window.findChild<NearbyDialog *>("nearby-dialog");
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(dialog->devices());
+    ASSERT_TRUE(dialog->search().devices());
     QStringList names;
-    for (const auto &d : *dialog->devices()) names << d.name;
+    for (const auto &d : *dialog->search().devices()) names << d.name;
     EXPECT_EQ(names, (QStringList{"Archive", "files box", "web-1"}));
     EXPECT_EQ(visibleKeyed<kit::ElidedText>(&window, "nearby-detail-1")->text(), "files.local:22  SFTP");
     EXPECT_EQ(visibleKeyed<kit::ElidedText>(&window, "nearby-detail-2")->text(), "web-1.local:2200");
@@ -227,9 +228,9 @@ TEST_F(NearbyScan, ThePhoneSheetRebuildsItsBarAndShowsNoSftpMark)
     sheet.resize(390, 700);
     sheet.show();
     settle();
-    EXPECT_FALSE(sheet.devices());
+    EXPECT_FALSE(sheet.search().devices());
     gate.start(0);
-    ASSERT_TRUE(spinUntil([&] { return sheet.devices().has_value(); }));
+    ASSERT_TRUE(spinUntil([&] { return sheet.search().devices().has_value(); }));
     settle();
     EXPECT_EQ(bars, (QList<bool>{false, true}));
     auto *detail = visibleKeyed<kit::ElidedText>(&sheet, "nearby-detail-0");
@@ -240,6 +241,51 @@ TEST_F(NearbyScan, ThePhoneSheetRebuildsItsBarAndShowsNoSftpMark)
     press(visibleKeyed<QWidget>(&sheet, "nearby-row-0"));
     ASSERT_TRUE(picked);
     EXPECT_EQ(picked->name, "files box");
+}
+
+// The scan state both screens show: no second scan while one runs, and a scan started over a
+// running one leaves the older answer unheard.
+TEST(NearbySearchState, OneScanAtATimeAndTheNewestAnswerCounts)
+{
+    std::vector<std::unique_ptr<QTimer>> gates; // one per scan, fired when the test lets it answer
+    const std::vector<NearbyDevice> older{{"old", "old.local", 22, {"ssh"}}};
+    const std::vector<NearbyDevice> newer{{"new", "new.local", 2200, {"ssh"}}};
+    const std::vector<std::vector<NearbyDevice>> answers{older, newer, {}};
+    auto scanner = [&]() -> QCoro::Task<std::vector<NearbyDevice>> {
+        const size_t at = gates.size();
+        gates.push_back(std::make_unique<QTimer>());
+        gates.back()->setSingleShot(true);
+        QTimer *gate = gates.back().get();
+        co_await qCoro(gate, &QTimer::timeout);
+        co_return answers.at(at);
+    };
+    NearbySearch search(scanner);
+    int changes = 0, scans = 0;
+    QObject::connect(&search, &NearbySearch::changed, [&] { ++changes; });
+    QObject::connect(&search, &NearbySearch::scanned, [&] { ++scans; });
+    search.start();
+    EXPECT_TRUE(search.scanning());
+    EXPECT_EQ(changes, 1);
+    search.scanAgain();
+    EXPECT_EQ(gates.size(), 1u) << "no second scan while one runs";
+    search.start();
+    ASSERT_EQ(gates.size(), 2u);
+    gates[0]->start(0);
+    ASSERT_TRUE(spinUntil([&] { return !gates[0]->isActive(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(search.scanning()) << "the older answer is not heard";
+    EXPECT_EQ(scans, 0);
+    gates[1]->start(0);
+    ASSERT_TRUE(spinUntil([&] { return scans == 1; }));
+    ASSERT_TRUE(search.devices());
+    EXPECT_EQ(*search.devices(), newer);
+    EXPECT_EQ(changes, 3);
+    search.scanAgain();
+    EXPECT_TRUE(search.scanning());
+    ASSERT_EQ(gates.size(), 3u);
+    gates[2]->start(0);
+    ASSERT_TRUE(spinUntil([&] { return scans == 2; }));
+    EXPECT_TRUE(search.devices() && search.devices()->empty());
 }
 
 // --- repeated sign-ins ---

@@ -1,7 +1,7 @@
 // The jump-chain check the chain editors and connections share: a chain never comes back to the
 // host it leads to and never passes one server twice; hops are taken at their own address only.
 
-#include "app/forms/JumpChain.h"
+#include "app/forms/service/JumpChain.h"
 #include "data/vault/AppData.h"
 
 #include <gtest/gtest.h>

@@ -11,6 +11,7 @@
 #include "app/hosts/TagChips.h"
 #include "app/hosts/TilesJoin.h"
 #include "app/hosts/service/HostImports.h"
+#include "app/hosts/views/UnencryptedBadge.h"
 #include "app/kit/DeskTiles.h"
 #include "app/kit/KitText.h"
 #include "app/kit/SystemAppearance.h"

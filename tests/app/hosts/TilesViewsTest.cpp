@@ -9,6 +9,7 @@
 #include "app/hosts/ServerAuditView.h"
 #include "app/hosts/TagChips.h"
 #include "app/hosts/TilesTexts.h"
+#include "app/hosts/views/UnencryptedBadge.h"
 #include "app/kit/DeskTiles.h"
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
@@ -164,7 +165,14 @@ TEST_F(ViewsWorld, ChipsHeadingsBadgeAndDot)
               QStringLiteral("RECENT"));
     EXPECT_EQ(hosts::ListHeading(hosts::ListHeading::Kind::newTab, QStringLiteral("Recent")).shownTitle(),
               QStringLiteral("Recent"));
-    EXPECT_EQ(hosts::UnencryptedBadge(QStringLiteral("en")).text(), QStringLiteral("Unencrypted"));
+    // The badge carries its own texts: each language's, and English for any other.
+    const std::pair<const char *, const char *> badges[] = {{"en", "Unencrypted"},
+                                                            {"es", "Sin cifrar"},
+                                                            {"fr", "Non chiffré"},
+                                                            {"it", "Non cifrato"},
+                                                            {"de", "Unencrypted"}};
+    for (const auto &[language, text] : badges)
+        EXPECT_EQ(hosts::UnencryptedBadge(QString::fromLatin1(language)).text(), QString::fromUtf8(text)) << language;
 
     const hosts::TilesTexts en(QStringLiteral("en"));
     EXPECT_EQ(en.count(QStringLiteral("conflicts"), 1), QStringLiteral("1 conflict"));

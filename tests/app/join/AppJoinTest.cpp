@@ -6,7 +6,7 @@
 #include "app/AppSlots.h"
 #include "app/sessions/SessionMade.h"
 #include "app/shell/Commands.h"
-#include "app/shell/ShellSeams.h"
+#include "app/shell/seams/ShellSeams.h"
 #include "data/DevicePrefs.h"
 #include "mobile/kit/FormFactor.h"
 #include "mobile/shell/PhoneShell.h"

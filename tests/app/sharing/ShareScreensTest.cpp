@@ -1,11 +1,13 @@
 // The host's desktop screens over a share fed by the test: the share dialog, the knock with its
 // check code shown at once, the strip over the terminal, the tab mark and the notice, with
-// screenshots dark and light.
+// screenshots dark and light; and the question for a guest's command that both shells ask.
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"
 #include "app/sharing/ShareDialogs.h"
 #include "app/sharing/ShareViews.h"
+#include "app/sharing/service/ShareState.h"
+#include "app/sharing/service/ShareText.h"
 #include "app/sharing/views/ShareQuestions.h"
 #include "data/sharing/ShareHost.h"
 #include "terminal/session/TerminalSession.h"
@@ -224,4 +226,53 @@ TEST(ShareScreens, TheBarAndTheTabMarkFollowTheShare)
     EXPECT_FALSE(bar->isVisibleTo(s.window.get()));
     EXPECT_FALSE(mark->isVisibleTo(s.window.get()));
     EXPECT_TRUE(testing_support::awaitTask(sharing::mayCloseShared(s.context(), sessions), 3000));
+}
+
+// The host's question for a guest's command, as both shells ask it: the guest's name in the title,
+// the line itself, the server's warning or the plain note, and the note of an unknown prompt. No
+// front widget is a no without a question.
+TEST(ShareScreens, AGuestsCommandAsksOneQuestionWhicheverShellAsks)
+{
+    HostScreens s;
+    const sharing::ShareText t(sharing::shareLanguage());
+    struct Case {
+        const char *what;
+        sharing::GuestCommand command;
+        QStringList warnings;
+        bool answer;
+    };
+    const QString plain = t.t(QStringLiteral("guestCommandDetail"));
+    const QString unknown = t.t(QStringLiteral("guestRowDetail"));
+    const Case cases[] = {
+        {"plain", {"Ana", "ls -la", std::nullopt, false}, {plain}, true},
+        {"risky",
+         {"Bo", "rm -rf /srv", QStringLiteral("Deletes files"), false},
+         {QStringLiteral("Deletes files")},
+         false},
+        {"unknown prompt", {"Cy", "$ make", std::nullopt, true}, {plain, unknown}, true},
+    };
+    for (const Case &c : cases) {
+        QStringList asked;
+        auto ask = [&](QWidget *context, const QString &title, const QString &input, const QStringList &warnings,
+                       const QString &confirm) -> QCoro::Task<bool> {
+            EXPECT_EQ(context, s.context()) << c.what;
+            asked << title << input << warnings << confirm;
+            co_return c.answer;
+        };
+        auto hook = sharing::guestCommandQuestion([&] { return s.context(); }, ask);
+        EXPECT_EQ(testing_support::awaitTask(hook(c.command), 3000), c.answer) << c.what;
+        EXPECT_EQ(asked,
+                  QStringList{t.guestWantsToRun(c.command.name)} << c.command.line << c.warnings
+                                                                 << t.t(QStringLiteral("runIt")))
+            << c.what;
+    }
+    bool asked = false;
+    auto nowhere = sharing::guestCommandQuestion(
+        []() -> QWidget * { return nullptr; },
+        [&](QWidget *, const QString &, const QString &, const QStringList &, const QString &) -> QCoro::Task<bool> {
+            asked = true;
+            co_return true;
+        });
+    EXPECT_FALSE(testing_support::awaitTask(nowhere(sharing::GuestCommand{"Ana", "ls"}), 3000));
+    EXPECT_FALSE(asked);
 }

@@ -11,7 +11,7 @@
 #include "app/shell/CommandPalette.h"
 #include "app/shell/MenuBar.h"
 #include "app/shell/ShellKeys.h"
-#include "app/shell/ShellSeams.h"
+#include "app/shell/seams/ShellSeams.h"
 #include "app/workspace/PaneGrid.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/Host.h"

@@ -2,7 +2,7 @@
 
 // A settings opener that only records the pages asked for, put in place of the settings window's
 // for as long as it lives.
-#include "app/shell/ShellSeams.h"
+#include "app/shell/seams/ShellSeams.h"
 
 #include <memory>
 #include <vector>

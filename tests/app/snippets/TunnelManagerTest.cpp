@@ -4,17 +4,21 @@
 // cleared), a set-up error, a rule beyond loopback that asks once per rule on this device, a
 // deleted rule's tunnel, and leaving the vault; then through the controller and the real core
 // against a throw-away sshd: a local forward that carries a connection, ends and leaves no
-// listener and no side connection.
+// listener and no side connection. Beside them the wizard's rules, which both shells' wizards
+// follow.
 
 #include "app/tunnels/service/TunnelManager.h"
 #include "app/connections/tools/ToolConnection.h"
 #include "app/sessions/AppController.h"
+#include "app/tunnels/service/TunnelRules.h"
+#include "app/tunnels/service/TunnelTexts.h"
 #include "core_api/CoreErrors.h"
 #include "core_api/Zelvik.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "data/vault/PortRule.h"
+#include "l10n/gen/Texts.h"
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/sshd/LoopbackHost.h"
@@ -401,6 +405,101 @@ TEST(TunnelManagerLive, ALocalForwardThroughTheRealCoreOpensCarriesAndLeavesNoth
     EXPECT_EQ(manager.statusOf(r->id), TunnelStatus::closed);
     EXPECT_FALSE(listening(port));
     EXPECT_TRUE(spinUntil([] { return !app::ToolConnection::anyOpen(); }, 10000));
+}
+
+// The wizard's rules, apart from both shells' screens.
+TEST(TunnelWizardRules, StepsExamplesNamesAndCopies)
+{
+    vault::AppData data;
+    auto ssh = std::make_shared<vault::Host>();
+    ssh->label = QStringLiteral("db");
+    ssh->address = QStringLiteral("10.0.0.5");
+    auto telnet = std::make_shared<vault::Host>(*ssh);
+    telnet->id = vault::Models::newId();
+    telnet->protocol = vault::HostProtocol::telnet;
+    auto serial = std::make_shared<vault::Host>(*ssh);
+    serial->id = vault::Models::newId();
+    serial->protocol = vault::HostProtocol::serial;
+    auto noAddress = std::make_shared<vault::Host>();
+    noAddress->label = QStringLiteral("empty");
+    data.hosts = {ssh, telnet, serial, noAddress};
+    const auto offered = tunnels::wizardHosts(data);
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0], ssh);
+
+    tunnels::TunnelWizardState state;
+    EXPECT_TRUE(state.ready(data));
+    EXPECT_EQ(state.route(data, QStringLiteral("en")),
+              QStringLiteral("127.0.0.1:5432 to localhost:5432 through no server"));
+    state.step = 1;
+    EXPECT_FALSE(state.ready(data)) << "no server yet";
+    state.rule.hostId = ssh->id;
+    EXPECT_TRUE(state.ready(data));
+    state.rule.label = QStringLiteral("App");
+    state.chooseKind(vault::ForwardKind::remote);
+    EXPECT_EQ(state.rule.label, QStringLiteral("App"));
+    EXPECT_EQ(state.rule.hostId, ssh->id);
+    EXPECT_EQ(state.rule.bindPort, 8080);
+    EXPECT_EQ(state.rule.destAddress, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(state.rule.destPort, 3000);
+    EXPECT_EQ(state.route(data, QStringLiteral("fr")), QStringLiteral("db port 8080 vers 127.0.0.1:3000"));
+
+    struct Ports {
+        vault::ForwardKind kind;
+        int bind;
+        QString dest;
+        int destPort;
+        bool ready;
+    };
+    const Ports ports[] = {
+        {vault::ForwardKind::local, 5432, "localhost", 5432, true},
+        {vault::ForwardKind::local, 0, "localhost", 5432, false},
+        {vault::ForwardKind::local, 65536, "localhost", 5432, false},
+        {vault::ForwardKind::local, 5432, "  ", 5432, false},
+        {vault::ForwardKind::remote, 8080, "127.0.0.1", 0, false},
+        {vault::ForwardKind::dynamic, 1080, "", 0, true},
+        {vault::ForwardKind::dynamic, 0, "", 0, false},
+    };
+    state.step = 2;
+    for (const Ports &p : ports) {
+        state.rule.kind = p.kind;
+        state.rule.bindPort = p.bind;
+        state.rule.destAddress = p.dest;
+        state.rule.destPort = p.destPort;
+        EXPECT_EQ(state.ready(data), p.ready) << p.bind << " " << p.dest.toStdString() << " " << p.destPort;
+    }
+
+    struct Named {
+        vault::ForwardKind kind;
+        QString language;
+        QString label;
+    };
+    const Named names[] = {{vault::ForwardKind::local, "en", "Local 5432"},
+                           {vault::ForwardKind::dynamic, "en", "Dynamic (SOCKS) 1080"},
+                           {vault::ForwardKind::remote, "it", "Remoto 8080"},
+                           {vault::ForwardKind::dynamic, "es", "Dinámico (SOCKS) 1080"}};
+    for (const Named &n : names) {
+        tunnels::TunnelWizardState named;
+        named.chooseKind(n.kind);
+        named.rule.label = QStringLiteral("  ");
+        named.nameIfUnnamed(tunnels::TunnelTexts(n.language));
+        EXPECT_EQ(named.rule.label, n.label);
+    }
+
+    const std::pair<QString, QString> copies[] = {
+        {"en", "Web copy"}, {"es", "Copia de Web"}, {"fr", "Copie de Web"}, {"it", "Copia di Web"}};
+    vault::PortRule web = tunnels::tunnelExample(vault::ForwardKind::remote, ssh->id);
+    web.label = QStringLiteral("Web");
+    web.vaultId = QStringLiteral("team");
+    for (const auto &[language, label] : copies) {
+        const l10n::AppLocalizations words(language);
+        auto copy = tunnels::duplicateRule(data, web, [&words](const QString &n) { return words.hostCopyName(n); });
+        EXPECT_EQ(copy->label, label);
+        EXPECT_NE(copy->id, web.id);
+        EXPECT_EQ(copy->vaultId, web.vaultId);
+        EXPECT_EQ(copy->destPort, 3000);
+    }
+    EXPECT_EQ(data.portRules.size(), 4u);
 }
 
 } // namespace tunnel_manager_test

@@ -1,17 +1,21 @@
 // The stats panel at the width the desktop side panel gives it, over a fake server whose figures
 // are as wide as they come: the page is never wider than the panel's viewport, so that nothing is
 // cut at the right by the scroll bar, before and after "Show more"; and a new sample keeps the
-// page's widgets and its scroll.
+// page's widgets and its scroll, and brings those widgets to its figures.
 
 #include "app/kit/KitText.h"
 #include "app/stats/model/ServerStatsModel.h"
 #include "app/stats/view/ServerStatsPanel.h"
+#include "app/stats/view/StatsLook.h"
 #include "tests/app/stats/StatsModelFakes.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -129,21 +133,33 @@ TEST_P(StatsPanelWidth, ThePageIsNeverWiderThanThePanel)
     ServerStatsPanel::moreOpen() = wasOpen;
 }
 
-// A sample fills the page where it is scrolled, and a wheel turned while it is filled stands.
-TEST(StatsPanelScroll, ASampleKeepsTheScrollAndAScrollMadeMeanwhile)
-{
+// The open page over the fake server once its look is read, in the desktop side panel's room.
+class StatsPanelScroll : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ServerStatsPanel::moreOpen() = true;
+        panel = showPanel(server, window, model);
+        server.last().output(stats::test::linuxLook());
+        server.last().finish();
+    }
+    void TearDown() override { ServerStatsPanel::moreOpen() = wasOpen; }
+    static void settle()
+    {
+        for (int i = 0; i < 8; ++i) QCoreApplication::processEvents();
+    }
+
     const bool wasOpen = ServerStatsPanel::moreOpen();
-    ServerStatsPanel::moreOpen() = true;
     stats::test::FakeServer server;
     ServerStatsModel *model = nullptr;
     QWidget window;
-    ServerStatsPanel *panel = showPanel(server, window, model);
-    server.last().output(stats::test::linuxLook());
-    server.last().finish();
+    ServerStatsPanel *panel = nullptr;
+};
+
+// A sample fills the page where it is scrolled, and a wheel turned while it is filled stands.
+TEST_F(StatsPanelScroll, ASampleKeepsTheScrollAndAScrollMadeMeanwhile)
+{
     server.last().output(widePass());
-    const auto settle = [] {
-        for (int i = 0; i < 8; ++i) QCoreApplication::processEvents();
-    };
     settle();
     auto *scroll = panel->findChild<QScrollArea *>(QStringLiteral("stats-page"));
     ASSERT_TRUE(scroll);
@@ -162,25 +178,13 @@ TEST(StatsPanelScroll, ASampleKeepsTheScrollAndAScrollMadeMeanwhile)
     QTimer::singleShot(0, bar, [bar] { bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); });
     settle();
     EXPECT_EQ(bar->value(), scrolled + bar->singleStep()) << "the scroll made meanwhile stands";
-    ServerStatsPanel::moreOpen() = wasOpen;
 }
 
 // A new sample on the open page: the widgets of what stayed are the same ones, the page stays where
 // it was scrolled, and what changed shows its new value.
-TEST(StatsPanelScroll, ANewSampleKeepsTheRowsThatStayAndTheScroll)
+TEST_F(StatsPanelScroll, ANewSampleKeepsTheRowsThatStayAndTheScroll)
 {
-    const bool wasOpen = ServerStatsPanel::moreOpen();
-    ServerStatsPanel::moreOpen() = true;
-    stats::test::FakeServer server;
-    ServerStatsModel *model = nullptr;
-    QWidget window;
-    ServerStatsPanel *panel = showPanel(server, window, model);
-    server.last().output(stats::test::linuxLook());
-    server.last().finish();
     server.last().output(pass(1000, {{11, 3000, "postgres"}, {22, 2000, "nginx"}, {33, 1000, "cron"}}));
-    const auto settle = [] {
-        for (int i = 0; i < 8; ++i) QCoreApplication::processEvents();
-    };
     settle();
     ASSERT_EQ(model->phase(), StatsPhase::ready);
 
@@ -214,7 +218,99 @@ TEST(StatsPanelScroll, ANewSampleKeepsTheRowsThatStayAndTheScroll)
         << "the figure takes its new text in its own label";
     EXPECT_NE(figure->text(), figureBefore);
     EXPECT_EQ(bar->value(), scrolled) << "the page stays where it was scrolled";
-    ServerStatsPanel::moreOpen() = wasOpen;
+}
+
+// One loop pass with figures that move: the CPU's ticks (its two cores have half each), the memory
+// free, the disk's use and the uptime.
+QString movingPass(int busyTicks, int idleTicks, int freeKb, int diskUsedKb, int uptime)
+{
+    return QStringLiteral("\n@@up\n%1.00 5.00\n@@load\n0.50 0.40 0.30 1/90 123\n@@stat\n"
+                          "cpu %2 0 0 %7 0 0 0 0\ncpu0 %3 0 0 %8 0 0 0 0\ncpu1 %3 0 0 %8 0 0 0 0\n"
+                          "@@mem\nMemTotal: 4000000 kB\nMemFree: %4 kB\nMemAvailable: %4 kB\nSwapTotal: 1000000 kB\n"
+                          "SwapFree: 900000 kB\n@@df\nFilesystem 1024-blocks Used Available Capacity Mounted on\n"
+                          "/dev/vda 1000000 %5 %6 50% /\n@@ps\n0 11 3000 S postgres\n0 22 2000 S nginx\nQV-STATS-END\n")
+        .arg(uptime)
+        .arg(busyTicks)
+        .arg(busyTicks / 2)
+        .arg(freeKb)
+        .arg(diskUsedKb)
+        .arg(1000000 - diskUsedKb)
+        .arg(idleTicks)
+        .arg(idleTicks / 2);
+}
+
+QLabel *labelEndingIn(QWidget *root, QChar end)
+{
+    for (QLabel *label : root->findChildren<QLabel *>())
+        if (label->isVisibleTo(root) && label->text().endsWith(end)) return label;
+    return nullptr;
+}
+
+// Counts the widgets made while it lives: a widget made inside another tells its parent, and every
+// block is made of several.
+class WidgetsMade final : public QObject {
+public:
+    WidgetsMade() { QCoreApplication::instance()->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded && static_cast<QChildEvent *>(event)->child()->isWidgetType()) ++count;
+        return false;
+    }
+};
+
+// Once a pass has shown every part of the page, the next makes no widget and drops none, the open
+// details included: the same widgets take the new figures.
+TEST_F(StatsPanelScroll, ASampleBringsTheSameWidgetsToItsFigures)
+{
+    {
+        WidgetsMade first;
+        server.last().output(movingPass(1000, 9000, 3000000, 250000, 100));
+        settle();
+        ASSERT_GT(first.count, 0) << "the first figures make the disk row and the legend";
+    }
+    server.last().output(movingPass(2000, 10000, 2000000, 500000, 105));
+    settle();
+    ASSERT_EQ(model->phase(), StatsPhase::ready);
+    auto *scroll = panel->findChild<QScrollArea *>(QStringLiteral("stats-page"));
+    ASSERT_TRUE(scroll);
+    QList<QPointer<QWidget>> held;
+    const QList<QWidget *> before = scroll->widget()->findChildren<QWidget *>();
+    for (QWidget *w : before) held.append(w);
+    QWidget *disk = panel->findChild<QWidget *>(QStringLiteral("stats-disk-/"));
+    auto *cpu = panel->findChild<QLabel *>(QStringLiteral("stats-cpu-value"));
+    auto *uptime = panel->findChild<QLabel *>(QStringLiteral("stats-uptime"));
+    auto *memory = panel->findChild<QWidget *>(QStringLiteral("stats-memory"));
+    auto *cores = panel->findChild<QWidget *>(QStringLiteral("stats-cores"));
+    ASSERT_TRUE(disk && cpu && uptime && memory && cores);
+    ASSERT_TRUE(cores->isVisibleTo(scroll->widget()));
+    QLabel *share = labelEndingIn(disk, QLatin1Char('%'));
+    ASSERT_TRUE(share);
+    EXPECT_EQ(share->text(), pct(0.5));
+    const QString cpuBefore = cpu->text();
+    const QString uptimeBefore = uptime->text();
+    QStringList memoryBefore;
+    for (QLabel *label : memory->findChildren<QLabel *>()) memoryBefore << label->text();
+
+    WidgetsMade made;
+    server.last().output(movingPass(6000, 11000, 1000000, 900000, 200));
+    settle();
+    EXPECT_EQ(made.count, 0) << "the sample made no widget, not even off the page";
+
+    for (const QPointer<QWidget> &w : held) EXPECT_TRUE(w) << "no widget of the page went";
+    const QList<QWidget *> after = scroll->widget()->findChildren<QWidget *>();
+    EXPECT_EQ(QSet<QWidget *>(after.begin(), after.end()), QSet<QWidget *>(before.begin(), before.end()))
+        << "no widget was made";
+    EXPECT_EQ(panel->findChild<QLabel *>(QStringLiteral("stats-cpu-value")), cpu);
+    EXPECT_NE(cpu->text(), cpuBefore);
+    EXPECT_EQ(share->text(), pct(0.9));
+    EXPECT_EQ(share->palette().color(QPalette::WindowText), StatsLook::make(false, panel).danger);
+    EXPECT_NE(uptime->text(), uptimeBefore);
+    QStringList memoryAfter;
+    for (QLabel *label : memory->findChildren<QLabel *>()) memoryAfter << label->text();
+    EXPECT_NE(memoryAfter, memoryBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Details, StatsPanelWidth,

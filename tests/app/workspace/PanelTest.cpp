@@ -12,7 +12,7 @@
 #include "app/sessions/ConnectDelegates.h"
 #include "app/shell/AppShell.h"
 #include "app/shell/CommandPalette.h"
-#include "app/shell/ShellSeams.h"
+#include "app/shell/seams/ShellSeams.h"
 #include "app/workspace/AppearancePage.h"
 #include "app/workspace/NewTabPage.h"
 #include "app/workspace/ServerPicker.h"

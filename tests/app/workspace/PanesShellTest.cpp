@@ -7,7 +7,7 @@
 #include "app/shell/AppShell.h"
 #include "app/shell/CommandPalette.h"
 #include "app/shell/ShellKeys.h"
-#include "app/shell/ShellSeams.h"
+#include "app/shell/seams/ShellSeams.h"
 #include "app/workspace/PaneGrid.h"
 #include "app/workspace/SearchBar.h"
 #include "app/workspace/SessionDeck.h"

@@ -1,10 +1,12 @@
 // The two-factor and change-password sheets over a core seam that refuses as the test says: each
 // refusal's words in the footer, the wait a rate limit asks for, what is sent, and when the
-// sheet closes. Screenshots phone and desktop, dark and light.
+// sheet closes; the seconds of such a wait on the sheet and on the account page's sign-in again,
+// which leave the field typed into as it was. Screenshots phone and desktop, dark and light.
 #include "app/kit/SystemAppearance.h"
 #include "app/kit/T.h"
 #include "data/account/SignOutRun.h"
 #include "data/enrolment/CodeWait.h"
+#include "mobile/account/AccountPage.h"
 #include "mobile/account/ChangePasswordSheet.h"
 #include "mobile/account/PhoneSignOut.h"
 #include "mobile/account/PhoneTwoFactorSheet.h"
@@ -13,9 +15,11 @@
 #include "mobile/kit/BarButtons.h"
 #include "mobile/kit/FieldRow.h"
 #include "mobile/kit/FittedSheet.h"
+#include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/PhoneToast.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Ws.h"
+#include "tests/mobile/account/StillSync.h"
 #include "tests/mobile/kit/PhoneAndDesktopShots.h"
 #include "tests/mobile/kit/PhoneTestSupport.h"
 #include "tests/support/AwaitTask.h"
@@ -24,11 +28,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 
 namespace account_sheets_test {
 
@@ -43,8 +49,9 @@ public:
     QString code, password, current, replacement;
     bool on = false;
     int calls = 0;
+    std::optional<wire::PreviousAccount> previous;
 
-    QCoro::Task<std::optional<wire::PreviousAccount>> previousAccount() override { co_return std::nullopt; }
+    QCoro::Task<std::optional<wire::PreviousAccount>> previousAccount() override { co_return previous; }
     QCoro::Task<wire::TotpSetupInfo> totpSetup() override
     {
         next();
@@ -232,6 +239,119 @@ TEST(AccountSheets, TheSetupFailingLeavesOnlyCancel)
     EXPECT_FALSE(sheet->ready());
     EXPECT_TRUE(shows(*sheet, "The server cannot be reached."));
     EXPECT_FALSE(press(*sheet, "totp-submit"));
+}
+
+// The seconds of a code wait are the test's to tell: its timer is held still from before the wait.
+void heldStill(enrolment::CodeWait &wait) { wait.timer().setVisible(false); }
+
+// A wait of 30 s runs on `page`, which shows the field `key` typed into. A second changes the
+// count alone, and the field stays the same widget with its focus, cursor and text, so typing goes
+// on where it was; the end makes the page again with what was typed kept.
+void secondsKeepTheField(QWidget &window, QWidget &page, const char *key, enrolment::CodeWait &wait,
+                         const std::function<bool(int seconds)> &showsCount)
+{
+    ASSERT_EQ(wait.left(), 30);
+    ASSERT_FALSE(wait.timer().armed());
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    settle();
+    const QPointer<mobile::FieldRow> row = page.findChild<mobile::FieldRow *>(QString::fromLatin1(key));
+    ASSERT_FALSE(row.isNull()) << key;
+    QLineEdit *field = row->field();
+    field->setFocus();
+    field->setCursorPosition(2);
+    QTest::keyClicks(field, QStringLiteral("x"));
+    const QString typed = field->text();
+    ASSERT_TRUE(showsCount(30));
+
+    wait.take(1);
+    settle();
+    ASSERT_FALSE(row.isNull()) << "a second made the field again";
+    EXPECT_EQ(page.findChild<mobile::FieldRow *>(QString::fromLatin1(key)), row.data());
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->cursorPosition(), 3);
+    EXPECT_EQ(field->text(), typed);
+    EXPECT_TRUE(showsCount(29));
+    QTest::keyClicks(field, QStringLiteral("y"));
+    EXPECT_EQ(field->text(), typed.left(3) + QLatin1Char('y') + typed.mid(3)) << "typed at the cursor";
+
+    wait.take(29);
+    settle();
+    EXPECT_FALSE(showsCount(0) || showsCount(1)) << "no count once the wait is over";
+    auto *after = page.findChild<mobile::FieldRow *>(QString::fromLatin1(key));
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->field()->text(), typed.left(3) + QLatin1Char('y') + typed.mid(3));
+}
+
+TEST(CodeWaitSeconds, OnTheTwoFactorSheet)
+{
+    Window window;
+    auto api = std::make_shared<ScriptedApi>();
+    bool closed = false;
+    auto run = [&]() -> QCoro::Task<void> {
+        co_await PhoneTwoFactorSheet::open(&window.widget, false, api, QStringLiteral("en"), {});
+        closed = true;
+    };
+    run();
+    auto *sheet = window.widget.findChild<PhoneTwoFactorSheet *>();
+    ASSERT_NE(sheet, nullptr);
+    api->answers = {"429|rate_limited|Try again in 30 seconds"};
+    heldStill(sheet->wait());
+    type(*sheet, "totp-code", QStringLiteral("123456"));
+    type(*sheet, "totp-password", QStringLiteral("pass word"));
+    ASSERT_TRUE(press(*sheet, "totp-submit"));
+    ASSERT_TRUE(spinUntil([&] { return !sheet->loading(); }));
+    ASSERT_NO_FATAL_FAILURE(
+        secondsKeepTheField(window.widget, *sheet, "totp-password", sheet->wait(), [&](int seconds) {
+            return shows(
+                *sheet,
+                QStringLiteral("Too many attempts. Wait a moment before trying again. Try again in %1 s").arg(seconds));
+        }));
+    EXPECT_TRUE(press(*sheet, "totp-cancel"));
+    ASSERT_TRUE(spinUntil([&] { return closed; }));
+}
+
+// Signing in again refused for a while by the server.
+class WaitingCore final : public testing_support::StubSyncCore {
+public:
+    WaitingCore() { linked = false; }
+    QCoro::Task<void> signInAgain(std::string, std::string, std::optional<std::string>, std::optional<std::string>,
+                                  std::string, std::string) override
+    {
+        testing_support::throwReply("429|rate_limited|Try again in 30 seconds");
+        co_return;
+    }
+};
+
+TEST(CodeWaitSeconds, OnTheAccountPagesSignInAgain)
+{
+    Window window;
+    vault::AppData data;
+    auto core = std::make_shared<WaitingCore>();
+    vault::SyncService sync(data, core);
+    account_fakes::FakeVault vault(data, sync);
+    auto api = std::make_shared<ScriptedApi>();
+    api->previous = wire::PreviousAccount{{}, "mara@example.com", true, false};
+    mobile::accountpage::AccountPage page(vault, QStringLiteral("en"), api, &window.widget);
+    page.resize(window.widget.size());
+    page.show();
+    ASSERT_TRUE(spinUntil([&] { return page.loaded(); }));
+    ASSERT_EQ(page.view(), mobile::accountpage::AccountPage::View::signInAgain);
+    const auto submit = [&] {
+        settle();
+        return page.findChild<mobile::ActionRow *>(QStringLiteral("again-submit"));
+    };
+    heldStill(page.wait());
+    type(page, "again-password", QStringLiteral("not yet"));
+    ASSERT_NE(submit(), nullptr);
+    submit()->click();
+    ASSERT_TRUE(spinUntil([&] { return !page.busy() && page.wait().left() > 0; }));
+    EXPECT_FALSE(page.error()) << "a wait shows no error text";
+    ASSERT_NO_FATAL_FAILURE(secondsKeepTheField(window.widget, page, "again-password", page.wait(), [&](int seconds) {
+        return submit()->text() == QStringLiteral("Try again in %1 s").arg(seconds);
+    }));
+    EXPECT_EQ(submit()->text(), "Sign in again");
+    EXPECT_TRUE(submit()->isEnabled());
 }
 
 TEST(AccountSheets, ChangePasswordRefusals)

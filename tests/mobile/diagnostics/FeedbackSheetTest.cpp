@@ -3,7 +3,7 @@
 // a send that went closes the sheet with the thanks toast. Screenshots dark and light.
 #include "mobile/diagnostics/FeedbackSheet.h"
 
-#include "app/diagnostics/FeedbackDialog.h"
+#include "app/diagnostics/views/StarRow.h"
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"

@@ -1,7 +1,6 @@
-#include "app/forms/JumpChain.h"
+#include "app/forms/service/JumpChain.h"
 
 #include "app/forms/service/EditTexts.h"
-#include "app/hosts/HostArrange.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Inherited.h"
 

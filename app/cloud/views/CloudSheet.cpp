@@ -1,7 +1,7 @@
-#include "app/cloud/CloudSheet.h"
+#include "app/cloud/views/CloudSheet.h"
 
 #include "app/cloud/service/CloudTexts.h"
-#include "app/forms/DeskParts.h"
+#include "app/forms/views/FormMoreBar.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/Field.h"

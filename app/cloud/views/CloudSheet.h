@@ -1,9 +1,10 @@
 #pragma once
 
-// The cloud account dialog: the provider's credential fields, how to make a read-only
-// credential and a link to the provider's page for it, and under "more" the import choices.
-// Submitting connects a new account (a new cloud group with its machines) or changes one.
-// The form is one widget that the desktop dialog and the phone's alert both hold.
+// The cloud account form: the provider's credential fields, how to make a read-only credential
+// and a link to the provider's page for it, and under "more" the import choices. Submitting
+// connects a new account (a new cloud group with its machines) or changes one. The form is one
+// widget that the desktop's dialog card and the phone's alert both hold; the connect, change and
+// refresh flows both shells run take the dialog to show it in, the desktop's card by default.
 
 #include "data/cloud/CloudSync.h"
 

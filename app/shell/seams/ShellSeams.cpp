@@ -1,4 +1,4 @@
-#include "app/shell/ShellSeams.h"
+#include "app/shell/seams/ShellSeams.h"
 
 #include "app/sessions/Guarded.h"
 #include "app/sessions/SessionTabs.h"

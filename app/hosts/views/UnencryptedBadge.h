@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+namespace hosts {
+
+// "Unencrypted" with an open lock, in the warning colour: shown beside every telnet host, on the
+// desktop's tiles and in the phone's host form.
+class UnencryptedBadge final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit UnencryptedBadge(const QString &language, QWidget *parent = nullptr);
+    QString text() const { return _text; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString _text;
+};
+
+} // namespace hosts
