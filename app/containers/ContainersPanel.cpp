@@ -425,9 +425,7 @@ bool ContainersPanel::updateListRow(QWidget *widget, const kit::RowsModel &rows,
         if (!line.project) return true;
         auto *counts = widget->findChild<kit::KitLabel *>(QStringLiteral("containers-group-count-") + *line.project);
         if (!counts) return false;
-        counts->setText(QStringLiteral("%1/%2").arg(line.running).arg(line.total));
-        counts->setColour(line.running == line.total ? kit::ColourRole(&kit::T::good)
-                                                     : kit::ColourRole(&kit::T::textFaint));
+        showGroupCounts(counts, line.running, line.total, &kit::T::textFaint);
         return true;
     }
     const auto set = [widget](const char *key, const QString &text) {
@@ -451,9 +449,8 @@ QWidget *ContainersPanel::groupHeading(const ListLine &group)
                        &kit::T::textMuted);
     row->addWidget(name);
     if (group.project) {
-        auto *counts = label(QStringLiteral("%1/%2").arg(group.running).arg(group.total), 11.5, 400,
-                             group.running == group.total ? kit::ColourRole(&kit::T::good)
-                                                          : kit::ColourRole(&kit::T::textFaint));
+        auto *counts = label(QString(), 11.5, 400, &kit::T::textFaint);
+        showGroupCounts(counts, group.running, group.total, &kit::T::textFaint);
         counts->setObjectName(QStringLiteral("containers-group-count-") + *group.project);
         row->addWidget(counts);
     }

@@ -2,6 +2,7 @@
 
 #include "app/kit/RowsModel.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QVBoxLayout>
 
@@ -22,6 +23,14 @@ ModelColumn::ModelColumn(RowsModel &model, Make make, QWidget *parent)
         for (int row = from.row(); row <= to.row(); ++row) renew(_model.at(row).id);
     });
     sync();
+}
+
+void ModelColumn::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A column that shows with its page (a page just made) has its rows laid out before the
+    // next event too.
+    layOut();
 }
 
 void ModelColumn::setDivider(Divider divider)
@@ -73,6 +82,7 @@ void ModelColumn::sync()
     _ids = std::move(ids);
     _widgets = std::move(widgets);
     place();
+    layOut();
     if (counted) Q_EMIT countChanged(count());
     Q_EMIT rowsShown();
 }
@@ -105,6 +115,21 @@ void ModelColumn::place()
     }
 }
 
+void ModelColumn::layOut()
+{
+    // A column not shown yet is laid out as it shows. Laid out now, its rows would be squeezed into
+    // the stand-in size of a page not placed yet: rows of no height, which no click can hit.
+    if (!isVisible()) return;
+    // Showing a row lays out the layouts from it up to the first widget without one: a scroll
+    // area's content, say, which the area sizes on a layout request it was posted. Each widget
+    // from here to the window takes its request now, inner first, so that the column has the
+    // height of its rows and each row its place before the next event (a click) comes.
+    for (QWidget *widget = this; widget; widget = widget->parentWidget()) {
+        QCoreApplication::sendPostedEvents(widget, QEvent::LayoutRequest);
+        if (widget->isWindow()) break;
+    }
+}
+
 void ModelColumn::renew(const QString &id)
 {
     const int row = _model.find(id);
@@ -119,6 +144,7 @@ void ModelColumn::renew(const QString &id)
     delete layout()->replaceWidget(old, widget);
     drop(old);
     place();
+    layOut();
     Q_EMIT rowsShown();
 }
 

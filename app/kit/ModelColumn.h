@@ -13,7 +13,8 @@ class RowsModel;
 // It follows the model's row signals: a row that comes gets a widget made for it, a row that goes
 // loses its own, a row that moves takes its widget along, and a changed row is brought to its new
 // value in place (setUpdate) or gets a new widget. Every other row keeps its widget, and with it
-// keyboard focus, the pointer's hover and the place it is scrolled to.
+// keyboard focus, the pointer's hover and the place it is scrolled to. Rows are laid out as they
+// come, go or move, before the next event: a click at a row's place hits that row.
 class ModelColumn final : public QWidget {
     Q_OBJECT
 
@@ -42,6 +43,9 @@ public:
     // The height the rows and dividers ask for, one under another.
     int rowsHeight() const;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 Q_SIGNALS:
     // Rows came or went: lists show their empty state by it.
     void countChanged(int count);
@@ -53,6 +57,8 @@ private:
     void sync();
     void renew(const QString &id);
     void place();
+    // Lays out at once the rows as they now stand, with the column's ancestors.
+    void layOut();
     void drop(QWidget *widget);
 
     RowsModel &_model;

@@ -17,6 +17,7 @@
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/HoldRow.h"
 #include "mobile/kit/LargePage.h"
+#include "mobile/kit/ModelSections.h"
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneNavigator.h"
@@ -403,42 +404,57 @@ QCoro::Task<void> ContainersPhonePage::projectMenu(QString name)
     }
 }
 
-QWidget *ContainersPhonePage::row(const DockerContainer &c, bool busy)
+struct ContainersPhonePage::Line {
+    QString name;
+    QString under;
+    ContainerState state = ContainerState::stopped;
+    QString status;
+    bool busy = false;
+    bool operator==(const Line &) const = default;
+};
+
+struct ContainersPhonePage::GroupHead {
+    std::optional<QString> project;
+    int running = 0;
+    int total = 0;
+    bool busy = false;
+    bool menu = false;
+    bool operator==(const GroupHead &) const = default;
+};
+
+QWidget *ContainersPhonePage::row(const QString &id, const Line &line)
 {
     QPointer<ContainersPhonePage> self(this);
-    const QString id = c.id;
     auto find = [self, id]() -> std::optional<DockerContainer> {
         if (!self) return std::nullopt;
         for (const DockerContainer &one : self->_model->containers())
             if (one.id == id) return one;
         return std::nullopt;
     };
-    return new HoldRow(
+    auto *held = new HoldRow(
         [&](HoldRow::Consume consume) -> QWidget * {
-            const ContainerState state = c.state();
+            const ContainerState state = line.state;
             Tile::Parts parts;
-            if (busy) parts.leading = containerSpinner(10);
+            if (line.busy) parts.leading = containerSpinner(10);
             else parts.leading = new StateDot(state, containerStateLabel(_texts, state), 10, 1.5);
             parts.leadingSize = 14;
             parts.padding = QMargins(16, 8, 14, 8);
             parts.leadingToTitle = 12;
-            auto *title = new kit::KitLabel(phoneShown(c.name), kit::T::font(17), &kit::T::text);
+            auto *title = new kit::KitLabel(line.name, kit::T::font(17), &kit::T::text);
             title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             parts.title = title;
-            QStringList under{phoneShown(c.shortImage())};
-            for (const QString &port : c.ports) under << phoneShown(port);
-            auto *subtitle = new kit::KitLabel(under.join(QStringLiteral("   ")), kit::T::font(13), &kit::T::textMuted);
+            auto *subtitle = new kit::KitLabel(line.under, kit::T::font(13), &kit::T::textMuted);
             subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             parts.subtitle = subtitle;
             auto *status = state == ContainerState::running
-                ? new kit::KitLabel(phoneShown(c.shortStatus()), kit::T::font(15), &kit::T::textMuted)
-                : new kit::KitLabel(containerStateLabel(_texts, state), kit::T::font(15),
+                ? new kit::KitLabel(line.status, kit::T::font(15), &kit::T::textMuted)
+                : new kit::KitLabel(line.status, kit::T::font(15),
                                     kit::ColourRole([state] { return containerStateColor(state); }));
             status->setObjectName(QStringLiteral("container-status"));
             status->setMaximumWidth(130);
             parts.additionalInfo = status;
             parts.trailing = new TileChevron;
-            parts.key = QStringLiteral("container-") + c.id;
+            parts.key = QStringLiteral("container-") + id;
             parts.onTap = [self, find, consume] {
                 // The release that ends a hold is not a tap.
                 if (consume() || !self) return;
@@ -452,37 +468,46 @@ QWidget *ContainersPhonePage::row(const DockerContainer &c, bool busy)
             if (!self) return;
             if (const auto one = find()) self->menu(*one);
         });
+    held->setProperty("qv-line", QVariant::fromValue(line));
+    return held;
 }
 
-QWidget *ContainersPhonePage::groupHeader(const ContainerGroup &group, const std::vector<ContainerGroup> &all)
+bool ContainersPhonePage::updateRow(QWidget *widget, const Line &line)
+{
+    // In place while the row's pieces stay (its dot or spinner and the status's colour); otherwise
+    // it is made again.
+    const auto was = widget->property("qv-line").value<Line>();
+    auto *tile = widget->findChild<Tile *>();
+    if (!tile || line.state != was.state || line.busy != was.busy) return false;
+    static_cast<QLabel *>(tile->title())->setText(line.name);
+    static_cast<QLabel *>(tile->subtitle())->setText(line.under);
+    static_cast<QLabel *>(tile->additionalInfo())->setText(line.status);
+    widget->setProperty("qv-line", QVariant::fromValue(line));
+    return true;
+}
+
+QWidget *ContainersPhonePage::groupHeader(const GroupHead &head)
 {
     auto *box = new QWidget;
+    box->setProperty("qv-head", QVariant::fromValue(head));
     auto *line = new QHBoxLayout(box);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(6);
-    if (!group.project) {
+    if (!head.project) {
         line->addWidget(phoneLabel(_texts.t(QStringLiteral("other")), 13, 500, &kit::T::textMuted), 1);
         return box;
     }
-    const QString name = *group.project;
+    const QString name = *head.project;
     auto *title = new kit::KitLabel(phoneShown(name), kit::T::font(13, 500), &kit::T::textMuted);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     line->addWidget(title, 1);
-    // Counted over the whole list: hidden stopped containers too.
-    const ContainerGroup *whole = &group;
-    for (const ContainerGroup &g : all)
-        if (g.project == group.project) whole = &g;
-    const int total = int(whole->containers.size());
-    const int running = int(std::count_if(whole->containers.begin(), whole->containers.end(),
-                                          [](const DockerContainer &c) { return c.running && !c.paused; }));
-    auto *counts = new kit::KitLabel(QStringLiteral("%1/%2").arg(running).arg(total), kit::T::font(13),
-                                     running == total ? kit::ColourRole(&kit::T::good)
-                                                      : kit::ColourRole(&kit::T::textMuted));
+    auto *counts = new kit::KitLabel(QString(), kit::T::font(13), &kit::T::textMuted);
     counts->setObjectName(QStringLiteral("containers-group-count-") + name);
     line->addWidget(counts);
-    if (_model->projectBusy(name)) {
+    updateGroupHeader(box, head);
+    if (head.busy) {
         line->addWidget(containerSpinner(12));
-    } else if (_model->project(name)) {
+    } else if (head.menu) {
         PhoneButton::Options options;
         options.icon = kit::AnyIcon::Source(kPhoneMore);
         options.kind = PhoneButtonKind::tinted;
@@ -503,149 +528,248 @@ QWidget *ContainersPhonePage::groupHeader(const ContainerGroup &group, const std
     return box;
 }
 
+bool ContainersPhonePage::updateGroupHeader(QWidget *widget, const GroupHead &head)
+{
+    // The counts change in place; a spinner or menu that comes or goes makes the head again.
+    const auto was = widget->property("qv-head").value<GroupHead>();
+    if (head.project != was.project || head.busy != was.busy || head.menu != was.menu) return false;
+    widget->setProperty("qv-head", QVariant::fromValue(head));
+    if (!head.project) return true;
+    auto *counts = widget->findChild<kit::KitLabel *>(QStringLiteral("containers-group-count-") + *head.project);
+    if (!counts) return false;
+    showGroupCounts(counts, head.running, head.total, &kit::T::textMuted);
+    return true;
+}
+
+void ContainersPhonePage::fillSlot(QWidget *&slot, QString &signature, const QString &now,
+                                   const std::function<QWidget *()> &make, int at)
+{
+    if (slot && signature == now) return;
+    if (slot) {
+        // Out of the tree at once, so that nothing finds the widget it replaced.
+        _body->removeWidget(slot);
+        slot->hide();
+        slot->setParent(nullptr);
+        slot->deleteLater();
+    }
+    signature = now;
+    slot = make();
+    _body->insertWidget(at, slot);
+    slot->show();
+}
+
 void ContainersPhonePage::rebuild()
 {
     const ContainersModel &m = *_model;
-    while (QLayoutItem *item = _body->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
+    if (!_groups) {
+        _groups = new ModelSections(
+            [this](const kit::RowsModel &rows, int at) { return row(rows.at(at).id, rows.value<Line>(at)); });
+        _groups->setUpdate([](QWidget *widget, const kit::RowsModel &rows, int at) {
+            return updateRow(widget, rows.value<Line>(at));
+        });
+        _groups->setHeadView(
+            [this](const QString &, const QVariant &head) { return groupHeader(head.value<GroupHead>()); },
+            [](QWidget *view, const QVariant &head) { return updateGroupHeader(view, head.value<GroupHead>()); });
+        _body->addWidget(_groups);
     }
-    std::vector<QWidget *> sections;
+    const bool ready = m.phase() == ContainersPhase::ready;
+    const bool listed = ready && !m.containers().empty();
+    const bool searching = !m.query().trimmed().isEmpty();
+    _searchRow->setVisible(listed);
+
+    // Above the groups: the count line and what the page says instead of a list.
     QStringList subtitle;
     if (_showHost) subtitle << phoneShown(_hostTitle);
-    if (m.phase() == ContainersPhase::ready)
+    if (ready)
         subtitle << l10n::containersCount(l10n::AppLocalizations(_texts.language()), m.runningCount(),
                                           m.stoppedCount());
     if (m.readOnly()) subtitle << _texts.t(QStringLiteral("viewOnly"));
-    if (!subtitle.isEmpty()) {
-        auto *count = new kit::KitLabel(subtitle.join(QStringLiteral("   ")), kit::T::font(15), &kit::T::textMuted);
-        count->setObjectName(QStringLiteral("containers-count"));
-        sections.push_back(padded(count, 0, 8));
-    }
-    _searchRow->setVisible(m.phase() == ContainersPhase::ready && !m.containers().empty());
-    auto notice = [&](const QString &key, const QString &title, const QString &text, QWidget *action = nullptr,
-                      const QString &hint = {}) {
-        auto *box = new QWidget;
-        box->setObjectName(key);
-        auto *column = new QVBoxLayout(box);
-        column->setContentsMargins(28, 40, 28, 12);
-        column->setSpacing(8);
-        auto *heading = phoneLabel(title, 20, 600, &kit::T::text);
-        heading->setAlignment(Qt::AlignCenter);
-        column->addWidget(heading);
-        if (!text.isEmpty()) {
-            auto *body = phoneLabel(text, 15, 400, &kit::T::textMuted);
-            body->setObjectName(key + QStringLiteral("-text"));
-            body->setAlignment(Qt::AlignCenter);
-            column->addWidget(body);
-        }
-        if (action) column->addWidget(action);
-        if (!hint.isEmpty()) {
-            auto *small = phoneLabel(hint, 13, 400, &kit::T::textFaint);
-            small->setObjectName(QStringLiteral("containers-group-hint"));
-            small->setAlignment(Qt::AlignCenter);
-            column->addWidget(small);
-        }
-        sections.push_back(box);
+    struct Notice {
+        QString key, title, text, hint;
+        bool sudo = false;
     };
+    std::optional<Notice> notice;
     switch (m.phase()) {
     case ContainersPhase::checking:
-        notice(QStringLiteral("containers-checking"), _texts.t(QStringLiteral("checking")), {});
+        notice = Notice{QStringLiteral("containers-checking"), _texts.t(QStringLiteral("checking")), {}, {}};
         break;
     case ContainersPhase::missing:
-        notice(QStringLiteral("containers-missing"), _texts.t(QStringLiteral("missing")),
-               _texts.t(QStringLiteral("missingText")));
+        notice = Notice{QStringLiteral("containers-missing"),
+                        _texts.t(QStringLiteral("missing")),
+                        _texts.t(QStringLiteral("missingText")),
+                        {}};
         break;
-    case ContainersPhase::denied: {
-        PhoneButton *button = nullptr;
-        if (m.sudoAsks()) {
-            PhoneButton::Options options;
-            options.key = QStringLiteral("containers-use-sudo");
-            options.busy = m.busy();
-            button = new PhoneButton(
-                _texts.t(QStringLiteral("useSudo")), [this] { useSudo(); }, options);
-            button->setObjectName(options.key);
-        }
-        notice(QStringLiteral("containers-denied"), _texts.t(QStringLiteral("denied")),
-               _texts.t(m.sudoAsks() ? QStringLiteral("deniedSudo") : QStringLiteral("deniedNoSudo")), button,
-               _texts.t(QStringLiteral("groupHint")));
+    case ContainersPhase::denied:
+        notice = Notice{QStringLiteral("containers-denied"), _texts.t(QStringLiteral("denied")),
+                        _texts.t(m.sudoAsks() ? QStringLiteral("deniedSudo") : QStringLiteral("deniedNoSudo")),
+                        _texts.t(QStringLiteral("groupHint")), m.sudoAsks()};
         break;
-    }
     case ContainersPhase::notRunning:
-        notice(QStringLiteral("containers-not-running"), _texts.t(QStringLiteral("notRunning")),
-               _texts.t(QStringLiteral("notRunningText")));
+        notice = Notice{QStringLiteral("containers-not-running"),
+                        _texts.t(QStringLiteral("notRunning")),
+                        _texts.t(QStringLiteral("notRunningText")),
+                        {}};
         break;
     case ContainersPhase::failed:
-        notice(QStringLiteral("containers-failed"), _texts.t(QStringLiteral("failed")),
-               phoneShown(m.error().value_or(QString())));
+        notice = Notice{QStringLiteral("containers-failed"),
+                        _texts.t(QStringLiteral("failed")),
+                        phoneShown(m.error().value_or(QString())),
+                        {}};
         break;
-    case ContainersPhase::ready: {
-        if (m.containers().empty()) {
-            notice(QStringLiteral("containers-none"), _texts.t(QStringLiteral("none")), {});
-            break;
-        }
+    case ContainersPhase::ready:
+        if (m.containers().empty())
+            notice = Notice{QStringLiteral("containers-none"), _texts.t(QStringLiteral("none")), {}, {}};
+        else if (m.shownGroups().empty() && searching)
+            notice = Notice{QStringLiteral("containers-no-match"), _texts.t(QStringLiteral("noMatch")), {}, {}};
+        break;
+    }
+    const bool sudoBusy = notice && notice->sudo && m.busy();
+    const QString above = QStringList{subtitle.join(QStringLiteral("   ")),
+                                      notice ? QStringList{notice->key, notice->title, notice->text, notice->hint,
+                                                           QString::number(int(notice->sudo) + int(sudoBusy))}
+                                                   .join(QChar(0))
+                                             : QString()}
+                              .join(QChar(1));
+    fillSlot(
+        _above, _aboveShown, above,
+        [&]() -> QWidget * {
+            auto *box = new QWidget;
+            auto *column = new QVBoxLayout(box);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(0);
+            if (!subtitle.isEmpty()) {
+                auto *count = new kit::KitLabel(subtitle.join(QStringLiteral("   ")), kit::T::font(15),
+                                                &kit::T::textMuted);
+                count->setObjectName(QStringLiteral("containers-count"));
+                column->addWidget(padded(count, 0, 8));
+            }
+            if (!notice) return box;
+            auto *shown = new QWidget;
+            shown->setObjectName(notice->key);
+            auto *lines = new QVBoxLayout(shown);
+            lines->setContentsMargins(28, 40, 28, 12);
+            lines->setSpacing(8);
+            auto *heading = phoneLabel(notice->title, 20, 600, &kit::T::text);
+            heading->setAlignment(Qt::AlignCenter);
+            lines->addWidget(heading);
+            if (!notice->text.isEmpty()) {
+                auto *body = phoneLabel(notice->text, 15, 400, &kit::T::textMuted);
+                body->setObjectName(notice->key + QStringLiteral("-text"));
+                body->setAlignment(Qt::AlignCenter);
+                lines->addWidget(body);
+            }
+            if (notice->sudo) {
+                PhoneButton::Options options;
+                options.key = QStringLiteral("containers-use-sudo");
+                options.busy = sudoBusy;
+                auto *button = new PhoneButton(
+                    _texts.t(QStringLiteral("useSudo")), [this] { useSudo(); }, options);
+                button->setObjectName(options.key);
+                lines->addWidget(button);
+            }
+            if (!notice->hint.isEmpty()) {
+                auto *small = phoneLabel(notice->hint, 13, 400, &kit::T::textFaint);
+                small->setObjectName(QStringLiteral("containers-group-hint"));
+                small->setAlignment(Qt::AlignCenter);
+                lines->addWidget(small);
+            }
+            column->addWidget(shown);
+            return box;
+        },
+        0);
+
+    // The groups, each with its head, and their rows.
+    std::vector<ModelSections::Part> parts;
+    if (listed) {
         const std::vector<ContainerGroup> all = groupByProject(m.containers());
         const bool headers = std::any_of(all.begin(), all.end(), [](const ContainerGroup &g) { return g.project; });
-        const bool searching = !m.query().trimmed().isEmpty();
-        const std::vector<ContainerGroup> shown = m.shownGroups();
-        if (shown.empty() && searching)
-            notice(QStringLiteral("containers-no-match"), _texts.t(QStringLiteral("noMatch")), {});
-        for (const ContainerGroup &group : shown) {
-            std::vector<QWidget *> rows;
-            for (const DockerContainer &c : group.containers) rows.push_back(row(c, m.working().count(c.id) != 0));
-            Section::Options options;
-            if (headers) options.headerView = groupHeader(group, all);
-            auto *section = new Section(rows, options);
-            section->setObjectName(QStringLiteral("containers-group-") + group.project.value_or(QString()));
-            sections.push_back(section);
+        for (const ContainerGroup &group : m.shownGroups()) {
+            ModelSections::Part part;
+            part.id = group.project ? QStringLiteral("project:") + *group.project : QStringLiteral("none");
+            part.key = QStringLiteral("containers-group-") + group.project.value_or(QString());
+            if (headers) {
+                // Counted over the whole list: hidden stopped containers too.
+                const ContainerGroup *whole = &group;
+                for (const ContainerGroup &g : all)
+                    if (g.project == group.project) whole = &g;
+                GroupHead head;
+                head.project = group.project;
+                head.total = int(whole->containers.size());
+                head.running = int(std::count_if(whole->containers.begin(), whole->containers.end(),
+                                                 [](const DockerContainer &c) { return c.running && !c.paused; }));
+                head.busy = group.project && m.projectBusy(*group.project);
+                head.menu = group.project && m.project(*group.project);
+                part.head = QVariant::fromValue(head);
+            }
+            for (const DockerContainer &c : group.containers) {
+                Line line;
+                line.name = phoneShown(c.name);
+                QStringList under{phoneShown(c.shortImage())};
+                for (const QString &port : c.ports) under << phoneShown(port);
+                line.under = under.join(QStringLiteral("   "));
+                line.state = c.state();
+                line.status = line.state == ContainerState::running ? phoneShown(c.shortStatus())
+                                                                    : containerStateLabel(_texts, line.state);
+                line.busy = m.working().count(c.id) != 0;
+                part.rows.push_back({c.id, QVariant::fromValue(line)});
+            }
+            parts.push_back(std::move(part));
         }
-        if (m.stoppedCount() > 0 && !searching) {
-            const int n = m.stoppedCount();
-            const QString text = m.showStopped() ? _texts.t(QStringLiteral("hideStopped"))
-                : n == 1                         ? _texts.t(QStringLiteral("showStopped.one"))
-                         : _texts.t(QStringLiteral("showStopped"), {{QStringLiteral("n"), QString::number(n)}});
-            ActionRow::Options options;
-            options.key = QStringLiteral("containers-show-stopped");
-            auto *button = new ActionRow(
-                text,
-                [this] {
-                    Haptic::select();
-                    _model->setShowStopped(!_model->showStopped());
-                },
-                options);
-            button->setObjectName(options.key);
-            sections.push_back(new Section({button}, {}));
-        }
-        std::vector<QWidget *> more;
-        const std::pair<const char *, std::optional<DockerKind>> links[] = {{"images", DockerKind::images},
-                                                                            {"volumes", DockerKind::volumes},
-                                                                            {"networks", DockerKind::networks},
-                                                                            {"cleanup", std::nullopt}};
-        for (const auto &[name, kind] : links) {
-            ValueRow::Options options;
-            options.key = QStringLiteral("docker-") + QLatin1String(name);
-            const QString language = _texts.language();
-            options.onTap = [this, kind = kind, language] {
-                if (kind) openDockerResourcesPhone(this, *_model, *kind, language);
-                else openDockerCleanupPhone(this, *_model, language);
-            };
-            auto *link = new ValueRow(_texts.t(QLatin1String(name)), options);
-            link->setObjectName(options.key);
-            more.push_back(link);
-        }
-        Section::Options moreOptions;
-        moreOptions.header = _texts.t(QStringLiteral("more"));
-        sections.push_back(new Section(more, moreOptions));
-        break;
     }
-    }
-    for (QWidget *section : sections) {
-        _body->addWidget(section);
-        section->show();
-    }
+    _groups->setSections(std::move(parts));
+    _groups->setVisible(listed);
+
+    // Under the groups: the stopped ones shown or hidden, and the runtime's other pages.
+    const bool stopped = listed && m.stoppedCount() > 0 && !searching;
+    const int n = m.stoppedCount();
+    const QString stoppedText = !stopped ? QString()
+        : m.showStopped()                ? _texts.t(QStringLiteral("hideStopped"))
+        : n == 1                         ? _texts.t(QStringLiteral("showStopped.one"))
+                 : _texts.t(QStringLiteral("showStopped"), {{QStringLiteral("n"), QString::number(n)}});
+    fillSlot(
+        _below, _belowShown, listed ? QStringLiteral("listed") + stoppedText : QString(),
+        [&]() -> QWidget * {
+            auto *box = new QWidget;
+            auto *column = new QVBoxLayout(box);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(0);
+            if (!listed) return box;
+            if (stopped) {
+                ActionRow::Options options;
+                options.key = QStringLiteral("containers-show-stopped");
+                auto *button = new ActionRow(
+                    stoppedText,
+                    [this] {
+                        Haptic::select();
+                        _model->setShowStopped(!_model->showStopped());
+                    },
+                    options);
+                button->setObjectName(options.key);
+                column->addWidget(new Section({button}, {}));
+            }
+            std::vector<QWidget *> more;
+            const std::pair<const char *, std::optional<DockerKind>> links[] = {{"images", DockerKind::images},
+                                                                                {"volumes", DockerKind::volumes},
+                                                                                {"networks", DockerKind::networks},
+                                                                                {"cleanup", std::nullopt}};
+            for (const auto &[name, kind] : links) {
+                ValueRow::Options options;
+                options.key = QStringLiteral("docker-") + QLatin1String(name);
+                const QString language = _texts.language();
+                options.onTap = [this, kind = kind, language] {
+                    if (kind) openDockerResourcesPhone(this, *_model, *kind, language);
+                    else openDockerCleanupPhone(this, *_model, language);
+                };
+                auto *link = new ValueRow(_texts.t(QLatin1String(name)), options);
+                link->setObjectName(options.key);
+                more.push_back(link);
+            }
+            Section::Options moreOptions;
+            moreOptions.header = _texts.t(QStringLiteral("more"));
+            column->addWidget(new Section(more, moreOptions));
+            return box;
+        },
+        _body->indexOf(_groups) + 1);
 }
 
 ContainerPhonePage::ContainerPhonePage(ContainersModel &model, const QString &language, QString id, QString backTitle,

@@ -27,6 +27,10 @@ class ContainerLog;
 class ContainersModel;
 } // namespace containers
 
+namespace mobile {
+class ModelSections;
+}
+
 namespace mobile::containers {
 
 using ::containers::ComposeProject;
@@ -57,8 +61,9 @@ private:
     bool _due = false;
 };
 
-// The list of one host's containers. Its page (title, search strip) stays; the body under
-// them is drawn anew on each change of the model, so the search field keeps its focus.
+// The list of one host's containers. Its page (title, search strip) stays, and its groups follow
+// the model row by row: a change makes again only the rows and group heads it touches, so the
+// others keep their widgets, the search field its focus and the page its scroll.
 class ContainersPhonePage final : public QWidget {
     Q_OBJECT
 
@@ -90,8 +95,16 @@ protected:
 private:
     void scheduleRebuild();
     void rebuild();
-    QWidget *row(const DockerContainer &container, bool busy);
-    QWidget *groupHeader(const ContainerGroup &group, const std::vector<ContainerGroup> &all);
+    // What a row and a group's head show, as the list's values.
+    struct Line;
+    struct GroupHead;
+    QWidget *row(const QString &id, const Line &line);
+    static bool updateRow(QWidget *widget, const Line &line);
+    QWidget *groupHeader(const GroupHead &head);
+    static bool updateGroupHeader(QWidget *widget, const GroupHead &head);
+    // Puts `widget` in the slot, the slot's last widget going; the same signature keeps it.
+    void fillSlot(QWidget *&slot, QString &signature, const QString &now, const std::function<QWidget *()> &make,
+                  int at);
 
     ContainersModel *_model;
     ::containers::Ct _texts;
@@ -103,6 +116,11 @@ private:
     QLineEdit *_field = nullptr;
     QWidget *_content = nullptr;
     QVBoxLayout *_body = nullptr;
+    // Above the groups: the count and a notice; under them: the stopped ones' button and the links.
+    QWidget *_above = nullptr;
+    QWidget *_below = nullptr;
+    QString _aboveShown, _belowShown;
+    ModelSections *_groups = nullptr;
     bool _due = false;
 };
 

@@ -12,6 +12,9 @@ ModelSections::ModelSections(ModelRows::Make make, QWidget *parent) : QWidget(pa
     auto *view = new ModelRows(
         _sections, [this](const kit::RowsModel &sections, int row) { return sectionWidget(sections, row); },
         ModelRows::noDividers, this);
+    view->setUpdate([this](QWidget *section, const kit::RowsModel &sections, int row) {
+        return updateSection(section, sections, row);
+    });
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(view);
@@ -32,7 +35,9 @@ void ModelSections::setSections(std::vector<Part> parts)
         kit::RowsModel *&rows = _rows[part.id];
         if (!rows) rows = new kit::RowsModel(this);
         rows->setRows(std::move(part.rows));
-        heads.push_back({part.id, QVariant::fromValue(Head{part.header, part.footer, part.dividerInset})});
+        heads.push_back({part.id,
+                         QVariant::fromValue(Head{part.header, part.footer, part.footerIsError, part.dividerInset,
+                                                  std::move(part.head), std::move(part.key)})});
     }
     _sections.setRows(std::move(heads));
     const int count = rowCount();
@@ -40,6 +45,27 @@ void ModelSections::setSections(std::vector<Part> parts)
         _count = count;
         Q_EMIT countChanged(count);
     }
+}
+
+void ModelSections::setHeadView(HeadMake make, HeadUpdate update)
+{
+    _headMake = std::move(make);
+    _headUpdate = std::move(update);
+}
+
+bool ModelSections::updateSection(QWidget *section, const kit::RowsModel &sections, int row)
+{
+    const QString id = sections.at(row).id;
+    const Head now = sections.value<Head>(row);
+    const Head was = section->property("qv-head").value<Head>();
+    // Only the head view's value may differ, and the view must take it.
+    Head same = was;
+    same.view = now.view;
+    if (!(same == now) || !_headUpdate) return false;
+    QWidget *view = _heads.value(id);
+    if (!view || !_headUpdate(view, now.view)) return false;
+    section->setProperty("qv-head", QVariant::fromValue(now));
+    return true;
 }
 
 QWidget *ModelSections::sectionWidget(const kit::RowsModel &sections, int row)
@@ -50,13 +76,20 @@ QWidget *ModelSections::sectionWidget(const kit::RowsModel &sections, int row)
     Section::Options options;
     options.header = head.header;
     options.footer = head.footer;
+    options.footerIsError = head.footerIsError;
     options.dividerInset = head.dividerInset;
-    auto *section = new Section({new ModelRows(*rows, _make, 14 + head.dividerInset)}, options);
-    section->setObjectName(QStringLiteral("section-") + id);
+    if (_headMake && head.view.isValid()) options.headerView = _headMake(id, head.view);
+    auto *shown = new ModelRows(*rows, _make, 14 + head.dividerInset);
+    if (_update) shown->setUpdate(_update);
+    auto *section = new Section({shown}, options);
+    section->setObjectName(head.key.isEmpty() ? QStringLiteral("section-") + id : head.key);
+    section->setProperty("qv-head", QVariant::fromValue(head));
+    _heads.insert(id, options.headerView);
     // A section's rows outlive its widget while the section is shown: one made again takes them.
     // Tied to the sections model, which goes before the widgets when the whole list goes.
     const QPointer<kit::RowsModel> held(rows);
     connect(section, &QObject::destroyed, &_sections, [this, id, held] {
+        if (_sections.find(id) < 0) _heads.remove(id);
         if (!held || _sections.find(id) >= 0 || _rows.value(id) != held) return;
         _rows.remove(id);
         held->deleteLater();

@@ -4,6 +4,7 @@
 #include "mobile/kit/ModelRows.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 
 #include <vector>
@@ -13,7 +14,8 @@ namespace mobile {
 // A list in sections (a day, a title, a group), each a Section of rows: the sections are a
 // RowsModel of their own, and each section's rows another, so that a change touches only the
 // sections and rows that differ (see ModelRows). A section whose head changes is made again
-// around the same rows' model.
+// around the same rows' model, unless its head is a view of the page's own (setHeadView) that
+// takes the change in place: counts and buttons in a header then keep their widgets.
 class ModelSections final : public QWidget {
     Q_OBJECT
 
@@ -22,11 +24,24 @@ public:
         QString id;
         QString header;
         QString footer;
+        bool footerIsError = false;
         int dividerInset = 2;
+        // What the head view shows (setHeadView), any copyable type with ==; none without one.
+        QVariant head;
+        // The section widget's object name; "section-" and the id when empty.
+        QString key;
         std::vector<kit::RowsModel::Row> rows;
     };
+    // Makes the view over a section's rows from its part's head value.
+    using HeadMake = std::function<QWidget *(const QString &id, const QVariant &head)>;
+    // Brings a head view to a new value in place, or says it cannot (the section is made again).
+    using HeadUpdate = std::function<bool(QWidget *view, const QVariant &head)>;
 
     explicit ModelSections(ModelRows::Make make, QWidget *parent = nullptr);
+
+    // Set before the first sections come.
+    void setHeadView(HeadMake make, HeadUpdate update = {});
+    void setUpdate(ModelRows::Update update) { _update = std::move(update); }
 
     // The sections to show, in order, with their rows.
     void setSections(std::vector<Part> parts);
@@ -44,15 +59,24 @@ private:
     struct Head {
         QString header;
         QString footer;
+        bool footerIsError = false;
         int dividerInset = 2;
+        QVariant view;
+        QString key;
         bool operator==(const Head &) const = default;
     };
 
     QWidget *sectionWidget(const kit::RowsModel &sections, int row);
+    bool updateSection(QWidget *section, const kit::RowsModel &sections, int row);
 
     ModelRows::Make _make;
+    ModelRows::Update _update;
+    HeadMake _headMake;
+    HeadUpdate _headUpdate;
     kit::RowsModel _sections;
     QHash<QString, kit::RowsModel *> _rows;
+    // The head views shown, by section id.
+    QHash<QString, QPointer<QWidget>> _heads;
     int _count = 0;
 };
 

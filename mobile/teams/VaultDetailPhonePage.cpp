@@ -10,6 +10,7 @@
 #include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/LargePage.h"
+#include "mobile/kit/ModelSections.h"
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneIcons.h"
@@ -87,90 +88,158 @@ void VaultDetailPhonePage::rebuildSoon()
     });
 }
 
-void VaultDetailPhonePage::rebuild()
+struct VaultDetailPhonePage::Person {
+    QString email;
+    QString role;
+    bool menu = false;
+    bool operator==(const Person &) const = default;
+};
+
+QWidget *VaultDetailPhonePage::personRow(const kit::RowsModel &rows, int at)
 {
-    while (QLayoutItem *item = _layout->takeAt(0)) {
-        if (QWidget *old = item->widget()) {
-            old->hide();
-            old->deleteLater();
-        }
-        delete item;
-    }
+    const QString &id = rows.at(at).id;
     const TeamTexts t(language());
-    mobile::LargePage::Options pageOptions;
-    pageOptions.back = t.t("title");
-    const std::optional<vault::VaultRef> ref = _vault.data().vaultOf(_vaultId);
-    // Deleted or left meanwhile: only the title stays.
-    if (!ref || ref->id != _vaultId) {
-        _layout->addWidget(new mobile::LargePage(t.t("vaults"), {}, pageOptions));
-        return;
-    }
     QPointer<VaultDetailPhonePage> self(this);
-    const bool managing = managesVaults(_overview);
-    const bool shared = ref->isShared();
-    const bool busy = _model->busy();
-    std::vector<QWidget *> rows;
-    const auto &members = _model->members();
-    if (!members || busy) {
+    if (id == QLatin1String("loading")) {
         auto *spinner = new QWidget;
         auto *spinLine = new QVBoxLayout(spinner);
         spinLine->setContentsMargins(16, 16, 16, 16);
         spinLine->addWidget(new mobile::ProgressLine);
         spinner->setObjectName(QStringLiteral("vault-loading"));
-        rows.push_back(spinner);
+        return spinner;
     }
+    // The taps ask the model when they come: one waits while a change runs.
+    if (id == QLatin1String("add"))
+        return detailAction(
+            t.t("addPerson"),
+            [self] {
+                if (self) self->addMember();
+            },
+            QStringLiteral("vault-add-member"), false, false, kit::AnyIcon::Source(icon::personAdd));
+    const auto person = rows.value<Person>(at);
+    mobile::Tile::Parts parts;
+    parts.title = new mobile::TextBlock(person.email, Ws::body, Ws::label);
+    parts.subtitle = new mobile::TextBlock(roleLabel(t, person.role), Ws::footnote, Ws::secondary);
+    parts.key = QStringLiteral("vault-member-") + person.email;
+    if (person.menu) {
+        parts.trailing = new mobile::TileChevron;
+        const QString email = person.email;
+        parts.onTap = [self, email] {
+            if (!self || !self->_model->members()) return;
+            for (const auto &member : *self->_model->members())
+                if (fromMemberText(member.email) == email) {
+                    self->memberMenu(member);
+                    return;
+                }
+        };
+    }
+    auto *tile = new mobile::Tile(parts);
+    tile->setObjectName(parts.key);
+    return tile;
+}
+
+void VaultDetailPhonePage::rebuild()
+{
+    const TeamTexts t(language());
+    const std::optional<vault::VaultRef> ref = _vault.data().vaultOf(_vaultId);
+    const bool found = ref && ref->id == _vaultId;
+    // The page is made again only when its title changes: a rename, or the vault gone (deleted or
+    // left meanwhile: only the title stays). Below it, people come and go row by row.
+    const QString title = found ? vaultLabel(t, *ref) : t.t("vaults");
+    if (!_page || title != _title || !found) {
+        while (QLayoutItem *item = _layout->takeAt(0)) {
+            if (QWidget *old = item->widget()) {
+                old->hide();
+                old->setParent(nullptr);
+                old->deleteLater();
+            }
+            delete item;
+        }
+        _title = title;
+        _people = nullptr;
+        _unverified = nullptr;
+        _delete = nullptr;
+        _slots = nullptr;
+        mobile::LargePage::Options pageOptions;
+        pageOptions.back = t.t("title");
+        std::vector<QWidget *> sections;
+        if (found) {
+            _people = new mobile::ModelSections(
+                [this](const kit::RowsModel &rows, int at) { return personRow(rows, at); });
+            auto *below = new QWidget;
+            _slots = new QVBoxLayout(below);
+            _slots->setContentsMargins(0, 0, 0, 0);
+            _slots->setSpacing(0);
+            sections = {_people, below};
+        }
+        _page = new mobile::LargePage(title, std::move(sections), pageOptions);
+        _layout->addWidget(_page);
+        if (!found) return;
+    }
+    const bool managing = managesVaults(_overview);
+    const bool shared = ref->isShared();
+    const bool busy = _model->busy();
+    const auto &members = _model->members();
+    mobile::ModelSections::Part people;
+    people.id = QStringLiteral("people");
+    people.key = QStringLiteral("vault-people");
+    people.header = t.t("peopleWithAccess");
+    if (!members || busy) people.rows.push_back({QStringLiteral("loading"), {}});
     if (members)
         for (const auto &member : *members) {
-            const QString email = fromMemberText(member.email);
-            const bool owner = member.role == "Owner";
-            mobile::Tile::Parts parts;
-            parts.title = new mobile::TextBlock(email, Ws::body, Ws::label);
-            parts.subtitle = new mobile::TextBlock(roleLabel(t, fromMemberText(member.role)), Ws::footnote,
-                                                   Ws::secondary);
-            parts.key = QStringLiteral("vault-member-") + email;
-            if (managing && !owner) {
-                parts.trailing = new mobile::TileChevron;
-                if (!busy)
-                    parts.onTap = [self, member] {
-                        if (self) self->memberMenu(member);
-                    };
-            }
-            auto *tile = new mobile::Tile(parts);
-            tile->setObjectName(parts.key);
-            rows.push_back(tile);
+            Person person{fromMemberText(member.email), fromMemberText(member.role),
+                          managing && member.role != "Owner"};
+            people.rows.push_back({QStringLiteral("member:") + person.email, QVariant::fromValue(person)});
         }
     if (managing && shared && !addCandidates(_overview, members).empty())
-        rows.push_back(detailAction(
-            t.t("addPerson"),
-            busy ? std::function<void()>()
-                 : [self] {
-                       if (self) self->addMember();
-                   },
-            QStringLiteral("vault-add-member"), false, false, kit::AnyIcon::Source(icon::personAdd)));
-    QString footer;
-    bool footerIsError = false;
+        people.rows.push_back({QStringLiteral("add"), {}});
     if (const auto &error = _model->error()) {
-        footer = *error;
-        footerIsError = true;
+        people.footer = *error;
+        people.footerIsError = true;
     } else if (ref->isTeamDefault()) {
-        footer = t.t("teamVaultNote");
+        people.footer = t.t("teamVaultNote");
     } else if (shared && !managing) {
-        footer = t.t("ownerManagesVault");
+        people.footer = t.t("ownerManagesVault");
     }
-    std::vector<QWidget *> sections{
-        detailSection(std::move(rows), t.t("peopleWithAccess"), footer, footerIsError, QStringLiteral("vault-people"))};
-    if (_vault.data().unverified.contains(_vaultId))
-        sections.push_back(
-            detailSection({}, {}, t.t("unverifiedVault"), false, QStringLiteral("vault-unverified-note")));
-    if (managing && shared)
-        sections.push_back(detailSection({detailAction(t.t("deleteVault"),
-                                                       busy ? std::function<void()>()
-                                                            : [self] {
-                                                                  if (self) self->deleteVault();
-                                                              },
-                                                       QStringLiteral("vault-delete"), true, true)},
-                                         {}, {}, false, {}));
-    _layout->addWidget(new mobile::LargePage(vaultLabel(t, *ref), std::move(sections), pageOptions));
+    std::vector<mobile::ModelSections::Part> parts;
+    parts.push_back(std::move(people));
+    _people->setSections(std::move(parts));
+
+    // The note and the deletion under the people, each made again only when it comes, goes or
+    // waits for a change.
+    const auto put = [this](QPointer<QWidget> &slot, bool wanted, const std::function<QWidget *()> &make) {
+        if (slot) {
+            _slots->removeWidget(slot);
+            slot->hide();
+            slot->setParent(nullptr);
+            slot->deleteLater();
+        }
+        if (!wanted) return;
+        slot = make();
+        _slots->addWidget(slot);
+    };
+    const bool unverified = _vault.data().unverified.contains(_vaultId);
+    if (unverified != bool(_unverified))
+        put(_unverified, unverified, [&] {
+            return detailSection({}, {}, t.t("unverifiedVault"), false, QStringLiteral("vault-unverified-note"));
+        });
+    const bool deletable = managing && shared;
+    if (deletable != bool(_delete) || (_delete && _delete->property("qv-busy").toBool() != busy)) {
+        QPointer<VaultDetailPhonePage> self(this);
+        put(_delete, deletable, [&] {
+            QWidget *section = detailSection({detailAction(t.t("deleteVault"),
+                                                           busy ? std::function<void()>()
+                                                                : [self] {
+                                                                      if (self) self->deleteVault();
+                                                                  },
+                                                           QStringLiteral("vault-delete"), true, true)},
+                                             {}, {}, false, {});
+            section->setProperty("qv-busy", busy);
+            return section;
+        });
+        // The note stays above the deletion.
+        if (_unverified) _slots->insertWidget(0, _unverified);
+    }
 }
 
 QCoro::Task<void> VaultDetailPhonePage::memberMenu(wire::VaultMemberItem member)

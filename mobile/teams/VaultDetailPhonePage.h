@@ -2,9 +2,9 @@
 
 // The phone page of one team vault, pushed from the phone team page: who is in it with which
 // permission and, for the team's owner, a menu per person (permission, remove), "Add person"
-// and "Delete vault" on shared vaults. It looks the vault up in the vault model each time it is
-// drawn (a sync that renames or removes it shows at once) and keeps the overview it was opened
-// with. Controls are disabled while a change runs; a failed deletion keeps the page open with
+// and "Delete vault" on shared vaults. It looks the vault up in the vault model on each change (a
+// sync that renames or removes it shows at once), keeps the overview it was opened with, and
+// makes again only the rows a change touches. Controls are disabled while a change runs; a failed deletion keeps the page open with
 // its error.
 
 #include "core_api/wire/records/TeamRecords.h"
@@ -22,6 +22,14 @@ class QVBoxLayout;
 
 namespace app {
 class OpenVault;
+}
+
+namespace kit {
+class RowsModel;
+}
+
+namespace mobile {
+class ModelSections;
 }
 
 namespace teams {
@@ -51,8 +59,10 @@ public:
     QCoro::Task<void> addMember();
 
 private:
+    struct Person;
     void rebuildSoon();
     void rebuild();
+    QWidget *personRow(const kit::RowsModel &rows, int at);
     QString language() const;
 
     QPointer<TeamService> _service;
@@ -62,6 +72,13 @@ private:
     VaultPhoneHooks _hooks;
     VaultDetailsModel *_model;
     QVBoxLayout *_layout = nullptr;
+    // The page and its title; the people follow the model row by row.
+    QWidget *_page = nullptr;
+    QString _title;
+    mobile::ModelSections *_people = nullptr;
+    QVBoxLayout *_slots = nullptr;
+    QPointer<QWidget> _unverified;
+    QPointer<QWidget> _delete;
     bool _queued = false;
 };
 

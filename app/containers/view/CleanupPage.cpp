@@ -201,7 +201,6 @@ void DockerCleanupPage::fill()
     if (phase == 1)
         for (const PruneKind kind : m.kinds()) rows.push_back({pruneKindName(kind), QVariant::fromValue(lineOf(kind))});
     _choices.setRows(std::move(rows));
-    layOutRows(_body);
     _total->setVisible(m.freed().has_value());
     if (m.freed())
         _total->setText(_texts.t(QStringLiteral("freed"), {{QStringLiteral("size"), formatSize(*m.freed())}}));

@@ -11,7 +11,6 @@
 #include "core_api/ShownText.h"
 
 #include <QHBoxLayout>
-#include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -84,12 +83,6 @@ void StateDot::paintEvent(QPaintEvent *)
     p.drawEllipse(box);
 }
 
-void layOutRows(QWidget *list)
-{
-    const QList<QLayout *> layouts = list->findChildren<QLayout *>();
-    for (auto layout = layouts.crbegin(); layout != layouts.crend(); ++layout) (*layout)->activate();
-}
-
 QWidget *containerSpinner(int size)
 {
     kit::FlatButton::Options options;
@@ -98,6 +91,12 @@ QWidget *containerSpinner(int size)
     auto *mark = new kit::FlatButton(QString(), nullptr, options);
     mark->setFixedSize(size + 2, size + 2);
     return mark;
+}
+
+void showGroupCounts(kit::KitLabel *counts, int running, int total, QColor (*partly)())
+{
+    counts->setText(QStringLiteral("%1/%2").arg(running).arg(total));
+    counts->setColour(running == total ? kit::ColourRole(&kit::T::good) : kit::ColourRole(partly));
 }
 
 QColor containerStateColor(ContainerState state)

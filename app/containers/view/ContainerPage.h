@@ -51,9 +51,9 @@ private:
 
 // The small spinner that stands for an action running on a container or project.
 QWidget *containerSpinner(int size);
-// Lays out at once the rows a list just made, inner layouts first, so that a row is placed and sized
-// as soon as it shows rather than at the layout's next turn.
-void layOutRows(QWidget *list);
+// Shows a project's running and total containers in its head's count: green when all of them run,
+// `partly` when some do not.
+void showGroupCounts(kit::KitLabel *counts, int running, int total, QColor (*partly)());
 
 // The bar over every sub-page of the panel: back, the title after an optional faint prefix, and
 // an optional control at the right end.

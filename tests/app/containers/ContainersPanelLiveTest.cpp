@@ -943,11 +943,19 @@ void phoneMore(ContainersPanelLive &t, kit::Brightness brightness)
         << "the hidden stopped database counts";
 
     // The search filters as typed and keeps its field; a miss says so and hides the stopped button.
+    // The rows and group heads the search leaves keep their widgets.
+    const auto cacheRow = [&] {
+        return list->findChild<QWidget *>(QStringLiteral("container-") + QLatin1String(kCacheId));
+    };
+    const QPointer<QWidget> cache = cacheRow();
+    ASSERT_TRUE(cache && list->findChild<QWidget *>(QStringLiteral("containers-group-count-shop")));
     QTest::keyClicks(list->searchField(), QStringLiteral("cach"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->model().shownGroups().size() == 1u; }, 2000));
     QCoreApplication::processEvents();
     EXPECT_EQ(list->searchField()->text(), QStringLiteral("cach"));
-    EXPECT_TRUE(list->findChild<QWidget *>(QStringLiteral("container-") + QLatin1String(kCacheId)));
+    EXPECT_EQ(cacheRow(), cache.data()) << "the row the search keeps is the same widget";
+    EXPECT_FALSE(list->findChild<QWidget *>(QStringLiteral("containers-group-count-shop")))
+        << "the group the search hides goes";
     QTest::keyClicks(list->searchField(), QStringLiteral("zzz"));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return list->findChild<QWidget *>(QStringLiteral("containers-no-match")); }, 2000));
@@ -955,6 +963,21 @@ void phoneMore(ContainersPanelLive &t, kit::Brightness brightness)
     list->searchField()->clear();
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return list->findChild<QWidget *>(QStringLiteral("containers-show-stopped")); }, 2000));
+    // The stopped database comes into its project: the rows and the head around it stay as they were.
+    const auto rowOf = [&](const char *id) {
+        return list->findChild<QWidget *>(QStringLiteral("container-") + QLatin1String(id));
+    };
+    const QPointer<QWidget> web = rowOf(kWebId);
+    const QPointer<QWidget> cacheBack = rowOf(kCacheId);
+    const QPointer<QWidget> shopBack = list->findChild<QWidget *>(QStringLiteral("containers-group-count-shop"));
+    ASSERT_TRUE(web && cacheBack && shopBack);
+    list->model().setShowStopped(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(kDbId) != nullptr; }, 2000));
+    EXPECT_EQ(rowOf(kWebId), web.data());
+    EXPECT_EQ(rowOf(kCacheId), cacheBack.data());
+    EXPECT_EQ(list->findChild<QWidget *>(QStringLiteral("containers-group-count-shop")), shopBack.data());
+    list->model().setShowStopped(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(kDbId) == nullptr; }, 2000));
 
     // A long press offers what the container can do; a project its log, its file and its actions.
     list->menu(containerOf(nullptr, kCacheId, &list->model()));

@@ -172,3 +172,108 @@ TEST(ModelColumn, CountsAndPlacesRows)
     EXPECT_TRUE(placed.contains(QStringLiteral("a0")));
     EXPECT_FALSE(column.rowWidget(QStringLiteral("a")));
 }
+
+// A row that comes, moves up or is made again is laid out before the next event: its place right
+// after the change is the place it keeps once every layout has had its turn, and a click there
+// lands on it. The list is scrolled content taller than its view, so the column
+// only has room for a new row once the scroll area makes its content taller.
+TEST(ModelColumn, ARowIsInItsPlaceAsItComes)
+{
+    struct Case {
+        const char *name;
+        std::function<void(RowsModel &)> change;
+        const char *probe; // the row clicked right after the change
+    };
+    const std::vector<Case> cases{
+        {"a row comes second", [](RowsModel &m) { m.add(line("n", "N"), 1); }, "n"},
+        {"a row comes first", [](RowsModel &m) { m.add(line("n", "N"), 0); }, "c"},
+        {"a row above goes", [](RowsModel &m) { m.remove(QStringLiteral("a")); }, "c"},
+        {"a row above is made again, taller",
+         [](RowsModel &m) { m.change(QStringLiteral("b"), line("b", "B", true).value); }, "c"},
+        {"a row is made again", [](RowsModel &m) { m.change(QStringLiteral("b"), line("b", "B", true).value); }, "b"},
+    };
+    for (const Case &c : cases) {
+        RowsModel model;
+        model.setRows({line("a", "A"), line("b", "B"), line("c", "C"), line("d", "D"), line("e", "E"), line("f", "F")});
+        QWidget window;
+        window.resize(300, 260);
+        auto *scroll = new QScrollArea(&window);
+        scroll->setWidgetResizable(true);
+        scroll->setGeometry(0, 0, 300, 260);
+        auto *content = new QWidget;
+        auto *stack = new QVBoxLayout(content);
+        stack->setContentsMargins(0, 0, 0, 0);
+        auto *column = new ModelColumn(model, [](const RowsModel &m, int row) {
+            QWidget *widget = makeRow(m, row);
+            // Another shape: a taller row.
+            if (m.value<Line>(row).wide) widget->setFixedHeight(90);
+            return widget;
+        });
+        column->setUpdate(updateRow);
+        stack->addWidget(column);
+        stack->addStretch(1);
+        scroll->setWidget(content);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_GT(content->height(), scroll->viewport()->height()) << "the content scrolls";
+
+        c.change(model);
+        QWidget *row = column->rowWidget(QString::fromLatin1(c.probe));
+        ASSERT_TRUE(row) << c.name;
+        auto *button = row->findChild<QPushButton *>(QStringLiteral("act"));
+        const QRect placed(button->mapTo(&window, QPoint()), button->size());
+        int clicks = 0;
+        QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+        // The widget a click there lands on, found as the window finds it.
+        QWidget *hit = window.childAt(placed.center());
+        ASSERT_TRUE(hit) << c.name;
+        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&window, placed.center()));
+        EXPECT_EQ(clicks, 1) << c.name << ": a click at the row's place hits it";
+
+        for (int i = 0; i < 6; ++i) QApplication::processEvents();
+        EXPECT_EQ(QRect(button->mapTo(&window, QPoint()), button->size()), placed)
+            << c.name << ": the place it had at once is the place it keeps";
+        EXPECT_EQ(column->height(), column->sizeHint().height()) << c.name << ": the column is as tall as its rows";
+    }
+}
+
+// A page made with its rows and added to a shown window, which shows it on the next turn: its rows
+// are in their places as it shows, before the next event, as the clean-up page's are when it opens.
+TEST(ModelColumn, ARowIsInItsPlaceAsItsPageShows)
+{
+    RowsModel model;
+    QWidget window;
+    window.resize(300, 260);
+    auto *outer = new QVBoxLayout(&window);
+    outer->setContentsMargins(0, 0, 0, 0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    // Once shown, the page's scroll area sizes its content on a request of its own.
+    auto *page = new QWidget;
+    auto *pageColumn = new QVBoxLayout(page);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    auto *content = new QWidget;
+    auto *stack = new QVBoxLayout(content);
+    auto *column = new ModelColumn(model, makeRow);
+    stack->addWidget(column);
+    stack->addStretch(1);
+    scroll->setWidget(content);
+    pageColumn->addWidget(scroll);
+    model.setRows({line("a", "A"), line("b", "B"), line("c", "C")});
+    outer->addWidget(page);
+
+    auto *button = column->rowWidget(QStringLiteral("b"))->findChild<QPushButton *>(QStringLiteral("act"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isVisible(); }));
+    const QRect placed(button->mapTo(&window, QPoint()), button->size());
+    ASSERT_FALSE(placed.isEmpty());
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+    QWidget *hit = window.childAt(placed.center());
+    ASSERT_TRUE(hit);
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&window, placed.center()));
+    EXPECT_EQ(clicks, 1) << "a click at the row's place as the page shows hits it";
+    for (int i = 0; i < 6; ++i) QApplication::processEvents();
+    EXPECT_EQ(QRect(button->mapTo(&window, QPoint()), button->size()), placed);
+}

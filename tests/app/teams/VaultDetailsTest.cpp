@@ -281,13 +281,24 @@ TEST(VaultDetails, AFailureStaysUntilAChangeWorksAndControlsWaitWhileOneRuns)
     EXPECT_EQ(w.core->syncs, 1) << "only the change that worked is followed by a sync";
 }
 
-TEST(VaultDetails, ANewListOfMembersKeepsTheRowsOfThoseWhoStayed)
+namespace {
+
+// A new list of members, on the desktop's view or the phone's page.
+void newMembersKeepRows(bool phone)
 {
     DetailsWorld w(true);
     const auto ref = *w.data.vaultOf(QStringLiteral("s"));
-    auto *details = new teams::VaultDetails(w.team, w.vault, ref, w.overview);
-    w.show(details, QSize(900, 360));
-    ASSERT_TRUE(spinUntil([&] { return w.find(QStringLiteral("vault-role-ana@x.io")) != nullptr; }));
+    teams::VaultDetailsModel *model = nullptr;
+    if (phone) {
+        auto *page = new teams::VaultDetailPhonePage(w.team, w.vault, ref.id, w.overview, {});
+        model = &page->model();
+        w.show(page, QSize(390, 760));
+    } else {
+        auto *details = new teams::VaultDetails(w.team, w.vault, ref, w.overview);
+        model = &details->model();
+        w.show(details, QSize(900, 360));
+    }
+    ASSERT_TRUE(spinUntil([&] { return w.find(QStringLiteral("vault-member-ana@x.io")) != nullptr; }));
     QWidget *owner = w.find(QStringLiteral("vault-member-owner@example.com"));
     QWidget *ana = w.find(QStringLiteral("vault-member-ana@x.io"));
     ASSERT_TRUE(owner && ana);
@@ -311,7 +322,7 @@ TEST(VaultDetails, ANewListOfMembersKeepsTheRowsOfThoseWhoStayed)
         SCOPED_TRACE(k.what);
         QWidget *bo = w.find(QStringLiteral("vault-member-bo@x.io"));
         w.vaultCore.members = k.members;
-        awaitTask(details->model().load());
+        awaitTask(model->load());
         settleDetails();
         EXPECT_EQ(w.find(QStringLiteral("vault-member-owner@example.com")), owner) << "the owner's row stays";
         EXPECT_EQ(w.find(QStringLiteral("vault-member-ana@x.io")) == ana, k.anaKept);
@@ -319,10 +330,22 @@ TEST(VaultDetails, ANewListOfMembersKeepsTheRowsOfThoseWhoStayed)
         if (bo) {
             EXPECT_EQ(w.find(QStringLiteral("vault-member-bo@x.io")), bo) << "bo's row stays";
         }
-        auto *choice = w.find<kit::Choice>(QStringLiteral("vault-role-ana@x.io"));
-        ASSERT_TRUE(choice);
-        EXPECT_EQ(choice->value().toString(), QString::fromStdString(k.members[1].role));
+        if (!phone) {
+            auto *choice = w.find<kit::Choice>(QStringLiteral("vault-role-ana@x.io"));
+            ASSERT_TRUE(choice);
+            EXPECT_EQ(choice->value().toString(), QString::fromStdString(k.members[1].role));
+        }
         ana = w.find(QStringLiteral("vault-member-ana@x.io"));
+    }
+}
+
+} // namespace
+
+TEST(VaultDetails, ANewListOfMembersKeepsTheRowsOfThoseWhoStayed)
+{
+    for (const bool phone : {false, true}) {
+        SCOPED_TRACE(phone ? "phone" : "desktop");
+        newMembersKeepRows(phone);
     }
 }
 
