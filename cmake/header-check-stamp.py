@@ -163,10 +163,12 @@ def write_depfile(path, target, names):
         file.write("\n")
 
 
-def remember(obj, clang, args):
+def remember(obj, key):
+    if key is None:
+        return
     try:
         with open(obj + ".key", "w", encoding="utf-8") as file:
-            file.write(key_of(clang, args) + "\n")
+            file.write(key + "\n")
     except OSError:
         pass  # the seed's writer then leaves this check out
 
@@ -178,9 +180,9 @@ def main():
     if folder == "none":
         folder = None
     depfile, target = option(args, "-MF"), option(args, "-MT")
+    key = key_of(clang, args) if depfile and target else None
     stamp = None
-    if folder and depfile and target:
-        key = key_of(clang, args)
+    if folder and key:
         stamp = os.path.join(folder, key[:2], key)
         if not os.environ.get("CCACHE_DISABLE"):
             try:
@@ -189,24 +191,24 @@ def main():
                 if all(mark_of(name) == mark for name, mark in files):
                     write_depfile(depfile, target, [name for name, _ in files])
                     open(obj, "w").close()
-                    remember(obj, clang, args)
+                    remember(obj, key)
                     return 0
             except (OSError, ValueError):
                 pass
-    if depfile and target:
+    if key:
         seed_path = os.environ.get("QV_HEADER_CHECK_SEED") or SEED
         seed = read_seed(seed_path) if seed_path != "none" else None
-        names = seed_passes(seed, key_of(clang, args)) if seed else None
+        names = seed_passes(seed, key) if seed else None
         if names is not None:
             write_depfile(depfile, target, names)
             open(obj, "w").close()
-            remember(obj, clang, args)
+            remember(obj, key)
             return 0
     status = subprocess.call([clang, *args])
     if status != 0:
         return status
     open(obj, "w").close()
-    remember(obj, clang, args)
+    remember(obj, key)
     if stamp:
         try:
             files = []
