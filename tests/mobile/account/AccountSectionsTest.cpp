@@ -32,6 +32,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QPointer>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -361,6 +362,49 @@ TEST_F(AccountSections, FoldsFailsAndSignsADeviceOut)
               QStringLiteral("This device was signed out. Sign in again."));
     EXPECT_EQ(mobile::PhoneAccountDevices::addLabel(QStringLiteral("en"), 120), QStringLiteral("Add"));
     EXPECT_EQ(mobile::PhoneAccountDevices::addLabel(QStringLiteral("en"), 390), QStringLiteral("Link a device"));
+}
+
+// The list is read again with another device changed than Ana's phone, while a press is held on
+// its row: the row keeps its widget, and every device has its row once the press lets go.
+TEST_F(AccountSections, AChangeToAnotherDeviceKeepsARow)
+{
+    const auto me = sectionsDevice("me", "This laptop", 0, true);
+    const auto phone = sectionsDevice("p1", "Ana's phone", 1, false);
+    const auto tablet = sectionsDevice("t1", "Ana's tablet", 2, false);
+    std::vector<wire::AccountDevice> list{me, phone, tablet};
+    account::AccountDevices::Ops ops;
+    ops.load = [&]() -> QCoro::Task<std::vector<wire::AccountDevice>> {
+        std::vector<wire::AccountDevice> copy = list;
+        co_return copy;
+    };
+    ops.remove = [](QString) -> QCoro::Task<void> { co_return; };
+    QWidget *column = frame();
+    auto *devices = new mobile::PhoneAccountDevices(QStringLiteral("en"), {}, ops);
+    column->layout()->addWidget(devices);
+    show();
+    ASSERT_TRUE(spinUntil([&] { return shown(QStringLiteral("account-device-p1")) != nullptr; }));
+    const QPointer<mobile::Tile> row = shown<mobile::Tile>(QStringLiteral("account-device-p1"));
+    ASSERT_TRUE(row);
+    QTest::mousePress(row, Qt::LeftButton, {}, row->rect().center());
+    auto renamed = tablet;
+    renamed.name = "Tablet";
+    const struct {
+        const char *name;
+        std::vector<wire::AccountDevice> next;
+    } cases[] = {
+        {"another device is renamed", {me, phone, renamed}},
+        {"another device signs in", {me, phone, renamed, sectionsDevice("w1", "Work laptop", 0, false)}},
+        {"another device is signed out", {me, phone}},
+    };
+    for (const auto &c : cases) {
+        list = c.next;
+        awaitTask(devices->model().refresh());
+        EXPECT_EQ(shown<mobile::Tile>(QStringLiteral("account-device-p1")), row.data()) << c.name;
+    }
+    QTest::mouseRelease(row, Qt::LeftButton, {}, QPoint(-5, -5));
+    ASSERT_TRUE(spinUntil([&] { return shown(QStringLiteral("account-device-t1")) == nullptr; }));
+    EXPECT_EQ(shown<mobile::Tile>(QStringLiteral("account-device-p1")), row.data());
+    EXPECT_TRUE(shown(QStringLiteral("account-device-current")));
 }
 
 TEST_F(AccountSections, Screenshots)
