@@ -364,6 +364,35 @@ TEST_F(AccountSections, FoldsFailsAndSignsADeviceOut)
     EXPECT_EQ(mobile::PhoneAccountDevices::addLabel(QStringLiteral("en"), 390), QStringLiteral("Link a device"));
 }
 
+// The activity is read again with a new sign-in on top: the entries shown keep their rows under
+// the keys of their new places, and the actions below keep theirs.
+TEST_F(AccountSections, ANewEntryKeepsTheOtherRowsAndTheActions)
+{
+    std::vector<wire::ActivityEntry> log{sectionsEntry("signin.app", 20), sectionsEntry("signin.app", 10)};
+    account::RecentActivity::Ops ops;
+    ops.load = [&]() -> QCoro::Task<wire::AccountActivity> { co_return wire::AccountActivity{log, 0}; };
+    ops.devices = []() -> QCoro::Task<std::vector<wire::AccountDevice>> { co_return {}; };
+    ops.remove = [](QString) -> QCoro::Task<void> { co_return; };
+    ops.signOutOthers = [](QString) -> QCoro::Task<uint32_t> { co_return uint32_t(0); };
+    QWidget *column = frame();
+    auto *activity = new mobile::RecentActivitySection(QStringLiteral("en"), {}, {}, ops);
+    column->layout()->addWidget(activity);
+    show();
+    ASSERT_TRUE(spinUntil([&] { return shown(QStringLiteral("activity-1")) != nullptr; }));
+    const QPointer<QWidget> newest = shown(QStringLiteral("activity-0"));
+    const QPointer<QWidget> older = shown(QStringLiteral("activity-1"));
+    const QPointer<QWidget> password = shown(QStringLiteral("activity-change-password"));
+    ASSERT_TRUE(newest && older && password);
+
+    log.insert(log.begin(), sectionsEntry("signin.web", 30));
+    awaitTask(activity->model().refresh());
+    ASSERT_TRUE(spinUntil([&] { return shown(QStringLiteral("activity-2")) != nullptr; }));
+    EXPECT_EQ(shown(QStringLiteral("activity-1")), newest.data());
+    EXPECT_EQ(shown(QStringLiteral("activity-2")), older.data());
+    EXPECT_NE(shown(QStringLiteral("activity-0")), nullptr);
+    EXPECT_EQ(shown(QStringLiteral("activity-change-password")), password.data());
+}
+
 // The list is read again with another device changed than Ana's phone, while a press is held on
 // its row: the row keeps its widget, and every device has its row once the press lets go.
 TEST_F(AccountSections, AChangeToAnotherDeviceKeepsARow)
