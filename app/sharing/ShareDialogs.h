@@ -12,6 +12,10 @@
 
 class QVBoxLayout;
 
+namespace kit {
+class ModelColumn;
+class RowsModel;
+} // namespace kit
 namespace terminal {
 class TerminalSession;
 }
@@ -32,15 +36,22 @@ class ShareManager final : public QWidget {
 public:
     ShareManager(std::shared_ptr<ShareHost> host, QString language, QWidget *parent = nullptr);
     const std::shared_ptr<ShareHost> &host() const { return _host; }
-    void rebuild();
+    // Brings the dialog to the share as it is now.
+    void refresh();
 
 private:
+    // What the dialog shows besides the guests' rows; the rest is made again when it changes.
+    QString shape() const;
+    void rebuildFrame();
     QWidget *hostRow();
     QWidget *guestRow(const wire::ShareGuest &guest);
 
     std::shared_ptr<ShareHost> _host;
     QString _language;
     QVBoxLayout *_column = nullptr;
+    kit::RowsModel *_guests = nullptr;
+    kit::ModelColumn *_guestRows = nullptr;
+    QString _shape;
 };
 
 // The question of a knocking guest, with the check code shown at once; it closes itself once
