@@ -15,6 +15,13 @@ class QHBoxLayout;
 class QLineEdit;
 class QVBoxLayout;
 
+namespace kit {
+class ModelColumn;
+class RowsModel;
+} // namespace kit
+namespace wire {
+struct ShareGuest;
+}
 namespace terminal {
 class TerminalFont;
 class TerminalSession;
@@ -37,13 +44,22 @@ class MobileShareManager final : public QWidget {
 public:
     MobileShareManager(std::shared_ptr<::sharing::ShareHost> host, QString language, std::function<void()> done,
                        QWidget *parent = nullptr);
-    void rebuild();
+    // Brings the sheet to the share as it is now.
+    void refresh();
 
 private:
+    // What the sheet shows besides the guests' rows; the rest is made again when it changes.
+    QString shape() const;
+    void rebuildFrame();
+    QWidget *guestRow(const wire::ShareGuest &guest);
+
     std::shared_ptr<::sharing::ShareHost> _host;
     QString _language;
     std::function<void()> _done;
     QVBoxLayout *_list = nullptr;
+    kit::RowsModel *_guests = nullptr;
+    kit::ModelColumn *_guestRows = nullptr;
+    QString _shape;
 };
 
 // The strip above a shared terminal on the phone: a padlock, who types, who watches, and one
