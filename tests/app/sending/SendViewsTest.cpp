@@ -484,6 +484,48 @@ TEST(PeoplePage, StatesOfPeopleAndTheEmptyPage)
     w.shoot(QStringLiteral("send-people"));
 }
 
+// The people's lists are read again with another person changed than bo (one more remembered,
+// one forgotten, one's key changed) while bo's Forget has keyboard focus: bo's row and the focus
+// stay.
+TEST(PeoplePage, AChangeToAnotherPersonKeepsARow)
+{
+    World w;
+    auto *navigator = new mobile::PhoneNavigator;
+    w.window->layout()->addWidget(navigator);
+    w.contacts = {{"ana@example.com", true, std::nullopt, true, ""}, {"bo@example.com", true, std::nullopt, false, ""}};
+    awaitTask(w.service().refreshContacts());
+    navigator->push(new sending::SendPeoplePage(w.service(), QStringLiteral("en")));
+    ASSERT_TRUE(spinUntil([&] { return w.find(QStringLiteral("send-person-bo@example.com")) != nullptr; }));
+    settle();
+    QApplication::setActiveWindow(w.window.get());
+    const QPointer<QWidget> row = w.find(QStringLiteral("send-person-bo@example.com"));
+    const QPointer<QWidget> forget = w.find(QStringLiteral("send-forget-bo@example.com"));
+    ASSERT_TRUE(row && forget);
+    forget->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), forget.data());
+    const struct {
+        const char *name;
+        std::function<void()> change;
+    } cases[] = {
+        {"another person is remembered",
+         [&] { w.contacts.push_back({"cy@example.com", true, std::nullopt, true, ""}); }},
+        {"another person's key changed",
+         [&] {
+             w.out = {outgoing("o1", "pending", wire::SendKeyChange{"k", kFingerprint, true})};
+             w.out[0].email = "cy@example.com";
+         }},
+        {"another person is forgotten", [&] { w.contacts.erase(w.contacts.begin()); }},
+    };
+    for (const auto &c : cases) {
+        c.change();
+        awaitTask(w.service().refresh());
+        awaitTask(w.service().refreshContacts());
+        settle();
+        EXPECT_EQ(w.find(QStringLiteral("send-person-bo@example.com")), row.data()) << c.name;
+        EXPECT_EQ(QApplication::focusWidget(), forget.data()) << c.name;
+    }
+}
+
 TEST(SendKeys, TheRowsOpenTheirPagesWithoutAPhoneNavigator)
 {
     // The desktop's settings window: the section alone, no page stack around it.
