@@ -26,6 +26,7 @@
 #include "data/teams/TeamTexts.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
+#include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Ws.h"
 #include "mobile/teams/TeamPhonePage.h"
 
@@ -322,14 +323,23 @@ TEST(TeamPages, TheRunnerDisablesWhileBusyAndShowsAFailureOnce)
     EXPECT_TRUE(w.find<kit::ButtonFrame>(QStringLiteral("invite-cancel-cy@x.io"))->isEnabled());
 }
 
-TEST(TeamPages, ANewOverviewKeepsTheMembersRowsAndTheScroll)
+namespace {
+
+// A new overview on the desktop's page or the phone's: the rows of the people who stayed keep
+// their widgets, the changed one is made again, and the page stays where it was scrolled.
+void newOverviewKeepsRows(bool phone)
 {
     World w;
+    w.core->linked = true;
     std::vector<wire::TeamMemberItem> people{member("m1", "ana@x.io", false), member("m2", "bo@x.io", true)};
     w.answer = teamOverview(true, people);
     awaitTask(w.team.refresh());
-    w.show(new teams::TeamPage(w.team, w.vault, {}), QSize(1000, 360));
-    auto *scroll = w.find<QScrollArea>(QStringLiteral("team-scroll"));
+    QWidget *page = phone ? static_cast<QWidget *>(new teams::TeamPhonePage(w.team, w.vault, {}))
+                          : new teams::TeamPage(w.team, w.vault, {});
+    w.show(page, phone ? QSize(390, 420) : QSize(1000, 360));
+    w.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get()));
+    auto *scroll = phone ? page->findChild<QScrollArea *>() : w.find<QScrollArea>(QStringLiteral("team-scroll"));
     ASSERT_TRUE(scroll);
     QScrollBar *bar = scroll->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 40);
@@ -338,6 +348,22 @@ TEST(TeamPages, ANewOverviewKeepsTheMembersRowsAndTheScroll)
     QWidget *ana = w.find(QStringLiteral("member-ana@x.io"));
     QWidget *bo = w.find(QStringLiteral("member-bo@x.io"));
     ASSERT_TRUE(owner && ana && bo);
+    QWidget *name = w.find(QStringLiteral("team-name-row"));
+    if (phone) {
+        // The person clicked bo's row: it has the keyboard.
+        bo->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(bo->hasFocus());
+    }
+    const auto statusOf = [&](const QString &email) -> QString {
+        if (!phone) {
+            auto *status = w.find<kit::ElidedText>(QStringLiteral("member-status-") + email);
+            return status ? status->text() : QString();
+        }
+        QWidget *row = w.find(QStringLiteral("member-") + email);
+        for (auto *block : row ? row->findChildren<mobile::TextBlock *>() : QList<mobile::TextBlock *>())
+            if (block->text() != email) return block->text();
+        return {};
+    };
 
     struct Case {
         const char *what;
@@ -359,11 +385,26 @@ TEST(TeamPages, ANewOverviewKeepsTheMembersRowsAndTheScroll)
         EXPECT_EQ(w.find(QStringLiteral("member-bo@x.io")), bo) << "an unchanged row keeps its widget";
         EXPECT_EQ(w.find(QStringLiteral("member-ana@x.io")) == ana, k.anaKept);
         EXPECT_TRUE(w.find(QStringLiteral("member-cy@x.io")));
-        auto *status = w.find<kit::ElidedText>(QStringLiteral("member-status-ana@x.io"));
-        ASSERT_TRUE(status);
-        EXPECT_EQ(status->text(), teams::TeamTexts(QStringLiteral("en")).t(k.anaStatus));
-        EXPECT_EQ(w.find<QScrollArea>(QStringLiteral("team-scroll")), scroll);
+        EXPECT_TRUE(statusOf(QStringLiteral("ana@x.io")).contains(teams::TeamTexts(QStringLiteral("en")).t(k.anaStatus)))
+            << statusOf(QStringLiteral("ana@x.io")).toStdString();
         EXPECT_EQ(bar->value(), 40) << "the page stays where it was scrolled";
+        if (phone) {
+            EXPECT_EQ(page->findChild<QScrollArea *>(), scroll);
+            EXPECT_EQ(w.find(QStringLiteral("team-name-row")), name) << "a row of another section stays too";
+            EXPECT_EQ(QApplication::focusWidget(), bo) << "the row that had the keyboard keeps it";
+        } else {
+            EXPECT_EQ(w.find<QScrollArea>(QStringLiteral("team-scroll")), scroll);
+        }
+    }
+}
+
+} // namespace
+
+TEST(TeamPages, ANewOverviewKeepsTheMembersRowsAndTheScroll)
+{
+    for (const bool phone : {false, true}) {
+        SCOPED_TRACE(phone ? "phone" : "desktop");
+        newOverviewKeepsRows(phone);
     }
 }
 
