@@ -365,8 +365,8 @@ void HostTilesView::noteArrivals()
     before[key] = now;
 }
 
-HostTilesView::Grid &HostTilesView::gridOf(Grid &grid, const QString &name, const QString &headerName,
-                                           double tileHeight, bool server)
+HostTilesView::Grid &HostTilesView::gridOf(Grid &grid, Tiles tiles, const QString &name, const QString &headerName,
+                                           double tileHeight)
 {
     if (grid.grid) {
         grid.grid->setTileHeight(tileHeight);
@@ -375,12 +375,12 @@ HostTilesView::Grid &HostTilesView::gridOf(Grid &grid, const QString &name, cons
     grid.rows = new kit::RowsModel(this);
     kit::DeskTileGrid::Make make;
     kit::DeskTileGrid::Update update;
-    if (server) {
+    if (tiles == Tiles::servers) {
         make = [this](const kit::RowsModel &rows, int row) { return serverTileOf(rows.value<ServerShown>(row)); };
         update = [](QWidget *tile, const kit::RowsModel &rows, int row) {
             return markInPlace(tile, rows.value<ServerShown>(row));
         };
-    } else if (headerName.isEmpty()) {
+    } else if (tiles == Tiles::local) {
         make = [this](const kit::RowsModel &rows, int row) { return localTileOf(rows.value<LocalShown>(row)); };
         update = [](QWidget *tile, const kit::RowsModel &rows, int row) {
             return markInPlace(tile, rows.value<LocalShown>(row));
@@ -394,7 +394,7 @@ HostTilesView::Grid &HostTilesView::gridOf(Grid &grid, const QString &name, cons
     grid.grid = new kit::DeskTileGrid(*grid.rows, std::move(make), tileHeight);
     grid.grid->setUpdate(std::move(update));
     grid.grid->setObjectName(name);
-    if (!headerName.isEmpty()) {
+    if (tiles != Tiles::local) {
         grid.header = new kit::DeskSectionHeader(QString(), 0);
         grid.header->setObjectName(headerName);
     }
@@ -413,9 +413,9 @@ QWidget *HostTilesView::emptyView(bool filtering)
 {
     const TilesTexts t(_vault.language());
     if (filtering) {
-        auto *text =
-            new kit::KitLabel(t.t(_content.quickTarget ? QStringLiteral("noMatch") : QStringLiteral("noMatchForms")),
-                              T::font(13), [] { return T::textMuted(); });
+        auto *text = new kit::KitLabel(
+            t.t(_content.quickTarget ? QStringLiteral("noMatch") : QStringLiteral("noMatchForms")), T::font(13),
+            [] { return T::textMuted(); });
         text->setObjectName(QStringLiteral("no-match"));
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);
@@ -481,18 +481,18 @@ void HostTilesView::setContent(TilesContent content, TilesSelection selection)
     }
     if (_content.showsLocal) {
         gap(12);
-        Grid &local = gridOf(_local, QStringLiteral("local-grid"), {}, localTileHeight, false);
-        local.rows->setRows({{QStringLiteral("local"), QVariant::fromValue(LocalShown{
-                                                            localTitle(language), localSubtitle(language),
-                                                            _selection.localSelected && !_selection.selectedId})}});
+        Grid &local = gridOf(_local, Tiles::local, QStringLiteral("local-grid"), {}, localTileHeight);
+        local.rows->setRows({{QStringLiteral("local"),
+                              QVariant::fromValue(LocalShown{localTitle(language), localSubtitle(language),
+                                                             _selection.localSelected && !_selection.selectedId})}});
         put(local.grid);
     } else {
         dropGrid(_local);
     }
     if (!_content.groups.empty()) {
         gap(22);
-        Grid &groups =
-            gridOf(_groups, QStringLiteral("groups-grid"), QStringLiteral("section-groups"), groupTileHeight(), false);
+        Grid &groups = gridOf(_groups, Tiles::groups, QStringLiteral("groups-grid"), QStringLiteral("section-groups"),
+                              groupTileHeight());
         groups.header->set(t.t(QStringLiteral("groups")), int(_content.groups.size()));
         std::vector<kit::RowsModel::Row> rows;
         rows.reserve(_content.groups.size());
@@ -517,8 +517,8 @@ void HostTilesView::setContent(TilesContent content, TilesSelection selection)
                 kept.second = Grid{};
             }
         gap(22);
-        gridOf(grid, QStringLiteral("servers-grid-") + key, QStringLiteral("section-servers-") + key, serverTileHeight,
-               true);
+        gridOf(grid, Tiles::servers, QStringLiteral("servers-grid-") + key, QStringLiteral("section-servers-") + key,
+               serverTileHeight);
         grid.header->set(sectionTitle(language, grouping, section.key), int(section.items.size()));
         std::vector<kit::RowsModel::Row> rows;
         rows.reserve(section.items.size());
@@ -537,8 +537,9 @@ void HostTilesView::setContent(TilesContent content, TilesSelection selection)
                     [](const auto &section) { return section.items.empty(); });
     QString emptyKey;
     if (nothing) {
-        emptyKey = language + (_content.filtering ? (_content.quickTarget ? QStringLiteral("/quick") : QStringLiteral("/forms"))
-                                                  : QStringLiteral("/group/") + _content.groupId.value_or(QString()));
+        emptyKey = language +
+            (_content.filtering ? (_content.quickTarget ? QStringLiteral("/quick") : QStringLiteral("/forms"))
+                                : QStringLiteral("/group/") + _content.groupId.value_or(QString()));
         if (const auto group = data.group(_content.groupId); !_content.filtering && group)
             emptyKey += data.canWriteIn(group->vaultId) ? QStringLiteral("/writable") : QString();
     }

@@ -150,8 +150,9 @@ private:
     };
     // Notes which ids are new since the view's last arrangement (or the last view's).
     void noteArrivals();
-    // The grid of `name`, made on first use with the given tiles.
-    Grid &gridOf(Grid &grid, const QString &name, const QString &headerName, double tileHeight, bool server);
+    enum class Tiles { local, groups, servers };
+    // The grid of `name`, made on first use for tiles of that kind (under a header but the local one's).
+    Grid &gridOf(Grid &grid, Tiles tiles, const QString &name, const QString &headerName, double tileHeight);
     void dropGrid(Grid &grid);
     QWidget *emptyView(bool filtering);
     // Wraps a tile under its arrival key; a tile whose id is new since the last build fades in.

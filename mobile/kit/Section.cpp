@@ -138,8 +138,8 @@ void Section::addFooter()
     auto *foot = new QWidget;
     auto *row = new QHBoxLayout(foot);
     row->setContentsMargins(32, 7, 32, 0);
-    auto *text =
-        new TextBlock(_options.footer, Ws::footnote.sized(14), _options.footerIsError ? Ws::danger : Ws::secondary, 6);
+    auto *text = new TextBlock(_options.footer, Ws::footnote.sized(14),
+                               _options.footerIsError ? Ws::danger : Ws::secondary, 6);
     text->setObjectName(QStringLiteral("section-footer"));
     row->addWidget(text);
     _footer = text;

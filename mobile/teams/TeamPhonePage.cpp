@@ -175,8 +175,7 @@ public:
             segments->addWidget(segment, 1);
         }
         column->addWidget(bar);
-        auto *progress =
-            new mobile::TextBlock(step.title, Ws::subhead, step.on ? Ws::success : Ws::accent, 1, 600);
+        auto *progress = new mobile::TextBlock(step.title, Ws::subhead, step.on ? Ws::success : Ws::accent, 1, 600);
         progress->setObjectName(QStringLiteral("guide-") + step.ref + QStringLiteral("-progress"));
         column->addWidget(progress);
         auto *sentence = new mobile::TextBlock(step.detail, Ws::footnote, Ws::secondary, 4);
@@ -276,7 +275,6 @@ private:
     bool _armed = false;
 };
 
-
 mobile::ModelSections::Part part(const QString &id, const QString &header, const QString &key = {},
                                  const QString &footer = {}, bool footerIsError = false)
 {
@@ -370,7 +368,8 @@ void TeamPhonePage::follow()
     QString state;
     const auto &overview = _service->overview();
     if (!_service->linked()) state = QStringLiteral("account");
-    else if (!overview && _service->lastError()) state = QStringLiteral("failed:") + errorText(language(), *_service->lastError());
+    else if (!overview && _service->lastError())
+        state = QStringLiteral("failed:") + errorText(language(), *_service->lastError());
     else if (!overview) state = QStringLiteral("loading");
     else parts = overview->team ? inTeam(*overview) : noTeam(*overview);
     showState(state);
@@ -440,9 +439,9 @@ QWidget *TeamPhonePage::row(const kit::RowsModel &rows, int at)
         return tile(id, line(shown.title, Ws::label),
                     new mobile::TextBlock(shown.detail, Ws::footnote, Ws::secondary, 2), {});
     case Shown::acceptInvitation:
-        return action(shown.title,
-                      shown.busy ? std::function<void()>()
-                                 : tapRunning([ref](TeamService &s) { return s.acceptInvitation(ref); }),
+        return action(shown.title, shown.busy ? std::function<void()>() : tapRunning([ref](TeamService &s) {
+                          return s.acceptInvitation(ref);
+                      }),
                       id, false, true, shown.busy);
     case Shown::createName: {
         mobile::FieldRow::Options options;
@@ -468,9 +467,9 @@ QWidget *TeamPhonePage::row(const kit::RowsModel &rows, int at)
                                    },
                       id, false, true, shown.busy);
     case Shown::cancelHandOver:
-        return action(shown.title,
-                      shown.busy ? std::function<void()>()
-                                 : tapRunning([](TeamService &s) { return s.cancelTransfer(); }),
+        return action(shown.title, shown.busy ? std::function<void()>() : tapRunning([](TeamService &s) {
+                          return s.cancelTransfer();
+                      }),
                       id, true);
     case Shown::acceptHandOver:
         return action(shown.title,
@@ -480,9 +479,9 @@ QWidget *TeamPhonePage::row(const kit::RowsModel &rows, int at)
                                    },
                       id);
     case Shown::declineHandOver:
-        return action(shown.title,
-                      shown.busy ? std::function<void()>()
-                                 : tapRunning([](TeamService &s) { return s.declineTransfer(); }),
+        return action(shown.title, shown.busy ? std::function<void()>() : tapRunning([](TeamService &s) {
+                          return s.declineTransfer();
+                      }),
                       id, true);
     case Shown::openAccountArea:
         return action(
@@ -555,8 +554,8 @@ QWidget *TeamPhonePage::row(const kit::RowsModel &rows, int at)
             },
             id, false, false);
     case Shown::owner:
-        return tile(id, line(shown.title, Ws::label),
-                    new mobile::TextBlock(shown.detail, Ws::footnote, Ws::secondary), {});
+        return tile(id, line(shown.title, Ws::label), new mobile::TextBlock(shown.detail, Ws::footnote, Ws::secondary),
+                    {});
     case Shown::member: {
         std::function<void()> tap;
         if (shown.tappable)
@@ -564,8 +563,7 @@ QWidget *TeamPhonePage::row(const kit::RowsModel &rows, int at)
                 if (!self || !self->_service) return;
                 if (auto member = memberOf(*self->_service, ref)) self->memberMenu(*member);
             };
-        auto *subtitle =
-            new mobile::TextBlock(shown.detail, Ws::footnote, shown.warn ? Ws::warning : Ws::secondary, 2);
+        auto *subtitle = new mobile::TextBlock(shown.detail, Ws::footnote, shown.warn ? Ws::warning : Ws::secondary, 2);
         return tile(id, line(shown.title, Ws::label), subtitle, tap, shown.tappable);
     }
     case Shown::invite: {
@@ -576,8 +574,8 @@ QWidget *TeamPhonePage::row(const kit::RowsModel &rows, int at)
                 if (!self || !self->_service) return;
                 if (auto invite = inviteOf(*self->_service, ref)) self->inviteMenu(*invite);
             };
-        return tile(id, line(shown.title, Ws::label),
-                    new mobile::TextBlock(shown.detail, Ws::footnote, Ws::secondary), tap, shown.tappable);
+        return tile(id, line(shown.title, Ws::label), new mobile::TextBlock(shown.detail, Ws::footnote, Ws::secondary),
+                    tap, shown.tappable);
     }
     case Shown::inviteOpen:
         return action(
@@ -659,8 +657,8 @@ std::vector<mobile::ModelSections::Part> TeamPhonePage::inTeam(const wire::TeamO
             const QString footer = t.t("transferWaiting",
                                        {{QStringLiteral("email"), fromStd(team.transfer->toEmail)},
                                         {QStringLiteral("day"), transferDay(language(), team.transfer->until)}});
-            auto waiting = part(QStringLiteral("handover-waiting"), t.t("ownership"), QStringLiteral("handover-waiting"),
-                                footer);
+            auto waiting = part(QStringLiteral("handover-waiting"), t.t("ownership"),
+                                QStringLiteral("handover-waiting"), footer);
             waiting.rows.push_back(
                 rowOf(QStringLiteral("handover-cancel"), busyRow(Shown::cancelHandOver, t.t("cancelTransfer"))));
             out.push_back(std::move(waiting));
@@ -668,9 +666,10 @@ std::vector<mobile::ModelSections::Part> TeamPhonePage::inTeam(const wire::TeamO
             const QString footer = t.t("becomeOwnerText",
                                        {{QStringLiteral("from"), fromStd(team.transfer->fromEmail)},
                                         {QStringLiteral("team"), account::untrustedName(fromStd(team.name))}});
-            auto offer =
-                part(QStringLiteral("handover-offer"), t.t("becomeOwner"), QStringLiteral("handover-offer"), footer);
-            offer.rows.push_back(rowOf(QStringLiteral("handover-accept"), busyRow(Shown::acceptHandOver, t.t("accept"))));
+            auto offer = part(QStringLiteral("handover-offer"), t.t("becomeOwner"), QStringLiteral("handover-offer"),
+                              footer);
+            offer.rows.push_back(
+                rowOf(QStringLiteral("handover-accept"), busyRow(Shown::acceptHandOver, t.t("accept"))));
             offer.rows.push_back(
                 rowOf(QStringLiteral("handover-decline"), busyRow(Shown::declineHandOver, t.t("decline"))));
             out.push_back(std::move(offer));
@@ -738,8 +737,8 @@ std::vector<mobile::ModelSections::Part> TeamPhonePage::inTeam(const wire::TeamO
         auto vaults = part(QStringLiteral("vaults"), t.t("vaults"), QStringLiteral("team-vaults"));
         for (const auto &v : data.vaults()) {
             if (v.isPersonal()) continue;
-            vaults.rows.push_back(
-                rowOf(QStringLiteral("vault-row-") + v.id, Shown{Shown::vault, v.id, vaultLabel(t, v), roleLabel(t, v.role)}));
+            vaults.rows.push_back(rowOf(QStringLiteral("vault-row-") + v.id,
+                                        Shown{Shown::vault, v.id, vaultLabel(t, v), roleLabel(t, v.role)}));
         }
         if (overview.hasAccess && canCreateTeamVaults(data.vaults()))
             vaults.rows.push_back(rowOf(QStringLiteral("vault-new"), Shown{Shown::newVault, {}, t.t("newVault")}));

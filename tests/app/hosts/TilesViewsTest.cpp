@@ -487,7 +487,8 @@ TEST_F(ViewsWorld, OnlyTilesNewSinceTheLastBuildArrive)
 TEST_F(ViewsWorld, ANewArrangementKeepsTheTilesOfTheItemsThatStayed)
 {
     kit::Motion::setReduced(false);
-    for (int i = 0; i < 30; ++i) addHost(QStringLiteral("host-%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData());
+    for (int i = 0; i < 30; ++i)
+        addHost(QStringLiteral("host-%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData());
     auto group = std::make_shared<vault::HostGroup>();
     group->label = QStringLiteral("Ops");
     data.groups.push_back(group);

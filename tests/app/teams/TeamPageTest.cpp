@@ -225,9 +225,9 @@ TEST(TeamPages, EachStateShowsWhatItShouldOnDesktopAndPhone)
     }
 }
 
-// The phone page is rebuilt on every change of the team, the sync or the vault: one that comes
-// while the person types the new team's name leaves the keyboard in that field, where a space
-// pressed the settings list's first row instead.
+// The phone page follows every change of the team, the sync or the vault: one that comes while the
+// person types the new team's name leaves the keyboard in that field, where a space once pressed
+// the settings list's first row instead.
 TEST(TeamPages, ARebuildLeavesTheKeyboardInTheFieldBeingTypedIn)
 {
     World w;
@@ -385,7 +385,8 @@ void newOverviewKeepsRows(bool phone)
         EXPECT_EQ(w.find(QStringLiteral("member-bo@x.io")), bo) << "an unchanged row keeps its widget";
         EXPECT_EQ(w.find(QStringLiteral("member-ana@x.io")) == ana, k.anaKept);
         EXPECT_TRUE(w.find(QStringLiteral("member-cy@x.io")));
-        EXPECT_TRUE(statusOf(QStringLiteral("ana@x.io")).contains(teams::TeamTexts(QStringLiteral("en")).t(k.anaStatus)))
+        EXPECT_TRUE(
+            statusOf(QStringLiteral("ana@x.io")).contains(teams::TeamTexts(QStringLiteral("en")).t(k.anaStatus)))
             << statusOf(QStringLiteral("ana@x.io")).toStdString();
         EXPECT_EQ(bar->value(), 40) << "the page stays where it was scrolled";
         if (phone) {
@@ -607,15 +608,15 @@ TEST(TeamPages, ARebuildKeepsWhereThePhonePageIsScrolledToAndWhatHasTheKeyboard)
     ASSERT_TRUE(row);
     row->setFocus(Qt::MouseFocusReason);
     ASSERT_TRUE(row->hasFocus());
-    // Every sync pass and team read notifies; the page rebuilds its sections each time.
+    // Every sync pass and team read notifies; the page follows each time.
     for (int pass = 0; pass < 3; ++pass) {
         Q_EMIT w.team.changed();
         settle();
         settle();
-        EXPECT_EQ(bar->value(), scrolled) << "after rebuild " << pass;
+        EXPECT_EQ(bar->value(), scrolled) << "after change " << pass;
         QWidget *focus = QApplication::focusWidget();
         EXPECT_TRUE(focus && focus->objectName() == QStringLiteral("member-ana@x.io"))
-            << "the keyboard stays on the row, rebuilt, after rebuild " << pass;
+            << "the keyboard stays on the row after change " << pass;
     }
 }
 
