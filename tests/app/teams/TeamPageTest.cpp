@@ -390,6 +390,12 @@ void newOverviewKeepsRows(bool phone)
             << statusOf(QStringLiteral("ana@x.io")).toStdString();
         EXPECT_EQ(bar->value(), 40) << "the page stays where it was scrolled";
         if (phone) {
+            // The members' footer counts those waiting, in place (their rows stayed).
+            auto *members = w.find(QStringLiteral("team-members"));
+            auto *footer = members ? members->findChild<mobile::TextBlock *>(QStringLiteral("section-footer")) : nullptr;
+            ASSERT_TRUE(footer);
+            EXPECT_EQ(footer->text(), teams::TeamTexts(QStringLiteral("en")).count("peopleWaiting", int(w.team.waiting().size())));
+            EXPECT_TRUE(footer->isVisibleTo(members));
             EXPECT_EQ(page->findChild<QScrollArea *>(), scroll);
             EXPECT_EQ(w.find(QStringLiteral("team-name-row")), name) << "a row of another section stays too";
             EXPECT_EQ(QApplication::focusWidget(), bo) << "the row that had the keyboard keeps it";
