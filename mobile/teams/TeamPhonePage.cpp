@@ -325,6 +325,8 @@ TeamPhonePage::TeamPhonePage(TeamService &service, app::OpenVault &vault, TeamPh
     _column->setContentsMargins(0, 0, 0, 0);
     _column->setSpacing(0);
     _sections = new mobile::ModelSections([this](const kit::RowsModel &rows, int at) { return row(rows, at); });
+    _sections->setUpdate(
+        [this](QWidget *widget, const kit::RowsModel &rows, int at) { return updateRow(widget, rows, at); });
     _column->addWidget(_sections);
     _column->addStretch(1);
     auto *layout = new QVBoxLayout(this);
@@ -510,17 +512,18 @@ QWidget *TeamPhonePage::row(const kit::RowsModel &rows, int at)
     case Shown::twoFactor: {
         auto *toggle = new mobile::HapticSwitch(
             shown.on,
-            shown.busy ? std::function<void(bool)>()
-                       : [self](bool on) {
-                             if (self) self->tapRunning([on](TeamService &s) { return s.setTwoFactor(on); })();
-                         },
+            [self](bool on) {
+                if (self) self->tapRunning([on](TeamService &s) { return s.setTwoFactor(on); })();
+            },
             std::nullopt, QStringLiteral("team-2fa"));
         toggle->setObjectName(QStringLiteral("team-2fa"));
         toggle->setEnabled(!shown.busy);
         mobile::ValueRow::Options options;
         options.trailing = toggle;
         options.chevron = false;
-        return new mobile::ValueRow(shown.title, options);
+        auto *rule = new mobile::ValueRow(shown.title, options);
+        rule->setProperty("qv-title", shown.title);
+        return rule;
     }
     case Shown::guideStep: {
         std::function<void()> tap;
@@ -611,6 +614,19 @@ QWidget *TeamPhonePage::row(const kit::RowsModel &rows, int at)
             id, true);
     }
     return new QWidget;
+}
+
+bool TeamPhonePage::updateRow(QWidget *widget, const kit::RowsModel &rows, int at)
+{
+    // The two-factor rule's switch takes its value, and a change running, in place: it keeps its
+    // widget, and with it the knob's slide.
+    const auto shown = rows.value<Shown>(at);
+    if (shown.kind != Shown::twoFactor || widget->property("qv-title").toString() != shown.title) return false;
+    auto *toggle = widget->findChild<mobile::HapticSwitch *>(QStringLiteral("team-2fa"));
+    if (!toggle) return false;
+    toggle->setValue(shown.on);
+    toggle->setEnabled(!shown.busy);
+    return true;
 }
 
 std::vector<mobile::ModelSections::Part> TeamPhonePage::noTeam(const wire::TeamOverview &overview)

@@ -64,6 +64,8 @@ private:
     // none for the empty one; made again only when the state changes.
     void showState(const QString &state);
     QWidget *row(const kit::RowsModel &rows, int at);
+    // Brings a row to its new value in place where it can (the two-factor switch).
+    bool updateRow(QWidget *widget, const kit::RowsModel &rows, int at);
     // A tap that runs the call on the service, unless a change runs already.
     std::function<void()> tapRunning(std::function<QCoro::Task<void>(TeamService &)> call);
     std::vector<mobile::ModelSections::Part> noTeam(const wire::TeamOverview &overview);

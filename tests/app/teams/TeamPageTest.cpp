@@ -392,9 +392,11 @@ void newOverviewKeepsRows(bool phone)
         if (phone) {
             // The members' footer counts those waiting, in place (their rows stayed).
             auto *members = w.find(QStringLiteral("team-members"));
-            auto *footer = members ? members->findChild<mobile::TextBlock *>(QStringLiteral("section-footer")) : nullptr;
+            auto *footer = members ? members->findChild<mobile::TextBlock *>(QStringLiteral("section-footer"))
+                                   : nullptr;
             ASSERT_TRUE(footer);
-            EXPECT_EQ(footer->text(), teams::TeamTexts(QStringLiteral("en")).count("peopleWaiting", int(w.team.waiting().size())));
+            EXPECT_EQ(footer->text(),
+                      teams::TeamTexts(QStringLiteral("en")).count("peopleWaiting", int(w.team.waiting().size())));
             EXPECT_TRUE(footer->isVisibleTo(members));
             EXPECT_EQ(page->findChild<QScrollArea *>(), scroll);
             EXPECT_EQ(w.find(QStringLiteral("team-name-row")), name) << "a row of another section stays too";
@@ -406,6 +408,36 @@ void newOverviewKeepsRows(bool phone)
 }
 
 } // namespace
+
+// On the phone a change that runs disables the two-factor switch in place: the same switch, its
+// value and its slide kept, is enabled again when the change is done.
+TEST(TeamPages, ThePhoneRunnerDisablesTheSwitchInPlaceWhileBusy)
+{
+    World w;
+    w.core->linked = true;
+    w.answer = teamOverview(true, {member("m1", "ana@x.io", false)});
+    awaitTask(w.team.refresh());
+    auto *page = new teams::TeamPhonePage(w.team, w.vault, {});
+    w.show(page, QSize(390, 900));
+    QPointer<QWidget> toggle = w.find(QStringLiteral("team-2fa"));
+    ASSERT_TRUE(toggle);
+    EXPECT_TRUE(toggle->isEnabled());
+    QPointer<QWidget> ana = w.find(QStringLiteral("member-ana@x.io"));
+    QTimer gate;
+    gate.setSingleShot(true);
+    auto running = page->run([&]() -> QCoro::Task<void> { co_await qCoro(&gate, &QTimer::timeout); });
+    settle();
+    EXPECT_TRUE(page->busy());
+    EXPECT_EQ(w.find(QStringLiteral("team-2fa")), toggle.data()) << "the switch stays";
+    EXPECT_FALSE(toggle->isEnabled()) << "controls are disabled while a change runs";
+    gate.start(0);
+    awaitTask(std::move(running));
+    settle();
+    EXPECT_FALSE(page->busy());
+    EXPECT_EQ(w.find(QStringLiteral("team-2fa")), toggle.data());
+    EXPECT_TRUE(toggle->isEnabled());
+    EXPECT_EQ(w.find(QStringLiteral("member-ana@x.io")), ana.data()) << "the rows a change does not touch stay";
+}
 
 TEST(TeamPages, ANewOverviewKeepsTheMembersRowsAndTheScroll)
 {
