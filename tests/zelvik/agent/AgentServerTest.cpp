@@ -155,6 +155,7 @@ protected:
         AgentServer::shared().setRememberInTerminals(false);
         AgentServer::shared().setAlways({});
         AgentServer::shared().setQuestionTimeout(std::chrono::seconds(60));
+        AgentServer::shared().setIdleTimeout(std::chrono::minutes(10));
         path = AgentServer::shared().start();
     }
 
@@ -645,6 +646,35 @@ TEST_F(AgentServerTest, IdleClientsWithoutEndLeaveRoomForANewOne)
     EXPECT_LE(open, 128u);
     EXPECT_GE(open, 100u) << "only as many as needed are let go";
     for (const int fd : idle) ::close(fd);
+}
+
+TEST_F(AgentServerTest, AClientSilentForItsIdleTimeIsLetGoAndOneThatAsksIsServedMeanwhile)
+{
+    AgentServer::shared().setKeys({agentKey(keys.front())});
+    AgentServer::shared().setIdleTimeout(std::chrono::milliseconds(300));
+    const int silent = connectRaw();
+    const int asking = connectRaw();
+    // A listing asked for: the asking client is answered, and its idle time starts again.
+    std::string frame;
+    ssh::putAgentString(frame, std::string(1, char(ssh::agent_msg::kRequestIdentities)));
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_EQ(::send(asking, frame.data(), frame.size(), MSG_NOSIGNAL), ssize_t(frame.size()));
+    char head[4];
+    ASSERT_EQ(::recv(asking, head, 4, MSG_WAITALL), 4);
+    std::string reply(ssh::getU32(std::string_view(head, 4), 0), '\0');
+    ASSERT_EQ(::recv(asking, reply.data(), reply.size(), MSG_WAITALL), ssize_t(reply.size()));
+    EXPECT_EQ(uint8_t(reply[0]), ssh::agent_msg::kIdentitiesAnswer);
+    // Both end once silent for their idle time: their descriptors and threads go.
+    for (const int fd : {silent, asking}) {
+        pollfd p{fd, POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, 30000), 1) << "a silent client was kept";
+        char byte;
+        EXPECT_EQ(::recv(fd, &byte, 1, 0), 0);
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(300));
+    ::close(silent);
+    ::close(asking);
+    EXPECT_EQ(run({"/usr/bin/ssh-add", "-l"}).first, 0);
 }
 
 } // namespace
