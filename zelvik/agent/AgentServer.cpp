@@ -295,10 +295,11 @@ void AgentServer::acceptLoop()
         if (fd < 0) {
             if (errno != EMFILE && errno != ENFILE) continue;
             // Out of descriptors: the waiting connection is taken with the spare one and closed
-            // (poll would report it again at once, for ever), and an idle client makes room.
+            // (poll would report it again at once, for ever), and the client idle longest makes
+            // room, however few are connected: the rest of the app needs descriptors too.
             {
                 std::lock_guard lock(_mutex);
-                makeRoomLocked();
+                makeRoomLocked(true);
             }
             if (_spare >= 0) {
                 ::close(_spare);
@@ -335,7 +336,7 @@ void AgentServer::acceptLoop()
     }
 }
 
-void AgentServer::makeRoomLocked()
+void AgentServer::makeRoomLocked(bool outOfDescriptors)
 {
     std::shared_ptr<Client> oldest;
     size_t live = 0;
@@ -344,7 +345,7 @@ void AgentServer::makeRoomLocked()
         ++live;
         if (c->idle && (!oldest || c->idleSince < oldest->idleSince)) oldest = c;
     }
-    if (live < kMaxClients || !oldest) return;
+    if ((live < kMaxClients && !outOfDescriptors) || !oldest) return;
     oldest->letGo = true;
     ::shutdown(oldest->fd, SHUT_RDWR); // its thread reads the end and closes
 }

@@ -92,8 +92,9 @@ private:
     struct PinQuestion;
 
     void acceptLoop();
-    // With kMaxClients connected, the one idle longest is let go so that a new client is served.
-    void makeRoomLocked();
+    // With kMaxClients connected, or the process out of descriptors, the one idle longest is let
+    // go so that a new client is served.
+    void makeRoomLocked(bool outOfDescriptors = false);
     void serve(std::shared_ptr<Client> client);
     std::string handle(Client &client, std::string_view request);
     std::string identities();
