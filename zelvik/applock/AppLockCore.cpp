@@ -235,18 +235,16 @@ struct AppLockCore::Place {
         if (!text) return std::nullopt;
         try {
             const Json j = Json::parse(box().open(fromHex(*text), countName()));
-            return Count{j.at("gen").get<uint64_t>(), j.at("tries").get<uint32_t>(),
-                         j.at("lastWrong").get<int64_t>(), j.at("ways").get<std::string>()};
+            return Count{j.at("gen").get<uint64_t>(), j.at("tries").get<uint32_t>(), j.at("lastWrong").get<int64_t>(),
+                         j.at("ways").get<std::string>()};
         } catch (const std::exception &) {
             return std::nullopt;
         }
     }
     void writeCount(const Count &count) const
     {
-        const Json j = {{"gen", count.generation},
-                        {"tries", count.tries},
-                        {"lastWrong", count.lastWrongMs},
-                        {"ways", count.ways}};
+        const Json j = {
+            {"gen", count.generation}, {"tries", count.tries}, {"lastWrong", count.lastWrongMs}, {"ways", count.ways}};
         keys->writeValue(countName(), hexOf(box().seal(j.dump(), countName())));
     }
     uint64_t lastGeneration() const

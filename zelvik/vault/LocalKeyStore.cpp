@@ -185,8 +185,8 @@ std::optional<std::string> LocalKeyStore::readValue(const std::string &purpose)
 {
     requireValuePurpose(purpose);
     GError *raw = nullptr;
-    std::unique_ptr<gchar, PasswordFree> text(
-        secret_password_lookup_sync(schema(), nullptr, &raw, "scope", _scope.c_str(), "purpose", purpose.c_str(), nullptr));
+    std::unique_ptr<gchar, PasswordFree> text(secret_password_lookup_sync(
+        schema(), nullptr, &raw, "scope", _scope.c_str(), "purpose", purpose.c_str(), nullptr));
     std::unique_ptr<GError, ErrorFree> error(raw);
     if (error) throwNoKeyring(error.get());
     if (!text) return std::nullopt;

@@ -22,8 +22,8 @@
 #include <mutex>
 #include <poll.h>
 #include <sstream>
-#include <sys/socket.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
