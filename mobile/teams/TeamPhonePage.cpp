@@ -287,19 +287,13 @@ mobile::ModelSections::Part part(const QString &id, const QString &header, const
     return made;
 }
 
-std::optional<wire::TeamMemberItem> memberOf(const TeamService &service, const QString &email)
+// The team's member or invitation of that e-mail as the service has it now, if any.
+template<class Item>
+std::optional<Item> byEmail(const TeamService &service, std::vector<Item> wire::TeamInfo::*list, const QString &email)
 {
     if (!service.overview() || !service.overview()->team) return std::nullopt;
-    for (const auto &member : service.overview()->team->members)
-        if (fromStd(member.email) == email) return member;
-    return std::nullopt;
-}
-
-std::optional<wire::TeamInviteItem> inviteOf(const TeamService &service, const QString &email)
-{
-    if (!service.overview() || !service.overview()->team) return std::nullopt;
-    for (const auto &invite : service.overview()->team->invites)
-        if (fromStd(invite.email) == email) return invite;
+    for (const Item &item : (*service.overview()->team).*list)
+        if (fromStd(item.email) == email) return item;
     return std::nullopt;
 }
 
@@ -564,7 +558,7 @@ QWidget *TeamPhonePage::row(const kit::RowsModel &rows, int at)
         if (shown.tappable)
             tap = [self, ref] {
                 if (!self || !self->_service) return;
-                if (auto member = memberOf(*self->_service, ref)) self->memberMenu(*member);
+                if (auto member = byEmail(*self->_service, &wire::TeamInfo::members, ref)) self->memberMenu(*member);
             };
         auto *subtitle = new mobile::TextBlock(shown.detail, Ws::footnote, shown.warn ? Ws::warning : Ws::secondary, 2);
         return tile(id, line(shown.title, Ws::label), subtitle, tap, shown.tappable);
@@ -575,7 +569,7 @@ QWidget *TeamPhonePage::row(const kit::RowsModel &rows, int at)
         if (shown.tappable)
             tap = [self, ref] {
                 if (!self || !self->_service) return;
-                if (auto invite = inviteOf(*self->_service, ref)) self->inviteMenu(*invite);
+                if (auto invite = byEmail(*self->_service, &wire::TeamInfo::invites, ref)) self->inviteMenu(*invite);
             };
         return tile(id, line(shown.title, Ws::label), new mobile::TextBlock(shown.detail, Ws::footnote, Ws::secondary),
                     tap, shown.tappable);
