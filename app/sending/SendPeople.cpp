@@ -248,8 +248,8 @@ QWidget *SendPeoplePage::row(const kit::RowsModel &rows, int at)
         state = new kit::KitLabel(vt.t(QStringLiteral("notVerified")), kit::T::font(13),
                                   [] { return mobile::Ws::secondary.on(!kit::T::isLight()); });
     } else {
-        state = verifiedMark([] { return mobile::Ws::success.on(!kit::T::isLight()); }, vt.t(QStringLiteral("verified")),
-                             _language);
+        state = verifiedMark([] { return mobile::Ws::success.on(!kit::T::isLight()); },
+                             vt.t(QStringLiteral("verified")), _language);
     }
     state->setObjectName(QStringLiteral("send-person-state-") + email);
     kit::FlatButton::Options look;

@@ -99,10 +99,9 @@ void LearnedRulesPage::showForget(bool shown)
     mobile::ActionRow::Options options;
     options.destructive = true;
     options.key = QStringLiteral("settings-forget-rules");
-    _forget = new mobile::Section(
-        {new mobile::ActionRow(
-            HT(_language).t(QStringLiteral("forget")), [this] { forget(); }, options)},
-        {});
+    _forget = new mobile::Section({new mobile::ActionRow(
+                                      HT(_language).t(QStringLiteral("forget")), [this] { forget(); }, options)},
+                                  {});
     _forget->setObjectName(QStringLiteral("settings-forget-section"));
     _forgetHolder->layout()->addWidget(_forget);
 }

@@ -4,13 +4,13 @@
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
-#include "app/kit/ModelColumn.h"
-#include "app/kit/RowsModel.h"
 #include "app/kit/IconFont.h"
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
+#include "app/kit/ModelColumn.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/Rows.h"
+#include "app/kit/RowsModel.h"
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
 #include "app/sharing/ShareViews.h"
@@ -169,42 +169,17 @@ ShareManager::ShareManager(std::shared_ptr<ShareHost> host, QString language, QW
     // Each guest keeps its row as guests knock, join, ask and leave: a Let in or Give control under
     // the pointer stays. The rest of the dialog is made again only when what it shows changes.
     _guests = new kit::RowsModel(this);
-    _guestRows = new kit::ModelColumn(*_guests, [this](const kit::RowsModel &rows, int at) {
-        return guestRow(rows.value<wire::ShareGuest>(at));
-    });
+    _guestRows = new kit::ModelColumn(
+        *_guests, [this](const kit::RowsModel &rows, int at) { return guestRow(rows.value<wire::ShareGuest>(at)); });
     _guestRows->layout()->setSpacing(8);
     connect(_host.get(), &ShareHost::changed, this, &ShareManager::refresh);
     refresh();
 }
 
-QString ShareManager::shape() const
-{
-    const ShareHost &h = *_host;
-    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
-    const ShareText t(_language);
-    return QStringList{flag(h.live()),
-                       h.stopReason().value_or(QString()),
-                       h.code(),
-                       h.link().value_or(QString()),
-                       flag(h.online()),
-                       flag(h.guests().empty()),
-                       h.lineKeptBy().value_or(QStringLiteral("\n")),
-                       flag(h.confirmCommands()),
-                       flag(h.hidden()),
-                       flag(h.guestsCopy()),
-                       h.error() ? t.refusal(h.error()) : QString(),
-                       flag(h.typing().has_value()),
-                       h.name()}
-        .join(QLatin1Char('\t'));
-}
-
 void ShareManager::refresh()
 {
-    std::vector<kit::RowsModel::Row> rows;
-    if (_host->live())
-        for (const auto &g : _host->guests()) rows.push_back({QString::fromStdString(g.id), QVariant::fromValue(g)});
-    _guests->setRows(std::move(rows));
-    const QString now = shape();
+    _guests->setRows(guestRows(*_host));
+    const QString now = shareShape(*_host);
     if (now == _shape) return;
     _shape = now;
     rebuildFrame();

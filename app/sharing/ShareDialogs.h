@@ -40,8 +40,6 @@ public:
     void refresh();
 
 private:
-    // What the dialog shows besides the guests' rows; the rest is made again when it changes.
-    QString shape() const;
     void rebuildFrame();
     QWidget *hostRow();
     QWidget *guestRow(const wire::ShareGuest &guest);

@@ -92,7 +92,8 @@ TrashPage::TrashPage(app::OpenVault &vault, QWidget *parent) : QWidget(parent), 
     // Each item keeps its row while the vault changes around it (a sync, a restore elsewhere): the
     // pointer's hover, keyboard focus and the place scrolled to stay.
     _lines = new kit::RowsModel(this);
-    rows->addWidget(new kit::ModelColumn(*_lines, [this](const kit::RowsModel &model, int at) { return row(model, at); }));
+    rows->addWidget(
+        new kit::ModelColumn(*_lines, [this](const kit::RowsModel &model, int at) { return row(model, at); }));
     rows->addStretch(1);
     _list->setWidget(list);
     // setWidget fills the list with the palette's window colour; the page's paper shows instead.
@@ -116,9 +117,10 @@ void TrashPage::refresh()
     vault::AppData &data = _vault.data();
     std::vector<kit::RowsModel::Row> rows;
     for (const TrashEntry &entry : trashEntries(data, texts))
-        rows.push_back({rowId(entry), QVariant::fromValue(TrashLine{entry.key, entry.name, entry.kind,
-                                                                    texts.daysLeft(trashDaysLeft(data, entry.trashedAt)),
-                                                                    entry.canChange})});
+        rows.push_back(
+            {rowId(entry),
+             QVariant::fromValue(TrashLine{entry.key, entry.name, entry.kind,
+                                           texts.daysLeft(trashDaysLeft(data, entry.trashedAt)), entry.canChange})});
     const bool empty = rows.empty();
     _lines->setRows(std::move(rows));
     _empty->setVisible(empty);

@@ -189,8 +189,9 @@ PhoneAccountDevices::PhoneAccountDevices(QString language, std::function<void()>
     column->setContentsMargins(0, 0, 0, 0);
     // Each device keeps its row as the list is read again: a row under the finger stays.
     _section = new ModelSections([this](const kit::RowsModel &rows, int at) { return row(rows, at); });
-    _section->setHeadView([this](const QString &, const QVariant &) { return new DevicesHeader(_language, _addDevice); },
-                          [](QWidget *, const QVariant &) { return true; });
+    _section->setHeadView(
+        [this](const QString &, const QVariant &) { return new DevicesHeader(_language, _addDevice); },
+        [](QWidget *, const QVariant &) { return true; });
     column->addWidget(_section);
     refresh();
     connect(_model, &account::AccountDevices::changed, this, [this] { refresh(); });
@@ -228,8 +229,8 @@ void PhoneAccountDevices::refresh()
     if (!devices) part.rows.push_back({QStringLiteral("loading"), QVariant::fromValue(wire::AccountDevice{})});
     else
         for (const wire::AccountDevice &device : *devices)
-            part.rows.push_back({QStringLiteral("device-") + QString::fromStdString(device.id),
-                                 QVariant::fromValue(device)});
+            part.rows.push_back(
+                {QStringLiteral("device-") + QString::fromStdString(device.id), QVariant::fromValue(device)});
     std::vector<ModelSections::Part> parts;
     parts.push_back(std::move(part));
     _section->setSections(std::move(parts));
@@ -253,8 +254,7 @@ QWidget *PhoneAccountDevices::row(const kit::RowsModel &rows, int at)
         parts.subtitle = new TextBlock(t.deviceThis(), Ws::footnote.sized(13), Ws::accent, 2);
         parts.key = QStringLiteral("account-device-current");
     } else {
-        parts.subtitle =
-            new TextBlock(lastSeen(_language, device.lastSeen), Ws::footnote.sized(13), Ws::secondary, 2);
+        parts.subtitle = new TextBlock(lastSeen(_language, device.lastSeen), Ws::footnote.sized(13), Ws::secondary, 2);
         parts.trailing = new TextBlock(t.deviceSignOut(), Ws::body, Ws::danger, 1);
         parts.key = QStringLiteral("account-device-") + id;
         parts.onTap = [this, device] { askSignOut(device); };

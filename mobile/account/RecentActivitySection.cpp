@@ -277,7 +277,8 @@ RecentActivitySection::RecentActivitySection(QString language, std::function<voi
     auto *rows = new ModelRows(*_lines, [this](const kit::RowsModel &model, int at) { return row(model, at); });
     // Entries are keyed by their place: the newest is activity-0.
     rows->setPlaced([](QWidget *row, int place) {
-        if (row->property("qv-entry").toBool()) row->setObjectName(QStringLiteral("activity-") + QString::number(place));
+        if (row->property("qv-entry").toBool())
+            row->setObjectName(QStringLiteral("activity-") + QString::number(place));
     });
     Section::Options first;
     first.header = actText(l, "recentActivity");

@@ -183,8 +183,8 @@ void ActiveSessionsSheet::refresh()
         l.busy = busy;
         return kit::RowsModel::Row{id, QVariant::fromValue(l)};
     };
-    const auto part = [](const QString &id, QString header, std::vector<kit::RowsModel::Row> rows,
-                         QString footer = {}, bool footerIsError = false) {
+    const auto part = [](const QString &id, QString header, std::vector<kit::RowsModel::Row> rows, QString footer = {},
+                         bool footerIsError = false) {
         ModelSections::Part p;
         p.id = id;
         p.header = std::move(header);
@@ -212,10 +212,10 @@ void ActiveSessionsSheet::refresh()
     } else if (missing) {
         // No rows: the install help below.
     } else if (sessions.empty()) {
-        parts.push_back(part(QStringLiteral("empty"), onServer,
-                             {line(ActiveLine::empty, QStringLiteral("empty")),
-                              line(ActiveLine::newSession, QStringLiteral("new"))},
-                             t("keepNote")));
+        parts.push_back(part(
+            QStringLiteral("empty"), onServer,
+            {line(ActiveLine::empty, QStringLiteral("empty")), line(ActiveLine::newSession, QStringLiteral("new"))},
+            t("keepNote")));
         parts.push_back(refreshPart());
     } else {
         for (size_t i = 0; i < sessions.size(); ++i) {

@@ -5,10 +5,10 @@
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/KitText.h"
 #include "app/kit/ModelColumn.h"
-#include "app/kit/RowsModel.h"
 #include "app/kit/Motion.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/Rows.h"
+#include "app/kit/RowsModel.h"
 #include "app/kit/T.h"
 #include "app/sharing/service/ShareState.h"
 #include "app/sharing/service/ShareText.h"
@@ -177,38 +177,17 @@ MobileShareManager::MobileShareManager(std::shared_ptr<ShareHost> host, QString 
     // Each guest keeps its row as guests knock, join, ask and leave: the "…" under the finger
     // stays. The rest of the sheet is made again only when what it shows changes.
     _guests = new kit::RowsModel(this);
-    _guestRows = new kit::ModelColumn(*_guests, [this](const kit::RowsModel &rows, int at) {
-        return guestRow(rows.value<wire::ShareGuest>(at));
-    });
+    _guestRows = new kit::ModelColumn(
+        *_guests, [this](const kit::RowsModel &rows, int at) { return guestRow(rows.value<wire::ShareGuest>(at)); });
     _guestRows->layout()->setSpacing(6);
     connect(_host.get(), &ShareHost::changed, this, &MobileShareManager::refresh);
     refresh();
 }
 
-QString MobileShareManager::shape() const
-{
-    const ShareHost &h = *_host;
-    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
-    return QStringList{flag(h.live()),
-                       h.stopReason().value_or(QString()),
-                       h.code(),
-                       h.link().value_or(QString()),
-                       flag(h.guests().empty()),
-                       flag(h.confirmCommands()),
-                       flag(h.hidden()),
-                       flag(h.guestsCopy()),
-                       flag(h.typing().has_value()),
-                       h.name()}
-        .join(QLatin1Char('\t'));
-}
-
 void MobileShareManager::refresh()
 {
-    std::vector<kit::RowsModel::Row> rows;
-    if (_host->live())
-        for (const auto &g : _host->guests()) rows.push_back({QString::fromStdString(g.id), QVariant::fromValue(g)});
-    _guests->setRows(std::move(rows));
-    const QString now = shape();
+    _guests->setRows(guestRows(*_host));
+    const QString now = shareShape(*_host);
     if (now == _shape) return;
     _shape = now;
     rebuildFrame();

@@ -48,8 +48,6 @@ public:
     void refresh();
 
 private:
-    // What the sheet shows besides the guests' rows; the rest is made again when it changes.
-    QString shape() const;
     void rebuildFrame();
     QWidget *guestRow(const wire::ShareGuest &guest);
 

@@ -249,10 +249,11 @@ void FingerprintsPage::refresh()
     });
     std::vector<kit::RowsModel::Row> rows;
     for (const auto &known : shown)
-        rows.push_back({known->id, QVariant::fromValue(CardLine{
-                                       cardKey(*known), core::shownFromServer(::knownhosts::knownHostPlace(*known)),
-                                       core::shownFromServer(known->fingerprint),
-                                       core::shownFromServer(::knownhosts::knownHostKeyType(known->algorithm))})});
+        rows.push_back(
+            {known->id,
+             QVariant::fromValue(CardLine{cardKey(*known), core::shownFromServer(::knownhosts::knownHostPlace(*known)),
+                                          core::shownFromServer(known->fingerprint),
+                                          core::shownFromServer(::knownhosts::knownHostKeyType(known->algorithm))})});
     _cards->setRows(std::move(rows));
     const bool any = !all.empty();
     _searchShown = any;

@@ -183,8 +183,8 @@ void PanelSavedPage::refresh()
             _listed.push_back(snippet);
             part.rows.push_back(
                 {snippet->id,
-                 QVariant::fromValue(Line{savedTitle(*snippet),
-                                          snippet->label.isEmpty() ? QString() : snippet->script.trimmed()})});
+                 QVariant::fromValue(
+                     Line{savedTitle(*snippet), snippet->label.isEmpty() ? QString() : snippet->script.trimmed()})});
         }
     };
     const bool here = !lists.forThisServer.empty();

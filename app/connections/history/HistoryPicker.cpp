@@ -209,9 +209,9 @@ void HistoryPicker::refresh()
     lines.reserve(_rows.size());
     for (int i = 0; i < int(_rows.size()); ++i) {
         const app::HistoryEntry &entry = _rows[size_t(i)];
-        lines.push_back({rowId(entry), QVariant::fromValue(PickerLine{entry.command,
-                                                                      historyWhen(_controller.language(), entry.time),
-                                                                      i == _selected})});
+        lines.push_back({rowId(entry),
+                         QVariant::fromValue(PickerLine{entry.command, historyWhen(_controller.language(), entry.time),
+                                                        i == _selected})});
     }
     _lines.setRows(std::move(lines));
     _empty->setText(emptyText());

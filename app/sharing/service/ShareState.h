@@ -4,6 +4,8 @@
 // the language of the share texts, why a session cannot be shared, the guests inside, the
 // system notification of a knock, and the copied invitation link.
 
+#include "app/kit/RowsModel.h"
+
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -36,6 +38,12 @@ int guestsInsideCount(const ShareHost &host);
 // The guest of the list with the id, or none.
 std::optional<wire::ShareGuest> guestById(const std::vector<wire::ShareGuest> &list, const QString &id);
 QString guestName(const wire::ShareGuest &guest);
+
+// What a share's dialog or sheet shows besides its guests' rows, as text: they make the rest again
+// only when it changes.
+QString shareShape(const ShareHost &host);
+// The guests of a live share, by id, each row holding its ShareGuest: what the guest lists follow.
+std::vector<kit::RowsModel::Row> guestRows(const ShareHost &host);
 
 // A system notification of a knock while the app is not in front.
 void notifyKnock(const wire::ShareGuest &guest);

@@ -210,8 +210,8 @@ void SavedCommandsPage::refresh()
     std::vector<kit::RowsModel::Row> rows;
     const auto add = [&rows](const vault::ItemList<vault::Snippet> &snippets) {
         for (const auto &snippet : snippets)
-            rows.push_back({snippet->id, QVariant::fromValue(SavedLine{SavedLine::command, snippet->label,
-                                                                       snippet->script})});
+            rows.push_back(
+                {snippet->id, QVariant::fromValue(SavedLine{SavedLine::command, snippet->label, snippet->script})});
     };
     if (!lists.forThisServer.empty()) {
         rows.push_back({QStringLiteral("saved-heading-here"),

@@ -508,7 +508,9 @@ TEST(PeoplePage, AChangeToAnotherPersonKeepsARow)
         std::function<void()> change;
     } cases[] = {
         {"another person is remembered",
-         [&] { w.contacts.push_back({"cy@example.com", true, std::nullopt, true, ""}); }},
+         [&] {
+             w.contacts.push_back({"cy@example.com", true, std::nullopt, true, ""});
+         }},
         {"another person's key changed",
          [&] {
              w.out = {outgoing("o1", "pending", wire::SendKeyChange{"k", kFingerprint, true})};

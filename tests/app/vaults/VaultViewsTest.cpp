@@ -28,9 +28,9 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QPointer>
 #include <QTest>
 #include <QTimeZone>
 #include <QVBoxLayout>

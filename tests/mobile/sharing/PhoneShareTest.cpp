@@ -16,8 +16,8 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
-#include <QPointer>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 

@@ -9,8 +9,8 @@
 #include "app/connections/service/HistoryActions.h"
 #include "app/connections/service/HistoryTexts.h"
 #include "app/kit/ButtonFrame.h"
-#include "app/kit/Inspector.h"
 #include "app/kit/HoverBox.h"
+#include "app/kit/Inspector.h"
 #include "app/kit/KitText.h"
 #include "app/kit/Motion.h"
 #include "app/kit/Rows.h"
@@ -40,9 +40,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
-#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>

@@ -24,12 +24,12 @@
 #include "tests/support/Picture.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
