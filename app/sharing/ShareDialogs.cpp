@@ -178,7 +178,10 @@ ShareManager::ShareManager(std::shared_ptr<ShareHost> host, QString language, QW
 
 void ShareManager::refresh()
 {
-    _guests->setRows(guestRows(*_host));
+    std::vector<kit::RowsModel::Row> rows;
+    if (_host->live())
+        for (const auto &g : _host->guests()) rows.push_back({QString::fromStdString(g.id), QVariant::fromValue(g)});
+    _guests->setRows(std::move(rows));
     const QString now = shareShape(*_host);
     if (now == _shape) return;
     _shape = now;

@@ -186,7 +186,10 @@ MobileShareManager::MobileShareManager(std::shared_ptr<ShareHost> host, QString 
 
 void MobileShareManager::refresh()
 {
-    _guests->setRows(guestRows(*_host));
+    std::vector<kit::RowsModel::Row> rows;
+    if (_host->live())
+        for (const auto &g : _host->guests()) rows.push_back({QString::fromStdString(g.id), QVariant::fromValue(g)});
+    _guests->setRows(std::move(rows));
     const QString now = shareShape(*_host);
     if (now == _shape) return;
     _shape = now;

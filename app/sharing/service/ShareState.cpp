@@ -83,12 +83,4 @@ QString shareShape(const ShareHost &host)
         .join(QLatin1Char('\t'));
 }
 
-std::vector<kit::RowsModel::Row> guestRows(const ShareHost &host)
-{
-    std::vector<kit::RowsModel::Row> rows;
-    if (host.live())
-        for (const auto &g : host.guests()) rows.push_back({QString::fromStdString(g.id), QVariant::fromValue(g)});
-    return rows;
-}
-
 } // namespace sharing

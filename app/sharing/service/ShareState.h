@@ -4,8 +4,6 @@
 // the language of the share texts, why a session cannot be shared, the guests inside, the
 // system notification of a knock, and the copied invitation link.
 
-#include "app/kit/RowsModel.h"
-
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -42,8 +40,6 @@ QString guestName(const wire::ShareGuest &guest);
 // What a share's dialog or sheet shows besides its guests' rows, as text: they make the rest again
 // only when it changes.
 QString shareShape(const ShareHost &host);
-// The guests of a live share, by id, each row holding its ShareGuest: what the guest lists follow.
-std::vector<kit::RowsModel::Row> guestRows(const ShareHost &host);
 
 // A system notification of a knock while the app is not in front.
 void notifyKnock(const wire::ShareGuest &guest);
