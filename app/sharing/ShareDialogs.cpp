@@ -7,15 +7,14 @@
 #include "app/kit/IconFont.h"
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
-#include "app/kit/ModelColumn.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/Rows.h"
-#include "app/kit/RowsModel.h"
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
 #include "app/sharing/ShareViews.h"
 #include "app/sharing/service/ShareState.h"
 #include "app/sharing/service/ShareText.h"
+#include "app/sharing/views/GuestRows.h"
 #include "app/sharing/views/ShareQuestions.h"
 #include "data/sharing/GuestShare.h"
 #include "data/sharing/ShareHost.h"
@@ -168,24 +167,15 @@ ShareManager::ShareManager(std::shared_ptr<ShareHost> host, QString language, QW
     _column->setSpacing(8);
     // Each guest keeps its row as guests knock, join, ask and leave: a Let in or Give control under
     // the pointer stays. The rest of the dialog is made again only when what it shows changes.
-    _guests = new kit::RowsModel(this);
-    _guestRows = new kit::ModelColumn(
-        *_guests, [this](const kit::RowsModel &rows, int at) { return guestRow(rows.value<wire::ShareGuest>(at)); });
-    _guestRows->layout()->setSpacing(8);
+    _guests = new GuestRows([this](const wire::ShareGuest &guest) { return guestRow(guest); }, 8, this);
+    _guestRows = _guests->column();
     connect(_host.get(), &ShareHost::changed, this, &ShareManager::refresh);
     refresh();
 }
 
 void ShareManager::refresh()
 {
-    std::vector<kit::RowsModel::Row> rows;
-    if (_host->live())
-        for (const auto &g : _host->guests()) rows.push_back({QString::fromStdString(g.id), QVariant::fromValue(g)});
-    _guests->setRows(std::move(rows));
-    const QString now = shareShape(*_host);
-    if (now == _shape) return;
-    _shape = now;
-    rebuildFrame();
+    if (_guests->follow(*_host)) rebuildFrame();
 }
 
 void ShareManager::rebuildFrame()
@@ -204,6 +194,7 @@ void ShareManager::rebuildFrame()
     ShareHost &h = *_host;
     _column->addWidget(encryptedMark(t), 0, Qt::AlignLeft);
     if (!h.live()) {
+        _guestRows->hide();
         auto *ended = new kit::KitLabel(t.ended(h.stopReason().value_or(QStringLiteral("stopped"))), T::font(13),
                                         &T::text);
         ended->setObjectName(QStringLiteral("share-ended"));

@@ -12,10 +12,6 @@
 
 class QVBoxLayout;
 
-namespace kit {
-class ModelColumn;
-class RowsModel;
-} // namespace kit
 namespace terminal {
 class TerminalSession;
 }
@@ -25,6 +21,7 @@ struct ShareGuest;
 
 namespace sharing {
 
+class GuestRows;
 class ShareHost;
 struct GuestCommand;
 
@@ -47,9 +44,8 @@ private:
     std::shared_ptr<ShareHost> _host;
     QString _language;
     QVBoxLayout *_column = nullptr;
-    kit::RowsModel *_guests = nullptr;
-    kit::ModelColumn *_guestRows = nullptr;
-    QString _shape;
+    GuestRows *_guests = nullptr;
+    QWidget *_guestRows = nullptr;
 };
 
 // The question of a knocking guest, with the check code shown at once; it closes itself once

@@ -4,14 +4,13 @@
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/KitText.h"
-#include "app/kit/ModelColumn.h"
 #include "app/kit/Motion.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/Rows.h"
-#include "app/kit/RowsModel.h"
 #include "app/kit/T.h"
 #include "app/sharing/service/ShareState.h"
 #include "app/sharing/service/ShareText.h"
+#include "app/sharing/views/GuestRows.h"
 #include "app/sharing/views/ShareBadge.h"
 #include "app/sharing/views/ShareQuestions.h"
 #include "data/sharing/GuestShare.h"
@@ -176,24 +175,15 @@ MobileShareManager::MobileShareManager(std::shared_ptr<ShareHost> host, QString 
     column->addWidget(scroll, 1);
     // Each guest keeps its row as guests knock, join, ask and leave: the "…" under the finger
     // stays. The rest of the sheet is made again only when what it shows changes.
-    _guests = new kit::RowsModel(this);
-    _guestRows = new kit::ModelColumn(
-        *_guests, [this](const kit::RowsModel &rows, int at) { return guestRow(rows.value<wire::ShareGuest>(at)); });
-    _guestRows->layout()->setSpacing(6);
+    _guests = new ::sharing::GuestRows([this](const wire::ShareGuest &guest) { return guestRow(guest); }, 6, this);
+    _guestRows = _guests->column();
     connect(_host.get(), &ShareHost::changed, this, &MobileShareManager::refresh);
     refresh();
 }
 
 void MobileShareManager::refresh()
 {
-    std::vector<kit::RowsModel::Row> rows;
-    if (_host->live())
-        for (const auto &g : _host->guests()) rows.push_back({QString::fromStdString(g.id), QVariant::fromValue(g)});
-    _guests->setRows(std::move(rows));
-    const QString now = shareShape(*_host);
-    if (now == _shape) return;
-    _shape = now;
-    rebuildFrame();
+    if (_guests->follow(*_host)) rebuildFrame();
 }
 
 QWidget *MobileShareManager::guestRow(const wire::ShareGuest &g)

@@ -15,10 +15,6 @@ class QHBoxLayout;
 class QLineEdit;
 class QVBoxLayout;
 
-namespace kit {
-class ModelColumn;
-class RowsModel;
-} // namespace kit
 namespace wire {
 struct ShareGuest;
 }
@@ -29,6 +25,7 @@ class TerminalTheme;
 } // namespace terminal
 
 namespace sharing {
+class GuestRows;
 class GuestShare;
 class ShareHost;
 } // namespace sharing
@@ -55,9 +52,8 @@ private:
     QString _language;
     std::function<void()> _done;
     QVBoxLayout *_list = nullptr;
-    kit::RowsModel *_guests = nullptr;
-    kit::ModelColumn *_guestRows = nullptr;
-    QString _shape;
+    ::sharing::GuestRows *_guests = nullptr;
+    QWidget *_guestRows = nullptr;
 };
 
 // The strip above a shared terminal on the phone: a padlock, who types, who watches, and one
