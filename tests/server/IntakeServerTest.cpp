@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <thread>
@@ -86,6 +87,54 @@ TEST_P(IntakeServerTest, ReportsSentAtOnceAreCountedAndKeptAsEachAlone)
     std::set<std::string> ids;
     for (const json &p : pings) ids.insert(p["id"].get<std::string>());
     EXPECT_EQ(ids.size(), pings.size()) << "a ping was kept twice";
+}
+
+// What came is kept for a while only, each kind for its own time: what is past it goes as the next
+// of that kind comes, and what is still within it stays.
+TEST_P(IntakeServerTest, WhatCameIsKeptForItsTimeOnly)
+{
+    struct Kind {
+        const char *path, *list, *key;
+        int64_t days;
+        std::function<json(int)> body;
+        std::function<std::string(const json &)> name;
+    };
+    const std::vector<Kind> kinds{
+        {"/api/v1/crash/report", "/test/v1/crash-reports", "reports", 30, intakeCrash,
+         [](const json &r) { return std::to_string(r["n"].get<int64_t>()); }},
+        {"/api/v1/feedback", "/test/v1/feedback", "feedback", 365,
+         [](int n) {
+             return json{{"rating", 4},         {"kind", "idea"},         {"message", std::to_string(n)},
+                         {"email", ""},         {"app_version", "1.4.2"}, {"app_build", "57"},
+                         {"platform", "linux"}, {"os_version", "12"},     {"publish", false},
+                         {"public_name", ""}};
+         },
+         [](const json &f) { return f["message"].get<std::string>(); }},
+        {"/api/v1/usage/ping", "/test/v1/usage-pings", "pings", 400, intakePing,
+         [](const json &p) { return std::to_string(std::stoi(p["id"].get<std::string>())); }},
+    };
+    constexpr int64_t kDay = 86'400'000;
+    const auto at = [&](int64_t days) {
+        ASSERT_EQ(_server->post("/test/v1/clock", {{"offset_ms", days * kDay}}).status, 200);
+    };
+    const auto send = [&](const Kind &k, int n) {
+        const auto reply = _server->post(k.path, k.body(n));
+        EXPECT_EQ(reply.status, 200) << k.path << " " << n << ": " << reply.body;
+    };
+    const auto kept = [&](const Kind &k) {
+        std::set<std::string> names;
+        const json stored = _server->get(k.list).json();
+        for (const json &e : stored[k.key]) names.insert(k.name(e));
+        return names;
+    };
+    for (const Kind &k : kinds) send(k, 1);
+    at(29);
+    for (const Kind &k : kinds) send(k, 2);
+    for (const Kind &k : kinds) {
+        at(k.days + 1);
+        send(k, 3);
+        EXPECT_EQ(kept(k), (std::set<std::string>{"2", "3"})) << k.path;
+    }
 }
 
 } // namespace
