@@ -133,13 +133,14 @@ json Reports::feedback(store::Database &db, const json &body, const Caller &call
     // The counts stay committed whatever happens to the form; the form and what it pushes out of
     // the keeping go together.
     store::inTransaction(db, [&] {
-        db.batch({{"INSERT INTO feedback (rating, kind, message, email, app_version, app_build, platform, "
-                   "os_version, publish, public_name, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)",
-                   {rating ? store::Value(*rating) : store::Value(), kind, message, email, appVersion, appBuild,
-                    platformName, osVersion, int64_t(publish), publicName, now}},
-                  {"DELETE FROM feedback WHERE created_at < $1", {now - kFeedbackDays * kDay}},
-                  {"DELETE FROM feedback WHERE id <= (SELECT id FROM feedback ORDER BY id DESC LIMIT 1 OFFSET $1)",
-                   {kFeedbackKept}}});
+        db.batch(
+            {{"INSERT INTO feedback (rating, kind, message, email, app_version, app_build, platform, "
+              "os_version, publish, public_name, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)",
+              {rating ? store::Value(*rating) : store::Value(), kind, message, email, appVersion, appBuild,
+               platformName, osVersion, int64_t(publish), publicName, now}},
+             {"DELETE FROM feedback WHERE created_at < $1", {now - kFeedbackDays * kDay}},
+             {"DELETE FROM feedback WHERE id <= (SELECT id FROM feedback ORDER BY id DESC LIMIT 1 OFFSET $1)",
+              {kFeedbackKept}}});
     });
     return json::object();
 }

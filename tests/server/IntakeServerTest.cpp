@@ -37,6 +37,15 @@ json intakePing(int number)
             {"s", 1}};
 }
 
+// A feedback form whose message is its number.
+json intakeFeedback(int number)
+{
+    return {{"rating", 4},         {"kind", "idea"},         {"message", std::to_string(number)},
+            {"email", ""},         {"app_version", "1.4.2"}, {"app_build", "57"},
+            {"platform", "linux"}, {"os_version", "12"},     {"publish", false},
+            {"public_name", ""}};
+}
+
 // Requests of many senders are handled side by side.
 class IntakeServerTest : public ServerFixture {
 protected:
@@ -100,13 +109,13 @@ TEST_P(IntakeServerTest, EveryClientTogetherIsHeldToAnOverallCap)
         json body;
     };
     constexpr int64_t kMinute = 60'000, kHour = 60 * kMinute;
-    const json feedback{{"rating", 4},         {"kind", "idea"},     {"message", "more"},  {"email", ""},
-                        {"app_version", "1.4.2"}, {"app_build", "57"}, {"platform", "linux"}, {"os_version", "12"},
-                        {"publish", false},    {"public_name", ""}};
     const std::vector<Cap> caps{
-        {"signin-start-all", "/api/v1/signin/start", 60'000, 5 * kMinute,
+        {"signin-start-all",
+         "/api/v1/signin/start",
+         60'000,
+         5 * kMinute,
          {{"email", "anyone@example.com"}, {"a", qvsync::toBase64(qvsync::srp::clientEphemeral().publicValue)}}},
-        {"feedback-all", "/api/v1/feedback", 600, kHour, feedback},
+        {"feedback-all", "/api/v1/feedback", 600, kHour, intakeFeedback(1)},
         {"crash-all", "/api/v1/crash/report", 600, kHour, intakeCrash(1)},
         {"ping-all", "/api/v1/usage/ping", 20'000, kHour, intakePing(1)},
     };
@@ -138,13 +147,7 @@ TEST_P(IntakeServerTest, WhatCameIsKeptForItsTimeOnly)
     const std::vector<Kind> kinds{
         {"/api/v1/crash/report", "/test/v1/crash-reports", "reports", 30, intakeCrash,
          [](const json &r) { return std::to_string(r["n"].get<int64_t>()); }},
-        {"/api/v1/feedback", "/test/v1/feedback", "feedback", 365,
-         [](int n) {
-             return json{{"rating", 4},         {"kind", "idea"},         {"message", std::to_string(n)},
-                         {"email", ""},         {"app_version", "1.4.2"}, {"app_build", "57"},
-                         {"platform", "linux"}, {"os_version", "12"},     {"publish", false},
-                         {"public_name", ""}};
-         },
+        {"/api/v1/feedback", "/test/v1/feedback", "feedback", 365, intakeFeedback,
          [](const json &f) { return f["message"].get<std::string>(); }},
         {"/api/v1/usage/ping", "/test/v1/usage-pings", "pings", 400, intakePing,
          [](const json &p) { return std::to_string(std::stoi(p["id"].get<std::string>())); }},
