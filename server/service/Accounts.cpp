@@ -545,6 +545,7 @@ json Accounts::signInFinish(Database &db, const json &body, const Caller &caller
                               {"key_version", v.integer(4)},
                               {"revision", v.integer(5)}});
         const auto keys = db.one("SELECT public_key, sealed_keyset FROM accounts WHERE id = $1", {accountId});
+        if (!keys) throw store::StoreError("a signed-in account's keys are gone");
         answer = {{"m2", toBase64(session->serverProof)},
                   {"account_id", accountId},
                   {"device_id", deviceId},
