@@ -5,6 +5,7 @@
 #include "app/sessions/TabLayouts.h"
 #include "app/sessions/TabTitle.h"
 #include "app/sessions/Tabs.h"
+#include "l10n/gen/Texts.h"
 #include "core_api/ShownText.h"
 #include "data/vault/Host.h"
 #include "mobile/terminal/OverviewTexts.h"
@@ -60,7 +61,7 @@ TileLook TileLook::of(app::TabLayouts &layouts, app::TerminalTab &tab, bool curr
     const app::Reconnection *r = pane.reconnection.get();
     const bool running = r && r->running();
     TileLook look;
-    look.name = core::shownFromServer(app::workgroupTitle(tab).value_or(tab.name));
+    look.name = core::shownFromServer(app::shownTitle(tab, l10n::AppLocalizations(language)));
     look.address = pane.host() ? pane.host()->address : QString();
     look.current = current;
     look.production = layouts.isProductionPane(pane);

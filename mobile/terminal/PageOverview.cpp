@@ -9,6 +9,7 @@
 #include "app/sessions/TabLayouts.h"
 #include "app/sessions/TabTitle.h"
 #include "app/sessions/Tabs.h"
+#include "l10n/gen/Texts.h"
 #include "app/sharing/views/ShareQuestions.h"
 #include "core_api/ShownText.h"
 #include "data/sharing/ShareHost.h"
@@ -512,7 +513,7 @@ QCoro::Task<void> PageOverview::tileMenu(app::TerminalTab *tab)
     });
     if (hasHost && !shared && mobile::sharing::phoneSharing().filled()) add(pageOverviewText(lang, "share"), "share");
     add(pageOverviewText(lang, "closeSession"), "close", true);
-    const QString title = core::shownFromServer(app::workgroupTitle(*tab).value_or(tab->name));
+    const QString title = core::shownFromServer(app::shownTitle(*tab, l10n::AppLocalizations(lang)));
     const QVariant chosen = co_await PhoneDialogs::chooseAction(&_page, std::move(actions), title);
     if (!self || !chosen.isValid() || !_tabs || !app::tabAlive(*_tabs, tab)) co_return;
     const QString value = chosen.toString();

@@ -11,6 +11,7 @@
 #include "app/sessions/TerminalLook.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
+#include "core_api/ShownText.h"
 #include "data/vault/Snippet.h"
 #include "mobile/connections/history/PhoneHistoryPage.h"
 #include "mobile/kit/CodeLines.h"
@@ -265,7 +266,10 @@ QCoro::Task<void> PanelHistoryPage::menu(app::HistoryEntry entry)
     const auto alive = _alive;
     // The hold menu: a medium haptic, then the sheet titled with the command.
     Haptic::medium();
-    const QString chosen = (co_await PhoneDialogs::chooseAction(this, std::move(actions), entry.command)).toString();
+    // A command may come from a shell history file read on the server.
+    const QString chosen =
+        (co_await PhoneDialogs::chooseAction(this, std::move(actions), core::shownFromServer(entry.command)))
+            .toString();
     if (!*alive || chosen.isEmpty()) co_return;
     if (chosen == QLatin1String("run")) {
         const connhistory::HistoryServices controller = _controller;
