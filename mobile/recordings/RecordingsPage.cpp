@@ -146,9 +146,9 @@ void RecordingsPage::open(const wire::RecordingItem &item)
 {
     if (!_service) return;
     if (auto *navigator = PhoneNavigator::of(this))
-        navigator->push(_look ? new RecordingPlayerPage(*_service, item, _look->font(), _look->theme(), _language)
-                              : new RecordingPlayerPage(*_service, item, {}, terminal::TerminalTheme::defaultTheme(),
-                                                        _language));
+        navigator->push(
+            _look ? new RecordingPlayerPage(*_service, item, _look->font(), _look->theme(), _language)
+                  : new RecordingPlayerPage(*_service, item, {}, terminal::TerminalTheme::defaultTheme(), _language));
 }
 
 QCoro::Task<void> RecordingsPage::askDelete(QString id)

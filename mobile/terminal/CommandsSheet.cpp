@@ -204,7 +204,8 @@ CommandsSheet::CommandsSheet(const vault::AppData &data, Actions actions, QStrin
             // A script of several lines shows its first, cut where the rest would follow.
             if (shown == firstLine && firstLine.size() < snippet->script.size()) {
                 const QChar ellipsis(0x2026);
-                shown = metrics.elidedText(firstLine, Qt::ElideRight, kScriptWidth - metrics.horizontalAdvance(ellipsis));
+                shown = metrics.elidedText(firstLine, Qt::ElideRight,
+                                           kScriptWidth - metrics.horizontalAdvance(ellipsis));
                 if (!shown.endsWith(ellipsis)) shown += ellipsis;
             }
             auto *script = new QLabel(shown);

@@ -5,9 +5,9 @@
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabLayouts.h"
 #include "app/sessions/Tabs.h"
+#include "core_api/ShownText.h"
 #include "data/Labels.h"
 #include "l10n/gen/Texts.h"
-#include "core_api/ShownText.h"
 #include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/PhoneDialogs.h"
@@ -370,8 +370,8 @@ QCoro::Task<void> PaneStrip::paneMenu(app::TerminalPane *pane)
     actions[0].label = leftOut ? t.t(QStringLiteral("takeBack")) : t.t(QStringLiteral("leaveOut"));
     actions[0].value = !leftOut;
     actions[0].key = QStringLiteral("pane-exclude");
-    const QString title =
-        core::shownFromServer(l10n::sessionNameIn(l10n::AppLocalizations(tabs.language()), pane->session().name()));
+    const QString title = core::shownFromServer(
+        l10n::sessionNameIn(l10n::AppLocalizations(tabs.language()), pane->session().name()));
     const QVariant chosen = co_await PhoneDialogs::chooseAction(this, std::move(actions), title);
     if (!self || !chosen.isValid() || !alive() || _tab->paneIndex(pane) < 0) co_return;
     app::TabLayouts &layouts = _services;

@@ -6,11 +6,11 @@
 #include "app/kit/T.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabLayouts.h"
-#include "app/sessions/TabTitle.h"
 #include "app/sessions/Tabs.h"
-#include "l10n/gen/Texts.h"
 #include "core_api/ShownText.h"
+#include "data/Labels.h"
 #include "data/vault/Host.h"
+#include "l10n/gen/Texts.h"
 #include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/PhoneDialogs.h"
@@ -213,7 +213,7 @@ public:
         const DockColors &c = _dock->_in.colors;
         const app::TerminalPane &pane = tab->pane();
         look.empty = false;
-        look.name = core::shownFromServer(app::shownTitle(*tab, l10n::AppLocalizations(language())));
+        look.name = core::shownFromServer(l10n::sessionNameIn(l10n::AppLocalizations(language()), tab->name));
         const QString subtitle = pane.host() ? pane.host()->address : QString();
         look.state = dockStateColour(*tab, c);
         look.spinner = pane.session().state() == terminal::SessionState::connecting ||
@@ -673,7 +673,7 @@ QCoro::Task<void> chooseSession(QWidget *context, app::SessionTabs &tabs, app::T
         const auto &tab = all[i];
         if (tab->panes.empty()) continue;
         SheetAction action;
-        action.label = core::shownFromServer(app::shownTitle(*tab, names));
+        action.label = core::shownFromServer(l10n::sessionNameIn(names, tab->name));
         if (tab->pane().host()) action.detail = tab->pane().host()->address;
         action.checked = tab.get() == shown;
         action.value = int(listed.size());

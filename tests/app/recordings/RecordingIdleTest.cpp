@@ -19,9 +19,9 @@
 #include "terminal/session/TerminalSession.h"
 #include "tests/support/AwaitTask.h"
 
-#include <QLocale>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
