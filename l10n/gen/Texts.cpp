@@ -90,6 +90,7 @@ constexpr TextRow P4Rows[] = {
     {"customKeys", "Custom keys", "Teclas personalizadas", "Touches personnalisées", "Tasti personalizzati"},
     {"customKeysFooter", "A key that sends its own sequence, such as \\x02c or ^C. A Return inside it is checked on Production servers.", "Una tecla que envía su propia secuencia, como \\x02c o ^C. Un Intro dentro de ella se comprueba en los servidores de producción.", "Une touche qui envoie sa propre séquence, comme \\x02c ou ^C. Une Entrée à l'intérieur est vérifiée sur les serveurs de production.", "Un tasto che invia una sequenza propria, come \\x02c o ^C. Un Invio al suo interno viene controllato sui server di produzione."},
     {"customKeyNew", "New custom key…", "Nueva tecla personalizada…", "Nouvelle touche personnalisée…", "Nuovo tasto personalizzato…"},
+    {"customKeyNewTitle", "New custom key", "Nueva tecla personalizada", "Nouvelle touche personnalisée", "Nuovo tasto personalizzato"},
     {"customKeyNameHint", "On the key, for example Save", "En la tecla, por ejemplo Guardar", "Sur la touche, par exemple Enregistrer", "Sul tasto, ad esempio Salva"},
     {"customKeySequence", "Sequence", "Secuencia", "Séquence", "Sequenza"},
     {"customKeyBytes", "Bytes sent", "Bytes enviados", "Octets envoyés", "Byte inviati"},
@@ -527,6 +528,7 @@ QString P4::tmuxFooter() const { return table().text(_language, QStringLiteral("
 QString P4::customKeys() const { return table().text(_language, QStringLiteral("customKeys")); }
 QString P4::customKeysFooter() const { return table().text(_language, QStringLiteral("customKeysFooter")); }
 QString P4::customKeyNew() const { return table().text(_language, QStringLiteral("customKeyNew")); }
+QString P4::customKeyNewTitle() const { return table().text(_language, QStringLiteral("customKeyNewTitle")); }
 QString P4::customKeyNameHint() const { return table().text(_language, QStringLiteral("customKeyNameHint")); }
 QString P4::customKeySequence() const { return table().text(_language, QStringLiteral("customKeySequence")); }
 QString P4::customKeyBytes() const { return table().text(_language, QStringLiteral("customKeyBytes")); }
