@@ -103,6 +103,10 @@ terminal::TerminalSession *AppController::newSession(const QString &label, const
         if (!self) co_return false;
         co_return co_await self->confirmInput(q.title, q.body, q.lines, q.confirmLabel);
     };
+    session->hooks().clipboardQuestion = [self, label](QString text, wire::PasteCheck check) -> QCoro::Task<bool> {
+        if (!self) co_return false;
+        co_return co_await self->confirmClipboard(std::move(text), std::move(check), label);
+    };
     if (_asker && _asker->canAsk()) {
         const std::shared_ptr<ConnectDelegate> delegate = delegateFor(host);
         session->hooks().delegate = delegate;
@@ -182,6 +186,16 @@ std::shared_ptr<TerminalPane> AppController::paneOf(terminal::TerminalSession *s
         if (self) self->broadcastFrom(raw, bytes);
         if (const auto alive = weak.lock()) alive->typed(bytes);
     };
+    // In a plain SSH pane, the Enter of a command that starts a coding agent waits while the user
+    // chooses whether to keep the session in tmux (the alerts offer it and release the Enter).
+    if (pane->host() && pane->host()->isSsh())
+        session->hooks().onReturn = [self, weak = std::weak_ptr<TerminalPane>(pane)](const QString &line) {
+            const std::shared_ptr<TerminalPane> alive = weak.lock();
+            if (!self || !alive || !self->_alerts) return false;
+            const TerminalTab *tab = self->tabOf(alive.get());
+            const int panesInTab = tab ? int(tab->panes.size()) : 1;
+            return self->_alerts->holdReturn(alive->session(), alive->host(), panesInTab, line);
+        };
     watchForDrop(raw);
     return pane;
 }

@@ -24,13 +24,17 @@
 #include "data/vault/ProxySetting.h"
 #include "data/vault/SavedWindow.h"
 #include "data/vault/SecretRefs.h"
+#include "data/vault/SyncService.h"
 #include "data/vault/VaultRef.h"
 #include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/app/sessions/TeamVault.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/StubSyncCore.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -535,6 +539,86 @@ TEST(SessionsLook, TheControllerFollowsTheUsersThemes)
     mine.reset();
     w.c.setTheme(dawn);
     EXPECT_EQ(w.c.theme().name, QStringLiteral("Dawn")) << "the controller works alone again";
+}
+
+// The controller gives every session its questions: the production and clipboard questions for
+// all, and, in SSH panes, the hold of an Enter that starts a coding agent.
+TEST(SessionsController, SessionsGetTheirQuestionHooks)
+{
+    World w;
+    w.c.connect(w.host(QStringLiteral("web-1")));
+    w.c.openLocal();
+    const terminal::SessionHooks &ssh = w.c.tabs()[0]->pane().session().hooks();
+    const terminal::SessionHooks &local = w.c.tabs()[1]->pane().session().hooks();
+    for (const terminal::SessionHooks *hooks : {&ssh, &local}) {
+        EXPECT_TRUE(hooks->confirmInput);
+        EXPECT_TRUE(hooks->clipboardQuestion);
+    }
+    ASSERT_TRUE(ssh.onReturn);
+    EXPECT_FALSE(local.onReturn);
+    EXPECT_FALSE(ssh.onReturn(QStringLiteral("claude"))) << "a session not connected holds nothing";
+}
+
+// A program on the server asks to set the clipboard: the user sees the start of a long text, who
+// asks, its length and what the check found; a yes copies the whole (cleaned) text.
+TEST(SessionsController, AServersClipboardRequestIsAskedFirst)
+{
+    World w;
+    w.core->pasteCheck.hidden = true;
+    w.core->pasteCheck.warnings = {wire::Warning{"own", 1, "Looks odd", "", false}};
+    w.c.connect(w.host(QStringLiteral("web-1")));
+    const uint64_t id = w.c.tabs().back()->pane().session().id();
+    w.core->connect(id);
+    const std::string text(4001, 'a');
+    w.core->streams.at(id).push(wire::TerminalEventClipboard{text});
+    ASSERT_TRUE(spinUntil([&] { return w.asker->inputAsked.size() == 1; }));
+    const FakeAsker::InputQuestion &asked = w.asker->inputAsked[0];
+    EXPECT_EQ(asked.title, QStringLiteral("Copy to the clipboard?"));
+    EXPECT_EQ(asked.confirm, QStringLiteral("Copy"));
+    EXPECT_EQ(asked.text, QString(4000, QLatin1Char('a')) + QStringLiteral("..."));
+    EXPECT_EQ(asked.lines,
+              (QStringList{QStringLiteral("web-1 wants to put this text on your clipboard."),
+                           QStringLiteral("4001 characters in all. Only the start is shown here."),
+                           QStringLiteral("Looks odd"), QStringLiteral("Hidden characters will be removed.")}));
+    ASSERT_TRUE(spinUntil([&] { return QGuiApplication::clipboard()->text().size() == 4001; }));
+}
+
+// Syncing rests while the app is hidden: the vault watch stops and no pass runs; shown again, the
+// watch is back with an immediate pass. A stopped service no longer hears it.
+TEST(SessionsController, SyncRestsWhileTheAppIsHidden)
+{
+    struct WatchCountingCore final : testing_support::StubSyncCore {
+        int watches = 0;
+        int stops = 0;
+        core::EventStream<std::string> watch() override
+        {
+            ++watches;
+            return core::EventStream<std::string>();
+        }
+        void watchStop() override { ++stops; }
+    };
+    auto core = std::make_shared<WatchCountingCore>();
+    vault::AppData data;
+    AppController c{data, core};
+    c.sync().start();
+    ASSERT_TRUE(spinUntil([&] { return c.sync().state() == vault::SyncState::upToDate; }));
+    const int passes = core->syncs;
+    ASSERT_EQ(core->watches, 1);
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationHidden);
+    EXPECT_EQ(core->stops, 1);
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationSuspended);
+    EXPECT_EQ(core->stops, 1) << "paused once";
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(core->watches, 2);
+    ASSERT_TRUE(spinUntil([&] { return core->syncs == passes + 1 && !c.sync().passRunning(); }));
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_EQ(core->stops, 1) << "a window without focus is still shown";
+    c.sync().stop();
+    const int stopsAfterStop = core->stops;
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationHidden);
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(core->stops, stopsAfterStop);
+    EXPECT_EQ(core->watches, 2);
 }
 
 // The display is held awake only while the setting is on, a terminal tab is in front and the app

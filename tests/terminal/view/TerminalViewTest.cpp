@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -165,6 +166,36 @@ TEST(TerminalViewGuard, ADangerousReturnOnProductionIsAskedAndALaterLineHeldBack
     EXPECT_EQ(asked[0].title, QStringLiteral("Run this on production?"));
     EXPECT_EQ(asked[0].lines.value(0), QStringLiteral("On web-1"));
     EXPECT_EQ(f.sent(), QByteArray("rm -rf /")) << "the refused Return and the line after it are not sent";
+}
+
+// The core words its warnings in English; the question shows them in the locale's language, and a
+// warning the table does not know keeps the core's words.
+TEST(TerminalViewGuard, WarningLinesReadInTheLocalesLanguage)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    ViewFixture f;
+    f.session.settings().production = true;
+    f.core->pasteCheck.warnings = {
+        wire::Warning{"guard.rm-recursive-force", 1, "Recursive forced delete", "Everything goes.", true},
+        wire::Warning{"own-rule", 1, "Deletes everything", "", true}};
+    std::vector<InputGuard::Question> asked;
+    f.session.hooks().confirmInput = [&](InputGuard::Question q) -> QCoro::Task<bool> {
+        asked.push_back(q);
+        co_return false;
+    };
+    QGuiApplication::clipboard()->setText(QStringLiteral("rm -rf ./build"));
+    QTest::keyClick(&f.view, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    QLocale::setDefault(before);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, QStringLiteral("Incollare questo testo?"));
+    EXPECT_EQ(asked[0].lines,
+              (QStringList{QStringLiteral("Su web-1"),
+                           QStringLiteral("Eliminazione ricorsiva forzata. Tutto ciò che sta sotto la destinazione "
+                                          "viene eliminato senza chiedere."),
+                           QStringLiteral("Deletes everything")}));
+    EXPECT_TRUE(f.sent().isEmpty());
 }
 
 TEST(TerminalViewGuard, EveryPasteIsCleanedEvenWithoutAConfirmation)
