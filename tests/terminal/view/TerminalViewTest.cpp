@@ -369,6 +369,24 @@ TEST(TerminalViewPointer, LinksShowOnHoverAndOpenOnControlClick)
     QCoreApplication::processEvents();
     EXPECT_EQ(browsed, QStringLiteral("https://example.com/docs"));
     EXPECT_EQ(f.core->named("selectClear").size(), 1u) << "reading the link's text leaves no selection";
+
+    // A link whose text shows another address asks first, in the locale's language.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    std::vector<InputGuard::Question> questions;
+    f.session.hooks().confirmInput = [&](InputGuard::Question q) -> QCoro::Task<bool> {
+        questions.push_back(q);
+        co_return false;
+    };
+    browsed.clear();
+    f.core->selection = "https://bank.example";
+    QTest::mouseClick(&f.view, Qt::LeftButton, Qt::ControlModifier, f.cellCentre(2, 1));
+    QCoreApplication::processEvents();
+    QLocale::setDefault(before);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].title, QStringLiteral("Ouvrir ce lien ?"));
+    EXPECT_EQ(questions[0].confirmLabel, QStringLiteral("Ouvrir"));
+    EXPECT_TRUE(browsed.isEmpty()) << "declined";
 }
 
 TEST(TerminalViewTouch, ArrowsDoubleTapAndLongPress)
