@@ -419,11 +419,7 @@ QCoro::Task<void> AppController::openTelnet(QPointer<terminal::TerminalSession> 
         script.reset();
     } else if (script && session->settings().production) {
         if (auto warning = _core->checkCommand(str(*script))) {
-            QStringList lines;
-            lines << QString::fromStdString(warning->title);
-            const auto runThisOnProduction = QString::fromUtf8("Run this on production?");
-            const auto runIt = QString::fromUtf8("Run it");
-            const bool run = co_await confirmInput(runThisOnProduction, *script, lines, runIt);
+            const bool run = co_await confirmProductionRun(*script, *warning);
             if (!session || session->disposed() || !self) co_return;
             if (!run) script.reset();
         }
@@ -516,11 +512,7 @@ void AppController::runStartupWhenConnected(terminal::TerminalSession *session,
                QString script) -> QCoro::Task<void> {
                 if (target->settings().production) {
                     if (auto warning = self->_core->checkCommand(script.toStdString())) {
-                        QStringList lines;
-                        lines << QString::fromStdString(warning->title);
-                        const auto runThisOnProduction = QString::fromUtf8("Run this on production?");
-                        const auto runIt = QString::fromUtf8("Run it");
-                        const bool run = co_await self->confirmInput(runThisOnProduction, script, lines, runIt);
+                        const bool run = co_await self->confirmProductionRun(script, *warning);
                         if (!run) co_return;
                     }
                 }

@@ -608,6 +608,13 @@ QCoro::Task<bool> AppController::confirmInput(QString title, QString text, QStri
     co_return co_await asker->askBeforeInput(std::move(title), std::move(text), std::move(lines), std::move(confirm));
 }
 
+QCoro::Task<bool> AppController::confirmProductionRun(QString script, wire::Warning warning)
+{
+    const terminal::GuardTexts &texts = terminal::GuardTexts::of(_language);
+    const QStringList lines{agents::DT(_language).line(warning)};
+    co_return co_await confirmInput(texts.runQuestion, std::move(script), lines, texts.runButton);
+}
+
 QCoro::Task<bool> AppController::confirmClipboard(QString text, wire::PasteCheck check, QString server)
 {
     // The question reads in the user's language; the text is shown by its start when long.

@@ -24,6 +24,7 @@
 #include "data/vault/ProxySetting.h"
 #include "data/vault/SavedWindow.h"
 #include "data/vault/SecretRefs.h"
+#include "data/vault/Snippet.h"
 #include "data/vault/SyncService.h"
 #include "data/vault/VaultRef.h"
 #include "terminal/TerminalRenderer.h"
@@ -581,6 +582,37 @@ TEST(SessionsController, AServersClipboardRequestIsAskedFirst)
                            QStringLiteral("4001 characters in all. Only the start is shown here."),
                            QStringLiteral("Looks odd"), QStringLiteral("Hidden characters will be removed.")}));
     ASSERT_TRUE(spinUntil([&] { return QGuiApplication::clipboard()->text().size() == 4001; }));
+}
+
+// A host's start-up text that the command check warns of is asked for on a production host, in
+// the user's language with the warning's line from the danger texts; declined, it is not typed.
+TEST(SessionsController, AWarnedStartUpTextAsksInTheUsersLanguage)
+{
+    World w;
+    w.c.setLanguage(QStringLiteral("it"));
+    auto snippet = std::make_shared<vault::Snippet>();
+    snippet->script = QStringLiteral("rm -rf ./build");
+    w.data.snippets.push_back(snippet);
+    auto host = w.host(QStringLiteral("web-1"));
+    host->environment = QStringLiteral("production");
+    host->ssh.startupSnippetId = snippet->id;
+    w.controllerCore->warning =
+        wire::Warning{"guard.rm-recursive-force", 1, "Recursive forced delete", "Everything goes.", true};
+    w.asker->answer = false;
+    w.c.connect(host);
+    const uint64_t id = w.c.tabs().back()->pane().session().id();
+    w.core->connect(id);
+    ASSERT_TRUE(spinUntil([&] { return w.c.tabs().back()->pane().session().state() ==
+                                       terminal::SessionState::connected; }));
+    w.clock->advance(app::Openers::startupDelayMs);
+    ASSERT_TRUE(spinUntil([&] { return w.asker->inputAsked.size() == 1; }));
+    const FakeAsker::InputQuestion &asked = w.asker->inputAsked[0];
+    EXPECT_EQ(asked.title, QStringLiteral("Eseguire in produzione?"));
+    EXPECT_EQ(asked.confirm, QStringLiteral("Esegui"));
+    EXPECT_EQ(asked.lines, QStringList{QStringLiteral("Eliminazione ricorsiva forzata. Tutto ciò che sta sotto la "
+                                                      "destinazione viene eliminato senza chiedere.")});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.core->writes[id].contains("rm -rf")) << "declined, nothing is typed";
 }
 
 // Syncing rests while the app is hidden: the vault watch stops and no pass runs; shown again, the
