@@ -55,8 +55,7 @@ void Arrivals::update(const QStringList &keys)
     for (const QString &key : added) _runs.insert(key, run);
     connect(run, &QVariantAnimation::valueChanged, this, &Arrivals::advanced);
     connect(run, &QVariantAnimation::finished, this, [this, run] {
-        for (auto it = _runs.begin(); it != _runs.end();)
-            it = it.value() == run ? _runs.erase(it) : std::next(it);
+        for (auto it = _runs.begin(); it != _runs.end();) it = it.value() == run ? _runs.erase(it) : std::next(it);
         run->deleteLater();
         Q_EMIT advanced();
     });

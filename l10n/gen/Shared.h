@@ -110,6 +110,8 @@ inline constexpr SharedText forgetHabits{"Forget learned habits", "Olvidar los h
 inline constexpr SharedText forgetHabitsText{"Next-command suggestions start over. Your command history stays.", "Las sugerencias del siguiente comando empiezan de cero. Tu historial de comandos se queda.", "Les suggestions de la commande suivante repartent de zéro. Votre historique des commandes reste.", "I suggerimenti del comando successivo ripartono da zero. La cronologia dei comandi resta."};
 inline constexpr SharedText fromCloud{"From the cloud", "Desde la nube", "Depuis le cloud", "Dal cloud"};
 inline constexpr SharedText fromGroup{"From group: {value}", "Del grupo: {value}", "Du groupe : {value}", "Dal gruppo: {value}"};
+inline constexpr SharedText keepDefaultSeconds{"Default ({n} s)", "Predeterminado ({n} s)", "Par défaut ({n} s)", "Predefinito ({n} s)"};
+inline constexpr SharedText keepDefaultOff{"Default (off)", "Predeterminado (desactivado)", "Par défaut (désactivé)", "Predefinito (disattivato)"};
 inline constexpr SharedText goToVaults{"Go to Vaults", "Ir a Bóvedas", "Aller aux coffres", "Vai alle casseforti"};
 inline constexpr SharedText groupEmptyTitle{"This group is empty", "Este grupo está vacío", "Ce groupe est vide", "Questo gruppo è vuoto"};
 inline constexpr SharedText groupLoginNote{"Servers in this group sign in this way when they have no login of their own.", "Los servidores de este grupo acceden así cuando no tienen acceso propio.", "Les serveurs de ce groupe se connectent ainsi quand ils n’ont pas d’identifiant propre.", "I server di questo gruppo accedono così quando non hanno un accesso proprio."};

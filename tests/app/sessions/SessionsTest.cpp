@@ -596,21 +596,22 @@ TEST(SessionsController, AWarnedStartUpTextAsksInTheUsersLanguage)
     auto host = w.host(QStringLiteral("web-1"));
     host->environment = QStringLiteral("production");
     host->ssh.startupSnippetId = snippet->id;
-    w.controllerCore->warning =
-        wire::Warning{"guard.rm-recursive-force", 1, "Recursive forced delete", "Everything goes.", true};
+    w.controllerCore->warning = wire::Warning{"guard.rm-recursive-force", 1, "Recursive forced delete",
+                                              "Everything goes.", true};
     w.asker->answer = false;
     w.c.connect(host);
     const uint64_t id = w.c.tabs().back()->pane().session().id();
     w.core->connect(id);
-    ASSERT_TRUE(spinUntil([&] { return w.c.tabs().back()->pane().session().state() ==
-                                       terminal::SessionState::connected; }));
+    ASSERT_TRUE(
+        spinUntil([&] { return w.c.tabs().back()->pane().session().state() == terminal::SessionState::connected; }));
     w.clock->advance(app::Openers::startupDelayMs);
     ASSERT_TRUE(spinUntil([&] { return w.asker->inputAsked.size() == 1; }));
     const FakeAsker::InputQuestion &asked = w.asker->inputAsked[0];
     EXPECT_EQ(asked.title, QStringLiteral("Eseguire in produzione?"));
     EXPECT_EQ(asked.confirm, QStringLiteral("Esegui"));
-    EXPECT_EQ(asked.lines, QStringList{QStringLiteral("Eliminazione ricorsiva forzata. Tutto ciò che sta sotto la "
-                                                      "destinazione viene eliminato senza chiedere.")});
+    EXPECT_EQ(asked.lines,
+              QStringList{QStringLiteral("Eliminazione ricorsiva forzata. Tutto ciò che sta sotto la "
+                                         "destinazione viene eliminato senza chiedere.")});
     QCoreApplication::processEvents();
     EXPECT_FALSE(w.core->writes[id].contains("rm -rf")) << "declined, nothing is typed";
 }
@@ -830,20 +831,26 @@ TEST(SessionsOpen, OtherProtocolsSayWhyTheyDoNotStart)
 
 TEST(SessionsReconnect, StatusLinesAndKeepaliveLabels)
 {
+    const QString en = QStringLiteral("en");
     Reconnection r;
     r.nextAtMs = 10'000;
     EXPECT_EQ(r.secondsLeft(7'800), 3) << "2.2 s left shows 3";
-    EXPECT_EQ(reconnectStatusText(r, 7'800), QStringLiteral("Trying again in 3 s. Nothing you type is sent."));
+    EXPECT_EQ(reconnectStatusText(r, 7'800, en), QStringLiteral("Trying again in 3 s. Nothing you type is sent."));
     r.attempting = true;
-    EXPECT_EQ(reconnectStatusText(r, 7'800), QStringLiteral("Reconnecting..."));
+    EXPECT_EQ(reconnectStatusText(r, 7'800, en), QStringLiteral("Reconnecting..."));
     r.gaveUp = true;
-    EXPECT_EQ(reconnectStatusText(r, 0), QStringLiteral("Could not reconnect. Check the network and try again."));
+    EXPECT_EQ(reconnectStatusText(r, 0, en), QStringLiteral("Could not reconnect. Check the network and try again."));
     r.stop = ReconnectStop::login;
-    EXPECT_EQ(reconnectStatusText(r, 0), QStringLiteral("This server asks you to sign in. Press Reconnect to do it."));
-    EXPECT_EQ(keepaliveChoiceName(std::nullopt, 30, 15), QStringLiteral("From group: 30 s"));
-    EXPECT_EQ(keepaliveChoiceName(0, std::nullopt, 15), QStringLiteral("Off"));
-    EXPECT_EQ(keepaliveChoiceName(std::nullopt, std::nullopt, 15), QStringLiteral("Default (15 s)"));
-    EXPECT_EQ(keepaliveChoiceName(std::nullopt, std::nullopt, 0), QStringLiteral("Default (off)"));
+    EXPECT_EQ(reconnectStatusText(r, 0, en),
+              QStringLiteral("This server asks you to sign in. Press Reconnect to do it."));
+    EXPECT_EQ(keepaliveChoiceName(en, std::nullopt, 30, 15), QStringLiteral("From group: 30 s"));
+    EXPECT_EQ(keepaliveChoiceName(en, 0, std::nullopt, 15), QStringLiteral("Off"));
+    EXPECT_EQ(keepaliveChoiceName(en, std::nullopt, std::nullopt, 15), QStringLiteral("Default (15 s)"));
+    EXPECT_EQ(keepaliveChoiceName(en, std::nullopt, std::nullopt, 0), QStringLiteral("Default (off)"));
+    // The other languages have their own words; the number and " s" stay.
+    EXPECT_EQ(keepaliveChoiceName(QStringLiteral("fr"), std::nullopt, 30, 15), QStringLiteral("Du groupe\u00a0: 30 s"));
+    EXPECT_EQ(reconnectStatusText(r, 0, QStringLiteral("it-IT")),
+              QStringLiteral("Questo server ti chiede di accedere. Premi Riconnetti per farlo."));
 }
 
 TEST(SessionsAfterConnecting, DetectsTheSystemProbesOnceASecondAndHoldsLogins)
