@@ -321,6 +321,7 @@ constexpr TextRow SettingsTextsRows[] = {
     {"crashReports", "Share anonymous crash reports", "Compartir informes de fallos anónimos", "Partager des rapports de plantage anonymes", "Condividi rapporti di crash anonimi"},
     {"crashReportsInfo", "After an error: version, system and where it happened.", "Tras un error: versión, sistema y dónde ocurrió.", "Après une erreur : version, système et endroit où elle s'est produite.", "Dopo un errore: versione, sistema e punto in cui è avvenuto."},
     {"security", "Security", "Seguridad", "Sécurité", "Sicurezza"},
+    {"securityMoreHint", "Verification code, people you sent copies to", "Código de verificación, personas a las que enviaste copias", "Code de vérification, personnes à qui vous avez envoyé des copies", "Codice di verifica, persone a cui hai inviato copie"},
     {"checks", "Checks", "Comprobaciones", "Vérifications", "Controlli"},
     {"checking", "Checking…", "Comprobando…", "Vérification…", "Controllo in corso…"},
     {"noIssues", "No issues", "Sin problemas", "Aucun problème", "Nessun problema"},
@@ -787,6 +788,7 @@ QString SettingsTexts::usageStatsInfo() const { return table().text(_language, Q
 QString SettingsTexts::crashReports() const { return table().text(_language, QStringLiteral("crashReports")); }
 QString SettingsTexts::crashReportsInfo() const { return table().text(_language, QStringLiteral("crashReportsInfo")); }
 QString SettingsTexts::security() const { return table().text(_language, QStringLiteral("security")); }
+QString SettingsTexts::securityMoreHint() const { return table().text(_language, QStringLiteral("securityMoreHint")); }
 QString SettingsTexts::checks() const { return table().text(_language, QStringLiteral("checks")); }
 QString SettingsTexts::checking() const { return table().text(_language, QStringLiteral("checking")); }
 QString SettingsTexts::noIssues() const { return table().text(_language, QStringLiteral("noIssues")); }

@@ -382,7 +382,7 @@ private:
     QString _language;
 };
 
-// The text table SettingsTexts: 72 keys in English, Spanish, French and Italian.
+// The text table SettingsTexts: 73 keys in English, Spanish, French and Italian.
 class SettingsTexts final {
 public:
     // The table in the language of a code or locale tag ("fr-CA" speaks French), else English.
@@ -409,6 +409,7 @@ public:
     QString crashReports() const;
     QString crashReportsInfo() const;
     QString security() const;
+    QString securityMoreHint() const;
     QString checks() const;
     QString checking() const;
     QString noIssues() const;
