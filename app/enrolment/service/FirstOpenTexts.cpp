@@ -1,6 +1,7 @@
 #include "app/enrolment/service/FirstOpenTexts.h"
 
 #include "core_api/ShownText.h"
+#include "data/account/AccountErrors.h"
 #include "data/account/GoogleSignIn.h"
 #include "data/enrolment/CodeWait.h"
 #include "data/enrolment/EnrolErrors.h"
@@ -81,6 +82,9 @@ constexpr l10n::TextRow firstOpenRows[] = {
     l10n::rowOf("existingText", l10n::shared::existingText),
     {"createLinkInApp", "New here? Create account", "¿Eres nuevo? Crea una cuenta", "Nouveau ici ? Créez un compte", "Sei nuovo? Crea un account"},
     l10n::rowOf("pWrongVault", l10n::shared::pWrongVault),
+    {"ssoConfirmedText", "%1 confirmed %2. Enter your vault password to open the vault on this device.", "%1 confirmó %2. Escribe tu contraseña de la bóveda para abrirla en este dispositivo.", "%1 a confirmé %2. Saisissez votre mot de passe du coffre pour l'ouvrir sur cet appareil.", "%1 ha confermato %2. Inserisci la password della cassaforte per aprirla su questo dispositivo."},
+    {"ssoCancel", "Cancel", "Cancelar", "Annuler", "Annulla"},
+    {"pSsoTimeout", "No answer in time. Try again.", "No hubo respuesta a tiempo. Vuelve a intentarlo.", "Pas de réponse à temps. Réessayez.", "Nessuna risposta in tempo. Riprova."},
     {"signInErrorGeneric", "The device could not be added. Try again.", "No se pudo añadir el dispositivo. Vuelve a intentarlo.", "L'appareil n'a pas pu être ajouté. Réessayez.", "Impossibile aggiungere il dispositivo. Riprova."},
 };
 // clang-format on
@@ -162,11 +166,11 @@ FirstOpenTexts filled(const QString &language)
     t.createLinkInApp = text("createLinkInApp");
     t.pWrongVault = text("pWrongVault");
     t.signInErrorGeneric = text("signInErrorGeneric");
+    t.ssoConfirmedText = text("ssoConfirmedText");
+    t.ssoCancel = text("ssoCancel");
+    t.pSsoTimeout = text("pSsoTimeout");
     return t;
 }
-
-// The words of a refusal without its code, cleaned as server text.
-QString detailOf(const core::Failure &failure) { return core::shownFromServer(failure.detailOrText()).trimmed(); }
 
 // The words for a failure of sign-in with another device, by its refusal code.
 // clang-format off
@@ -224,10 +228,13 @@ std::optional<QString> firstOpenProblemText(const QString &language, const First
     case FirstOpenProblem::wrongVaultPassword:
         return t.pWrongVault;
     case FirstOpenProblem::sso:
+        if (c.ssoFailure() == QLatin1String("timeout")) return t.pSsoTimeout;
         return account::ssoProblemText(language, account::SsoProvider::google, c.ssoFailure());
     case FirstOpenProblem::server:
         if (const auto note = codeWaitNote(language, c.wait())) return note;
-        return detailOf(c.error());
+        // Only the refusal's code picks the words; the server's own detail is never shown.
+        if (c.error().text.isEmpty() && !c.error().refusal) return QString();
+        return account::errorText(language, c.error());
     case FirstOpenProblem::serverAddress:
         return t.pServer;
     }

@@ -27,6 +27,9 @@ struct FirstOpenTexts {
     QString pEmail, pCode, pShort, pWeak, pDiffer, pTotpAccount, pTotpWrong, pTotp, pKeyTypo, pDeletion, pNotRecognized,
         pWrongVault, pServer;
     QString signInErrorGeneric;
+    // Single sign-on: the sign-in text once the provider confirmed the e-mail ("%1" the provider,
+    // "%2" the e-mail), the button that ends a waiting run, the run that got no answer in time.
+    QString ssoConfirmedText, ssoCancel, pSsoTimeout;
 
     static const FirstOpenTexts &of(const QString &language);
     // "Sign in as …?" and the other texts with a value.

@@ -9,6 +9,7 @@
 #include "app/kit/QrCodeView.h"
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
+#include "core_api/ShownText.h"
 #include "data/NavSections.h"
 #include "data/enrolment/CodeWait.h"
 #include "data/enrolment/KitTexts.h"
@@ -183,6 +184,8 @@ QString PhoneFirstOpenView::shape() const
     QString key = QString::number(int(_c.step()));
     if (_approving && _c.step() == FirstOpenStep::secretKey) key += QStringLiteral("/approve");
     key += _c.ssoAvailable() ? QLatin1Char('g') : QLatin1Char('-');
+    key += _c.ssoWaiting() ? QLatin1Char('w') : QLatin1Char('-');
+    key += _c.ssoConfirmed() ? QLatin1Char('c') : QLatin1Char('-');
     key += _c.totpNeeded() ? QLatin1Char('t') : QLatin1Char('-');
     key += _c.keyKept() ? QLatin1Char('k') : QLatin1Char('-');
     key += _c.problem() == FirstOpenProblem::deletionScheduled ? QLatin1Char('d') : QLatin1Char('-');
@@ -558,8 +561,9 @@ QWidget *PhoneFirstOpenView::signInStep()
     if (_c.keyKept())
         retype = link(
             QStringLiteral("login-retype-key"), _t.keyRetype, [this] { _c.retypeKey(); }, true);
+    const QString about = _c.ssoConfirmed() ? _t.ssoConfirmedText.arg(QStringLiteral("Google"), core::shownFromServer(_c.email())) : _t.signInText;
     auto *page = frame(
-        QStringLiteral("sign-in-step"), _t.signInTitle, _t.signInText, [this] { _c.back(); },
+        QStringLiteral("sign-in-step"), _t.signInTitle, about, [this] { _c.back(); },
         {email, password, totp, server, problem, nullptr, main, retype, device, google, create, cantSignInLink});
     if (!_c.email().isEmpty()) QTimer::singleShot(0, password, [password] { password->editor()->setFocus(); });
     return page;
@@ -897,7 +901,8 @@ void PhoneFirstOpenView::updateStartOver()
 
 QWidget *PhoneFirstOpenView::googleButton()
 {
-    if (!_c.ssoAvailable()) return nullptr;
+    // Once the provider confirmed the e-mail, the vault password is all that is left to type.
+    if (!_c.ssoAvailable() || _c.ssoConfirmed()) return nullptr;
     account::SsoButtons::Options options;
     options.googleLabel = startOverTexts(_language).google;
     options.onGoogle = [this] { _c.continueWithGoogle(); };
@@ -905,7 +910,21 @@ QWidget *PhoneFirstOpenView::googleButton()
     auto *buttons = new account::SsoButtons(options);
     buttons->setObjectName(QStringLiteral("first-open-sso"));
     _parts.busyOff.push_back(buttons);
-    return buttons;
+    if (!_c.ssoWaiting()) return buttons;
+    // A run waiting on the browser can always be ended here, busy as the wizard is.
+    auto *block = new QWidget;
+    auto *column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(buttons);
+    kit::FlatButton::Options cancelOptions;
+    cancelOptions.height = 44;
+    cancelOptions.tone = kit::ButtonTone::secondary;
+    auto *cancel = new kit::FlatButton(_t.ssoCancel, [this] { _c.cancelSso(); }, cancelOptions);
+    cancel->setExpand(true);
+    cancel->setObjectName(QStringLiteral("sso-cancel"));
+    column->addWidget(cancel);
+    return block;
 }
 
 void PhoneFirstOpenView::beginRecover()
