@@ -1,0 +1,66 @@
+// Where the desktop shell the root makes for an opened vault puts the vault's notices: across the
+// top of the main area, the repaired and save-problem notices over the keys waiting for
+// verification, the refused items under them, right over the main area; the menu bar stays above
+// all of them.
+
+#include "app/AppRoot.h"
+#include "app/channels/BinaryMessenger.h"
+#include "app/keys/KeyWaitBar.h"
+#include "app/lock/service/AppLock.h"
+#include "app/sessions/AppController.h"
+#include "app/shell/StartUp.h"
+#include "app/vaults/VaultNotices.h"
+#include "core_api/Zelvik.h"
+#include "data/vault/AppData.h"
+#include "mobile/kit/FormFactor.h"
+#include "tests/support/AwaitTask.h"
+
+#include <QDir>
+#include <QMainWindow>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(NoticesPlace, TheDesktopStacksTheVaultsNoticesAroundTheKeysWaitingOverTheMainArea)
+{
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    qputenv("QUORVANE_APP_SUPPORT", runtime.filePath(QStringLiteral("support")).toUtf8());
+    QDir().mkpath(runtime.filePath(QStringLiteral("support")));
+    if (!core::Zelvik::instance().isInitialised()) testing_support::awaitTask(core::Zelvik::instance().init());
+    channels::BinaryMessenger hostEnd, appEnd;
+    channels::BinaryMessenger::pair(hostEnd, appEnd);
+    QMainWindow window;
+    app::joinAreas({&window, &appEnd});
+    qputenv(mobile::FormFactor::kVariable, "desktop");
+    vault::AppData data;
+    auto controller = std::make_unique<app::AppController>(data);
+    controller->setAppLock(new app::AppLock(controller.get()));
+    std::unique_ptr<QWidget> shown(shell::shellFactory()(*controller, &window));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(qobject_cast<vaults::VaultNotices *>(shown.get()), nullptr) << "the notices wrap the main area only";
+
+    QWidget *main = shown->findChild<QWidget *>(QStringLiteral("shell-side"));
+    ASSERT_NE(main, nullptr);
+    // From the main area outwards.
+    std::vector<QString> layers;
+    for (QWidget *up = main->parentWidget(); up && up != shown.get(); up = up->parentWidget()) {
+        if (qobject_cast<vaults::VaultNotices *>(up)) layers.push_back(QStringLiteral("notices"));
+        else if (qobject_cast<keys::KeyWaitBar *>(up)) layers.push_back(QStringLiteral("keys waiting"));
+    }
+    EXPECT_EQ(layers, (std::vector<QString>{QStringLiteral("notices"), QStringLiteral("keys waiting"),
+                                            QStringLiteral("notices")}));
+    if (QWidget *menus = shown->findChild<QWidget *>(QStringLiteral("menu-bar"))) {
+        for (QWidget *up = menus->parentWidget(); up; up = up->parentWidget()) {
+            EXPECT_EQ(qobject_cast<vaults::VaultNotices *>(up), nullptr) << "the menu bar stands above the notices";
+        }
+    }
+    shown.reset();
+    controller.reset();
+    qunsetenv(mobile::FormFactor::kVariable);
+}
+
+} // namespace
