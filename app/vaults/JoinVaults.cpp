@@ -2,6 +2,8 @@
 
 #include "app/hosts/HostsPageHooks.h"
 #include "app/hosts/TagChips.h"
+#include "app/keys/KeychainRequests.h"
+#include "app/kit/EntryEditing.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/OpenVault.h"
 #include "app/shell/AppShell.h"
@@ -9,6 +11,7 @@
 #include "app/shell/ShellRail.h"
 #include "app/shell/StartUp.h"
 #include "app/shell/seams/ShellSeams.h"
+#include "app/snippets/commands/SnippetsPage.h"
 #include "app/vaults/ConflictsView.h"
 #include "app/vaults/TrashPage.h"
 #include "app/vaults/VaultMenu.h"
@@ -43,7 +46,7 @@ void openRefusedPhone(app::AppController &controller, mobile::PhoneShell &phone,
 
 // A refused line's item on the desktop: the trash when it lies there, a server or a group in its
 // form, where what was refused can be fixed, else the section of its kind.
-void openRefusedDesk(app::SessionTabs &tabs, const RefusedLine &line)
+void openRefusedDesk(app::SessionTabs &tabs, app::OpenVault &vault, const RefusedLine &line)
 {
     const vault::Conflicts::Target &t = line.target;
     if (line.inTrash) {
@@ -58,11 +61,23 @@ void openRefusedDesk(app::SessionTabs &tabs, const RefusedLine &line)
         hosts::PageLink::of(tabs).openItem(t.group);
         return;
     }
-    const app::VaultSection section = t.identity || t.key ? app::VaultSection::keychain
-        : t.snippet                                       ? app::VaultSection::snippets
-        : t.rule                                          ? app::VaultSection::portForwarding
-        : t.knownHost                                     ? app::VaultSection::knownHosts
-                                                          : app::VaultSection::workgroups;
+    // Keys, logins and commands open in their page's inspector.
+    if (t.key) {
+        keys::KeychainRequests::open(tabs, vault, t.key);
+        return;
+    }
+    if (t.identity) {
+        keys::KeychainRequests::open(tabs, vault, t.identity);
+        return;
+    }
+    if (t.snippet) {
+        tabs.showVault(app::VaultSection::snippets);
+        snippets::SnippetsPage::openRequests(vault).request(t.snippet);
+        return;
+    }
+    const app::VaultSection section = t.rule ? app::VaultSection::portForwarding
+        : t.knownHost                        ? app::VaultSection::knownHosts
+                                             : app::VaultSection::workgroups;
     tabs.showVault(section);
 }
 
@@ -79,11 +94,12 @@ public:
     QWidget *below(shell::ShellServices services, QWidget *main) override
     {
         app::SessionTabs &tabs = services.get<app::SessionTabs>();
-        QPointer<QObject> alive(&services.get<app::OpenVault>().lifetime());
+        app::OpenVault &vault = services.get<app::OpenVault>();
+        QPointer<QObject> alive(&vault.lifetime());
         return new VaultNotices(
-            services.get<app::OpenVault>(), main, false,
-            [&tabs, alive](QWidget *, const RefusedLine &line) {
-                if (alive) openRefusedDesk(tabs, line);
+            vault, main, false,
+            [&tabs, &vault, alive](QWidget *, const RefusedLine &line) {
+                if (alive) openRefusedDesk(tabs, vault, line);
             },
             nullptr, VaultNotices::Shows::refused);
     }

@@ -1,23 +1,27 @@
 // Where the desktop shell the root makes for an opened vault puts the vault's notices: across the
 // top of the main area, the repaired and save-problem notices over the keys waiting for
 // verification, the refused items under them, right over the main area; the menu bar stays above
-// all of them.
+// all of them. A refused key's "Open" opens that key.
 
 #include "app/AppRoot.h"
 #include "app/channels/BinaryMessenger.h"
 #include "app/keys/KeyWaitBar.h"
+#include "app/keys/KeychainPage.h"
 #include "app/lock/service/AppLock.h"
 #include "app/sessions/AppController.h"
 #include "app/shell/StartUp.h"
 #include "app/vaults/VaultNotices.h"
 #include "core_api/Zelvik.h"
 #include "data/vault/AppData.h"
+#include "data/vault/SshKey.h"
 #include "mobile/kit/FormFactor.h"
 #include "tests/support/AwaitTask.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QMainWindow>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +41,9 @@ TEST(NoticesPlace, TheDesktopStacksTheVaultsNoticesAroundTheKeysWaitingOverTheMa
     app::joinAreas({&window, &appEnd});
     qputenv(mobile::FormFactor::kVariable, "desktop");
     vault::AppData data;
+    auto key = std::make_shared<vault::SshKey>();
+    key->label = QStringLiteral("deploy");
+    data.keys.push_back(key);
     auto controller = std::make_unique<app::AppController>(data);
     controller->setAppLock(new app::AppLock(controller.get()));
     std::unique_ptr<QWidget> shown(shell::shellFactory()(*controller, &window));
@@ -58,6 +65,25 @@ TEST(NoticesPlace, TheDesktopStacksTheVaultsNoticesAroundTheKeysWaitingOverTheMa
             EXPECT_EQ(qobject_cast<vaults::VaultNotices *>(up), nullptr) << "the menu bar stands above the notices";
         }
     }
+
+    // A refused key's "Open" opens that key in the keychain's inspector.
+    vault::RefusedItem refused;
+    refused.key = QStringLiteral("entity-1");
+    refused.type = QStringLiteral("ssh_key");
+    refused.itemId = key->id;
+    data.setRefused({refused});
+    QAbstractButton *open = nullptr;
+    ASSERT_TRUE(testing_support::spinUntil([&] {
+        open = shown->findChild<QAbstractButton *>(QStringLiteral("refused-open-entity-1"));
+        return open != nullptr;
+    }));
+    QTest::mouseClick(open, Qt::LeftButton);
+    ASSERT_TRUE(testing_support::spinUntil(
+        [&] {
+            auto *page = shown->findChild<keys::KeychainPage *>(QStringLiteral("keychain-page"));
+            return page && page->entryEdit() && page->entryEdit()->stored() == key.get();
+        },
+        10000));
     shown.reset();
     controller.reset();
     qunsetenv(mobile::FormFactor::kVariable);
