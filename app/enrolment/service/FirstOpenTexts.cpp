@@ -48,7 +48,9 @@ constexpr l10n::TextRow firstOpenRows[] = {
     {"totpHint", "2FA code", "Código 2FA", "Code 2FA", "Codice 2FA"},
     {"keepAccount", "Keep account", "Conservar la cuenta", "Garder le compte", "Mantieni l'account"},
     l10n::rowOf("withDevice", l10n::shared::withDevice),
-    {"createLink", "New here? Create your vault", "¿Eres nuevo? Crea tu bóveda", "Nouveau ici ? Créez votre coffre", "Sei nuovo? Crea la tua cassaforte"},
+    {"createLink", "New here or signed up on %1? Create your vault", "¿Eres nuevo o te registraste en %1? Crea tu bóveda", "Nouveau ici ou inscrit sur %1 ? Créez votre coffre", "Sei nuovo o ti sei registrato su %1? Crea la tua cassaforte"},
+    {"keyCreateVault", "Signed up on %1 and never chose a vault password?", "¿Te registraste en %1 y nunca elegiste una contraseña de la bóveda?", "Inscrit sur %1 sans jamais choisir de mot de passe du coffre ?", "Ti sei registrato su %1 e non hai mai scelto una password della cassaforte?"},
+    {"keyChooseNow", "Choose it now", "Elígela ahora", "Choisissez-le maintenant", "Sceglila ora"},
     l10n::rowOf("keyTitle", l10n::shared::keyNeeded),
     {"keyRetype", "Type the Secret Key again", "Escribir de nuevo la clave secreta", "Saisir à nouveau la clé secrète", "Digita di nuovo la chiave segreta"},
     l10n::rowOf("keyText", l10n::shared::keyText),
@@ -132,6 +134,8 @@ FirstOpenTexts filled(const QString &language)
     t.keepAccount = text("keepAccount");
     t.withDevice = text("withDevice");
     t.createLink = text("createLink");
+    t.keyCreateVault = text("keyCreateVault");
+    t.keyChooseNow = text("keyChooseNow");
     t.keyTitle = text("keyTitle");
     t.keyRetype = text("keyRetype");
     t.keyText = text("keyText");

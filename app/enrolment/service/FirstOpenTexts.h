@@ -17,7 +17,9 @@ struct FirstOpenTexts {
     QString serverLabel, serverHint;
     QString codeTitle, codeText, codeHint, otherEmail, codeExists;
     QString passwordTitle, passwordText, createVault, passwordHint, repeatHint, weak, good, strong;
-    QString signInTitle, signInText, totpHint, keepAccount, withDevice, createLink;
+    // `createLink` and `keyCreateVault` take the web site's host name ("%1"); `keyChooseNow` is
+    // the link after the second.
+    QString signInTitle, signInText, totpHint, keepAccount, withDevice, createLink, keyCreateVault, keyChooseNow;
     // The in-app flow: the password of the vault already here, the sign-in's create link.
     QString existingTitle, existingText, createLinkInApp;
     QString keyTitle, keyText, keyContinue, keyApprove, keyRetype;

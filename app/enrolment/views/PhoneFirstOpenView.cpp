@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <array>
@@ -546,7 +547,7 @@ QWidget *PhoneFirstOpenView::signInStep()
     kit::ButtonFrame *device = nullptr;
     if (!inApp) device = secondary(QStringLiteral("lock-other-device"), _t.withDevice, [this] { _c.withDevice(); });
     auto *create = link(
-        QStringLiteral("login-create-account"), inApp ? _t.createLinkInApp : _t.createLink,
+        QStringLiteral("login-create-account"), inApp ? _t.createLinkInApp : _t.createLink.arg(siteHost()),
         [this] { _c.switchToCreate(); }, true);
     kit::ButtonFrame *cantSignInLink = nullptr;
     if (!inApp) {
@@ -613,8 +614,17 @@ QWidget *PhoneFirstOpenView::keyStep()
         _shape.clear();
         QTimer::singleShot(0, this, [this] { follow(); });
     });
+    // Signed up on the web site (with Google, say) and never chose a vault password: it is chosen
+    // here, which makes the account's vault.
+    QLabel *signedUp = nullptr;
+    kit::ButtonFrame *createVault = nullptr;
+    if (!_c.inApp() && _c.path() == FirstOpenPath::signIn && !_c.ssoConfirmed()) {
+        signedUp = text(_t.keyCreateVault.arg(siteHost()), 13, 400, &kit::T::textMuted,
+                        QStringLiteral("secret-key-signed-up"));
+        createVault = link(QStringLiteral("secret-key-create-vault"), _t.keyChooseNow, [this] { _c.switchToCreate(); });
+    }
     return frame(QStringLiteral("secret-key-step"), _t.keyTitle, _t.keyText, [this] { _c.back(); },
-                 {key, problem, nullptr, next, approve});
+                 {key, problem, nullptr, next, approve, signedUp, createVault});
 }
 
 QWidget *PhoneFirstOpenView::deviceStep()
@@ -897,6 +907,14 @@ void PhoneFirstOpenView::updateStartOver()
         _parts.resend->setLabel(newCodeLabel(_language, s.sendWait()), std::nullopt);
         _parts.resend->setEnabled(!busy && s.sendWait().left() == 0);
     }
+}
+
+QString PhoneFirstOpenView::siteHost() const
+{
+    // The sync server serves the web site too.
+    const QString address = _c.server().isEmpty() ? vault::SyncService::defaultServer() : _c.server();
+    const QString host = QUrl(address).host();
+    return host.isEmpty() ? address : host;
 }
 
 QWidget *PhoneFirstOpenView::googleButton()
