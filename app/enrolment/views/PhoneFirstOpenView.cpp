@@ -1,6 +1,7 @@
 #include "app/enrolment/views/PhoneFirstOpenView.h"
 
 #include "app/account/views/SsoButtons.h"
+#include "app/enrolment/views/CantSignIn.h"
 #include "app/enrolment/views/PhoneKitView.h"
 #include "app/enrolment/views/PhoneNewDeviceView.h"
 #include "app/kit/AppIconImage.h"
@@ -719,23 +720,14 @@ QCoro::Task<void> PhoneFirstOpenView::cantSignIn()
 {
     if (_c.busy()) co_return;
     QPointer<PhoneFirstOpenView> self(this);
-    const StartOverTexts &t = startOverTexts(_language);
-    std::vector<mobile::SheetAction> actions(3);
-    actions[0].label = t.withDevice;
-    actions[0].value = QStringLiteral("device");
-    actions[0].key = QStringLiteral("cant-sign-in-device");
-    actions[1].label = t.haveKit;
-    actions[1].value = QStringLiteral("kit");
-    actions[1].key = QStringLiteral("cant-sign-in-kit");
-    actions[2].label = t.neither;
-    actions[2].value = QStringLiteral("neither");
-    actions[2].key = QStringLiteral("cant-sign-in-neither");
-    QCoro::Task<QVariant> chosen = mobile::PhoneDialogs::chooseAction(this, std::move(actions), t.cantSignIn);
-    const QVariant answer = co_await std::move(chosen);
-    if (!self) co_return;
-    if (answer.toString() == QLatin1String("device")) _c.withDevice();
-    else if (answer.toString() == QLatin1String("kit")) beginRecover();
-    else if (answer.toString() == QLatin1String("neither")) beginStartOver();
+    CantSignInChoices choices;
+    choices.device = true;
+    QCoro::Task<std::optional<CantSignInWay>> chosen = askCantSignIn(this, _language, choices);
+    const std::optional<CantSignInWay> way = co_await std::move(chosen);
+    if (!self || !way) co_return;
+    if (*way == CantSignInWay::device) _c.withDevice();
+    else if (*way == CantSignInWay::kit) beginRecover();
+    else beginStartOver();
 }
 
 void PhoneFirstOpenView::beginStartOver()
