@@ -321,7 +321,7 @@ QWidget *ShareManager::guestRow(const wire::ShareGuest &g)
     row->setSpacing(6);
     const bool knocking = !g.admitted;
     row->addWidget(new ShareDot(knocking ? kit::ColourRole(&T::warning)
-                                    : (g.online ? kit::ColourRole(&T::good) : kit::ColourRole(&T::textMuted))));
+                                         : (g.online ? kit::ColourRole(&T::good) : kit::ColourRole(&T::textMuted))));
     auto *nameText = new kit::ElidedText(name, T::font(13), &T::text);
     row->addWidget(nameText, 1);
     QString status;

@@ -35,8 +35,9 @@ bool isCancel(const QString &code)
 // failure of the trade is the server's or the network's.
 bool isSsoRefusal(const core::Failure &line)
 {
-    return codeIs(line, {"identity_conflict", "email_not_verified", "invalid_sso_code", "use_email_code",
-                         "deletion_scheduled", "account_suspended"});
+    return codeIs(line,
+                  {"identity_conflict", "email_not_verified", "invalid_sso_code", "use_email_code",
+                   "deletion_scheduled", "account_suspended"});
 }
 
 // Resolves after the next frame could be drawn, at most 50 ms later: the busy state shows before

@@ -24,8 +24,8 @@ constexpr l10n::TextRow cantRows[] = {
     {"deviceSends", "Approve this device from there. It sends your Secret Key here.", "Aprueba este dispositivo desde allí. Te envía aquí tu clave secreta.", "Approuvez cet appareil depuis l'autre. Il envoie votre clé secrète ici.", "Approva questo dispositivo da lì. Ti invia qui la chiave segreta."},
     {"deviceSignsIn", "Approve this one from there. No password or code needed.", "Apruébalo desde allí. No hace falta contraseña ni código.", "Approuvez-le depuis l'autre. Ni mot de passe ni code requis.", "Approvalo da lì. Non servono password né codici."},
     l10n::rowOf("kit", l10n::shared::chooseKit),
-    {"kitLocal", "You saved it as a PDF when you created this vault.", "La guardaste como PDF al crear esta bóveda.", "Vous l'avez enregistré en PDF en créant ce coffre.", "L'hai salvato come PDF quando hai creato questa cassaforte."},
-    {"kitAccount", "You saved it as a PDF when you created your account.", "La guardaste como PDF al crear tu cuenta.", "Vous l'avez enregistré en PDF en créant votre compte.", "L'hai salvato come PDF quando hai creato il tuo account."},
+    l10n::rowOf("kitLocal", l10n::shared::kitSavedVault),
+    l10n::rowOf("kitAccount", l10n::shared::kitSavedAccount),
     {"neitherBoth", "I don't have either", "No tengo ninguno", "Je n'ai ni l'un ni l'autre", "Non ho nessuno dei due"},
     {"neitherKit", "I don't have my recovery kit", "No tengo mi kit de recuperación", "Je n'ai pas mon kit de récupération", "Non ho il mio kit di recupero"},
     {"neitherLocal", "Delete the vault on this device and start again. Its data can't be opened again.", "Borra la bóveda de este dispositivo y empieza de nuevo. Sus datos no se podrán volver a abrir.", "Supprimez le coffre de cet appareil et recommencez. Ses données ne pourront plus être ouvertes.", "Elimina la cassaforte da questo dispositivo e ricomincia. I suoi dati non si potranno più aprire."},
@@ -38,39 +38,27 @@ constexpr char32_t kRestartIcon = 0xe5d5; // "refresh", the round arrow of start
 
 } // namespace
 
-QCoro::Task<std::optional<CantSignInWay>> askCantSignIn(QWidget *context, QString language,
-                                                         CantSignInChoices choices)
+QCoro::Task<std::optional<CantSignInWay>> askCantSignIn(QWidget *context, QString language, CantSignInChoices choices)
 {
     static const l10n::TextTable table(cantRows);
     const auto t = [&](const char *key) { return table.text(language, QString::fromLatin1(key)); };
     std::vector<mobile::SheetAction> actions;
-    if (choices.device) {
-        mobile::SheetAction device;
-        device.label = t("device");
-        device.detail = t(choices.sendsSecretKey ? "deviceSends" : "deviceSignsIn");
-        device.value = QStringLiteral("device");
-        device.key = QStringLiteral("cant-sign-in-device");
-        device.icon = kit::AnyIcon::Source(kPhoneIcon);
-        actions.push_back(device);
-    }
-    if (choices.kit) {
-        mobile::SheetAction kit;
-        kit.label = t("kit");
-        kit.detail = t(choices.localVault ? "kitLocal" : "kitAccount");
-        kit.value = QStringLiteral("kit");
-        kit.key = QStringLiteral("cant-sign-in-kit");
-        kit.icon = kit::AnyIcon::Source(kit::QvGlyph::recoverykit);
-        actions.push_back(kit);
-    }
+    const auto offer = [&actions](QString label, QString detail, const char *way, kit::AnyIcon::Source icon) {
+        mobile::SheetAction action;
+        action.label = std::move(label);
+        action.detail = std::move(detail);
+        action.value = QString::fromLatin1(way);
+        action.key = QStringLiteral("cant-sign-in-") + QLatin1String(way);
+        action.icon = std::move(icon);
+        actions.push_back(std::move(action));
+    };
+    if (choices.device)
+        offer(t("device"), t(choices.sendsSecretKey ? "deviceSends" : "deviceSignsIn"), "device", kPhoneIcon);
+    if (choices.kit) offer(t("kit"), t(choices.localVault ? "kitLocal" : "kitAccount"), "kit", kit::QvGlyph::recoverykit);
     if (choices.neither) {
-        mobile::SheetAction neither;
-        neither.label = t(choices.device && choices.kit ? "neitherBoth" : "neitherKit");
-        neither.detail = t(choices.localVault ? "neitherLocal" : "neitherAccount");
-        neither.value = QStringLiteral("neither");
-        neither.key = QStringLiteral("cant-sign-in-neither");
-        neither.icon = kit::AnyIcon::Source(kRestartIcon);
-        neither.danger = true;
-        actions.push_back(neither);
+        offer(t(choices.device && choices.kit ? "neitherBoth" : "neitherKit"),
+              t(choices.localVault ? "neitherLocal" : "neitherAccount"), "neither", kRestartIcon);
+        actions.back().danger = true;
     }
     QCoro::Task<QVariant> chosen = mobile::PhoneDialogs::chooseAction(context, std::move(actions), t("title"),
                                                                       t("message"));

@@ -26,7 +26,6 @@ enum class CantSignInWay { device, kit, neither };
 // The chooser "Can't sign in?" of the first-open and lock screens, in the phone kit's action
 // sheet; none when dismissed. Rows keyed "cant-sign-in-device", "cant-sign-in-kit",
 // "cant-sign-in-neither".
-QCoro::Task<std::optional<CantSignInWay>> askCantSignIn(QWidget *context, QString language,
-                                                         CantSignInChoices choices);
+QCoro::Task<std::optional<CantSignInWay>> askCantSignIn(QWidget *context, QString language, CantSignInChoices choices);
 
 } // namespace enrolment

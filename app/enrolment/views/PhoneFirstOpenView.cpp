@@ -67,16 +67,14 @@ QString withoutShortLastLine(const QString &title)
 using Phase = DeviceSignInController::Phase;
 
 struct StartOverTexts {
-    QString cantSignIn, withDevice, neither, title, explain, what, kept, emailHint, send, confirm, codeHint, totpHint,
-        newPassword, repeat, next, submit, signInText, vaultPassword, signIn, recentTitle, recentText, approveInstead,
-        anyway, google, haveKit, recoverTitle, recoverText, kitHint, recoverSubmit, recoverCodeText;
+    QString cantSignIn, title, explain, what, kept, emailHint, send, confirm, codeHint, totpHint, newPassword, repeat,
+        next, submit, signInText, vaultPassword, signIn, recentTitle, recentText, approveInstead, anyway, google,
+        recoverTitle, recoverText, kitHint, recoverSubmit, recoverCodeText;
 };
 
 // clang-format off
 constexpr l10n::TextRow startOverRows[] = {
     l10n::rowOf("cantSignIn", l10n::shared::cantSignIn),
-    l10n::rowOf("withDevice", l10n::shared::withDevice),
-    {"neither", "I don't have either", "No tengo ninguno", "Je n'ai ni l'un ni l'autre", "Non ho nessuno dei due"},
     {"title", "Start over with a new vault", "Empezar de nuevo con una bóveda nueva", "Repartir de zéro avec un nouveau coffre", "Ricomincia con una nuova cassaforte"},
     {"explain", "Without the Secret Key, the recovery kit or a signed-in device, your data cannot be opened, and we cannot recover it.", "Sin la clave secreta, el kit de recuperación o un dispositivo conectado, tus datos no se pueden abrir y no podemos recuperarlos.", "Sans la clé secrète, le kit de récupération ou un appareil connecté, vos données ne peuvent pas être ouvertes, et nous ne pouvons pas les récupérer.", "Senza la chiave segreta, il kit di recupero o un dispositivo collegato, i tuoi dati non possono essere aperti e non possiamo recuperarli."},
     {"what", "You can start over with a new, empty vault. Your account, plan and invoices stay. Saved servers, keys and other data are deleted and every device is signed out. You also leave shared vaults: their owners need to give you access again.", "Puedes empezar de nuevo con una bóveda nueva y vacía. Tu cuenta, plan y facturas se quedan. Los servidores, claves y demás datos guardados se borran y se cierra la sesión en todos los dispositivos. También sales de las bóvedas compartidas: sus propietarios deben darte acceso de nuevo.", "Vous pouvez repartir de zéro avec un nouveau coffre vide. Votre compte, votre offre et vos factures restent. Les serveurs, clés et autres données enregistrés sont supprimés et tous les appareils sont déconnectés. Vous quittez aussi les coffres partagés : leurs propriétaires doivent vous redonner l'accès.", "Puoi ricominciare con una nuova cassaforte vuota. Account, piano e fatture restano. Server, chiavi e altri dati salvati vengono eliminati e tutti i dispositivi vengono disconnessi. Esci anche dalle casseforti condivise: i proprietari devono darti di nuovo l'accesso."},
@@ -98,7 +96,6 @@ constexpr l10n::TextRow startOverRows[] = {
     {"approveInstead", "Approve from that device", "Aprobar desde ese dispositivo", "Approuver depuis cet appareil", "Approva da quel dispositivo"},
     {"anyway", "Start over anyway", "Empezar de nuevo igualmente", "Repartir de zéro quand même", "Ricomincia comunque"},
     {"google", "Continue with Google", "Continuar con Google", "Continuer avec Google", "Continua con Google"},
-    l10n::rowOf("haveKit", l10n::shared::chooseKit),
     l10n::rowOf("recoverTitle", l10n::shared::recoverTitle),
     l10n::rowOf("recoverText", l10n::shared::recoverText),
     l10n::rowOf("kitHint", l10n::shared::recoveryKit),
@@ -113,8 +110,6 @@ StartOverTexts filled(const QString &language)
     const auto text = [&](const char *key) { return table.text(language, QString::fromLatin1(key)); };
     StartOverTexts t;
     t.cantSignIn = text("cantSignIn");
-    t.withDevice = text("withDevice");
-    t.neither = text("neither");
     t.title = text("title");
     t.explain = text("explain");
     t.what = text("what");
@@ -136,7 +131,6 @@ StartOverTexts filled(const QString &language)
     t.approveInstead = text("approveInstead");
     t.anyway = text("anyway");
     t.google = text("google");
-    t.haveKit = text("haveKit");
     t.recoverTitle = text("recoverTitle");
     t.recoverText = text("recoverText");
     t.kitHint = text("kitHint");
@@ -563,7 +557,9 @@ QWidget *PhoneFirstOpenView::signInStep()
     if (_c.keyKept())
         retype = link(
             QStringLiteral("login-retype-key"), _t.keyRetype, [this] { _c.retypeKey(); }, true);
-    const QString about = _c.ssoConfirmed() ? _t.ssoConfirmedText.arg(QStringLiteral("Google"), core::shownFromServer(_c.email())) : _t.signInText;
+    const QString about = _c.ssoConfirmed()
+        ? _t.ssoConfirmedText.arg(QStringLiteral("Google"), core::shownFromServer(_c.email()))
+        : _t.signInText;
     auto *page = frame(
         QStringLiteral("sign-in-step"), _t.signInTitle, about, [this] { _c.back(); },
         {email, password, totp, server, problem, nullptr, main, retype, device, google, create, cantSignInLink});
@@ -930,7 +926,8 @@ QWidget *PhoneFirstOpenView::googleButton()
     kit::FlatButton::Options cancelOptions;
     cancelOptions.height = 44;
     cancelOptions.tone = kit::ButtonTone::secondary;
-    auto *cancel = new kit::FlatButton(_t.ssoCancel, [this] { _c.cancelSso(); }, cancelOptions);
+    auto *cancel = new kit::FlatButton(
+        _t.ssoCancel, [this] { _c.cancelSso(); }, cancelOptions);
     cancel->setExpand(true);
     cancel->setObjectName(QStringLiteral("sso-cancel"));
     column->addWidget(cancel);

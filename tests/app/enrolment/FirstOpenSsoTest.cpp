@@ -96,8 +96,8 @@ TEST(FirstOpenSso, EachEndingOfARunLeavesTheWizardAsItShould)
     const std::vector<Case> cases = {
         {"cancel", Act::cancel, std::nullopt, FirstOpenProblem::none, "", 1},
         {"no answer in time", Act::limit, std::nullopt, FirstOpenProblem::sso, "No answer in time. Try again.", 1},
-        {"back in the app, the browser never answered", Act::backWithoutCallback, std::nullopt,
-         FirstOpenProblem::none, "", 1},
+        {"back in the app, the browser never answered", Act::backWithoutCallback, std::nullopt, FirstOpenProblem::none,
+         "", 1},
         {"the provider refused", Act::failed, account::SsoFailed(QStringLiteral("access_denied")),
          FirstOpenProblem::sso, "Google sign-in did not finish. Try again.", 0},
         {"the browser cancelled", Act::failed, account::SsoFailed(QStringLiteral("cancelled")), FirstOpenProblem::none,

@@ -16,6 +16,7 @@
 #include "data/vault/SshKey.h"
 #include "mobile/kit/FormFactor.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/OwnRuntime.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -31,10 +32,7 @@ TEST(NoticesPlace, TheDesktopStacksTheVaultsNoticesAroundTheKeysWaitingOverTheMa
 {
     QTemporaryDir runtime;
     ASSERT_TRUE(runtime.isValid());
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    qputenv("QUORVANE_APP_SUPPORT", runtime.filePath(QStringLiteral("support")).toUtf8());
-    QDir().mkpath(runtime.filePath(QStringLiteral("support")));
-    if (!core::Zelvik::instance().isInitialised()) testing_support::awaitTask(core::Zelvik::instance().init());
+    testing_support::useOwnRuntime(runtime);
     channels::BinaryMessenger hostEnd, appEnd;
     channels::BinaryMessenger::pair(hostEnd, appEnd);
     QMainWindow window;
@@ -58,8 +56,9 @@ TEST(NoticesPlace, TheDesktopStacksTheVaultsNoticesAroundTheKeysWaitingOverTheMa
         if (qobject_cast<vaults::VaultNotices *>(up)) layers.push_back(QStringLiteral("notices"));
         else if (qobject_cast<keys::KeyWaitBar *>(up)) layers.push_back(QStringLiteral("keys waiting"));
     }
-    EXPECT_EQ(layers, (std::vector<QString>{QStringLiteral("notices"), QStringLiteral("keys waiting"),
-                                            QStringLiteral("notices")}));
+    EXPECT_EQ(
+        layers,
+        (std::vector<QString>{QStringLiteral("notices"), QStringLiteral("keys waiting"), QStringLiteral("notices")}));
     if (QWidget *menus = shown->findChild<QWidget *>(QStringLiteral("menu-bar"))) {
         for (QWidget *up = menus->parentWidget(); up; up = up->parentWidget()) {
             EXPECT_EQ(qobject_cast<vaults::VaultNotices *>(up), nullptr) << "the menu bar stands above the notices";
