@@ -54,7 +54,8 @@ QCoro::Task<std::optional<CantSignInWay>> askCantSignIn(QWidget *context, QStrin
     };
     if (choices.device)
         offer(t("device"), t(choices.sendsSecretKey ? "deviceSends" : "deviceSignsIn"), "device", kPhoneIcon);
-    if (choices.kit) offer(t("kit"), t(choices.localVault ? "kitLocal" : "kitAccount"), "kit", kit::QvGlyph::recoverykit);
+    if (choices.kit)
+        offer(t("kit"), t(choices.localVault ? "kitLocal" : "kitAccount"), "kit", kit::QvGlyph::recoverykit);
     if (choices.neither) {
         offer(t(choices.device && choices.kit ? "neitherBoth" : "neitherKit"),
               t(choices.localVault ? "neitherLocal" : "neitherAccount"), "neither", kRestartIcon);
