@@ -164,7 +164,6 @@ void joinWorkspace()
     shell::detachedViews().provide<WorkspaceWindowViews>();
     shell::tabsClosing().provide<ClosingAsking>();
     static const bool asksAboutLiveSessions = [] {
-        closeQuestions().push_back(&askBeforeEndingLiveSessions);
         shell::addQuitAsker(shell::QuitQuestion::liveSessions, &askBeforeQuittingLiveSessions);
         return true;
     }();
