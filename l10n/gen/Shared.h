@@ -263,7 +263,7 @@ inline constexpr SharedText savedLogins{"Saved logins", "Accesos guardados", "Id
 inline constexpr SharedText savedTargets{"Saved now: {n} servers", "Guardados ahora: {n} servidores", "Enregistrés : {n} serveurs", "Salvati ora: {n} server"};
 inline constexpr SharedText searchAll{"Search all vaults", "Buscar en todas las bóvedas", "Chercher dans tous les coffres", "Cerca in tutte le casseforti"};
 inline constexpr SharedText searchCommands{"Search commands", "Buscar comandos", "Rechercher des commandes", "Cerca comandi"};
-inline constexpr SharedText searchHint{"Filter or type ssh user@host", "Filtra o escribe ssh usuario@host", "Filtrer ou taper ssh utilisateur@hôte", "Filtra o scrivi ssh utente@host"};
+inline constexpr SharedText searchHint{"Filter or type ssh user@host", "Filtrar o escribir ssh user@host", "Filtrer ou saisir ssh user@host", "Filtra o scrivi ssh user@host"};
 inline constexpr SharedText searchText{"Search the text", "Buscar en el texto", "Rechercher dans le texte", "Cerca nel testo"};
 inline constexpr SharedText send1{"Send to {n} session", "Enviar a {n} sesión", "Envoyer à {n} session", "Invia a {n} sessione"};
 inline constexpr SharedText sendCopy{"Send a copy…", "Enviar una copia…", "Envoyer une copie…", "Invia una copia…"};
