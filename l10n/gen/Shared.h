@@ -195,7 +195,7 @@ inline constexpr SharedText noServer{"No server selected", "Ningún servidor ele
 inline constexpr SharedText noServerMatchesPress{"No server matches. Press Return to connect to what you typed.", "Ningún servidor coincide. Pulsa Intro para conectar a lo que escribiste.", "Aucun serveur ne correspond. Appuyez sur Entrée pour vous connecter à ce que vous avez tapé.", "Nessun server corrisponde. Premi Invio per connetterti a ciò che hai scritto."};
 inline constexpr SharedText noServerText{"Add a server first. Its files will show here.", "Añade primero un servidor. Sus archivos aparecerán aquí.", "Ajoutez d’abord un serveur. Ses fichiers s’afficheront ici.", "Aggiungi prima un server. I suoi file appariranno qui."};
 inline constexpr SharedText noServersTitle{"No servers yet", "Aún no hay servidores", "Aucun serveur pour l’instant", "Ancora nessun server"};
-inline constexpr SharedText none{"Open a session first.", "Abre primero una sesión.", "Ouvrez d'abord une session.", "Apri prima una sessione."};
+inline constexpr SharedText none{"Open a session first.", "Primero abre una sesión.", "Ouvrez d'abord une session.", "Prima apri una sessione."};
 inline constexpr SharedText notSaved{"Changes not saved", "Cambios no guardados", "Modifications non enregistrées", "Modifiche non salvate"};
 inline constexpr SharedText notSavedFromWhat{"Not saved, from what you typed", "No guardado, de lo que has escrito", "Non enregistré, à partir de votre saisie", "Non salvato, da quello che hai scritto"};
 inline constexpr SharedText notVerified{"{vault} · Not verified", "{vault} · Sin verificar", "{vault} · Non vérifié", "{vault} · Non verificato"};
@@ -253,7 +253,7 @@ inline constexpr SharedText rsaKeyOfN{"RSA key of {n} bits", "Clave RSA de {n} b
 inline constexpr SharedText rsaKeyOfUnknown{"RSA key of unknown size", "Clave RSA de tamaño desconocido", "Clé RSA de taille inconnue", "Chiave RSA di dimensione sconosciuta"};
 inline constexpr SharedText runCommand{"Run a command…", "Ejecutar un comando…", "Exécuter une commande…", "Esegui un comando…"};
 inline constexpr SharedText runOnAll{"Run a command on all…", "Ejecutar un comando en todos…", "Exécuter une commande sur tous…", "Esegui un comando su tutti…"};
-inline constexpr SharedText runOnProduction{"Run this on production?", "¿Ejecutar esto en producción?", "Exécuter ceci en production ?", "Eseguire questo in produzione?"};
+inline constexpr SharedText runOnProduction{"Run this on production?", "¿Ejecutar en producción?", "Exécuter en production ?", "Eseguire in produzione?"};
 inline constexpr SharedText sameKeyOnN{"Same key on {n} hosts", "La misma clave en {n} hosts", "Même clé sur {n} hôtes", "Stessa chiave su {n} host"};
 inline constexpr SharedText saveAsCommand{"Save as command", "Guardar como comando", "Enregistrer comme commande", "Salva come comando"};
 inline constexpr SharedText saveAsServer{"Save as server", "Guardar como servidor", "Enregistrer comme serveur", "Salva come server"};
@@ -328,7 +328,7 @@ inline constexpr SharedText unknownKeyType{"Unknown key type", "Tipo de clave de
 inline constexpr SharedText updateToContinue{"Update Quorvane to continue", "Actualiza Quorvane para continuar", "Mettez Quorvane à jour pour continuer", "Aggiorna Quorvane per continuare"};
 inline constexpr SharedText uploadFolder{"Upload folder", "Carpeta de subida", "Dossier d’envoi", "Cartella di caricamento"};
 inline constexpr SharedText uploadFolderInfo{"Files dropped, pasted or shared into a terminal go to this folder, and their path is typed at the prompt.", "Los archivos soltados, pegados o compartidos en un terminal van a esta carpeta, y su ruta se escribe en el prompt.", "Les fichiers déposés, collés ou partagés dans un terminal vont dans ce dossier, et leur chemin est écrit à l’invite.", "I file trascinati, incollati o condivisi in un terminale vanno in questa cartella, e il loro percorso viene scritto al prompt."};
-inline constexpr SharedText vaultMessage{"Everyone in a shared vault can use what you put there.", "Todos los de una bóveda compartida pueden usar lo que pongas en ella.", "Tous ceux d’un coffre partagé peuvent utiliser ce que vous y mettez.", "Tutti quelli di una cassaforte condivisa possono usare ciò che ci metti."};
+inline constexpr SharedText vaultMessage{"Everyone in a shared vault can use what you put there.", "Cualquiera en una bóveda compartida puede usar lo que pongas.", "Toute personne dans un coffre partagé peut utiliser ce que vous y mettez.", "Chiunque sia in un vault condiviso può usare ciò che ci metti."};
 inline constexpr SharedText vaultNote{"Only logins and keys from this vault can be used here.", "Aquí solo se pueden usar accesos y claves de esta bóveda.", "Seuls les identifiants et clés de ce coffre peuvent être utilisés ici.", "Qui si possono usare solo accessi e chiavi di questa cassaforte."};
 inline constexpr SharedText vaultPassword{"Vault password", "Contraseña de la bóveda", "Mot de passe du coffre", "Password della cassaforte"};
 inline constexpr SharedText vaultShared{"Shared vault", "Bóveda compartida", "Coffre partagé", "Cassaforte condivisa"};
