@@ -348,7 +348,8 @@ QWidget *FingerprintsPage::card(const Card &c)
 
 QCoro::Task<void> FingerprintsPage::listOptions()
 {
-    co_await hosts::chooseListOptions(this, vault::ListKind::fingerprints(), hosts::ListOptionTexts::of(_language));
+    hosts::ListOptionTexts texts = hosts::ListOptionTexts::of(_language);
+    co_await hosts::chooseListOptions(this, vault::ListKind::fingerprints(), std::move(texts));
 }
 
 QWidget *makeFingerprintsPage(app::OpenVault &vault) { return new FingerprintsPage(vault); }
