@@ -198,7 +198,7 @@ inline constexpr SharedText noServer{"No server selected", "Ningún servidor ele
 inline constexpr SharedText noServerMatchesPress{"No server matches. Press Return to connect to what you typed.", "Ningún servidor coincide. Pulsa Intro para conectar a lo que escribiste.", "Aucun serveur ne correspond. Appuyez sur Entrée pour vous connecter à ce que vous avez tapé.", "Nessun server corrisponde. Premi Invio per connetterti a ciò che hai scritto."};
 inline constexpr SharedText noServerText{"Add a server first. Its files will show here.", "Añade primero un servidor. Sus archivos aparecerán aquí.", "Ajoutez d’abord un serveur. Ses fichiers s’afficheront ici.", "Aggiungi prima un server. I suoi file appariranno qui."};
 inline constexpr SharedText noServersTitle{"No servers yet", "Aún no hay servidores", "Aucun serveur pour l’instant", "Ancora nessun server"};
-inline constexpr SharedText none{"Open a session first.", "Abre primero una sesión.", "Ouvrez d'abord une session.", "Apri prima una sessione."};
+inline constexpr SharedText none{"Open a session first.", "Primero abre una sesión.", "Ouvrez d'abord une session.", "Prima apri una sessione."};
 inline constexpr SharedText notSaved{"Changes not saved", "Cambios no guardados", "Modifications non enregistrées", "Modifiche non salvate"};
 inline constexpr SharedText notSavedFromWhat{"Not saved, from what you typed", "No guardado, de lo que has escrito", "Non enregistré, à partir de votre saisie", "Non salvato, da quello che hai scritto"};
 inline constexpr SharedText notVerified{"{vault} · Not verified", "{vault} · Sin verificar", "{vault} · Non vérifié", "{vault} · Non verificato"};
@@ -266,7 +266,7 @@ inline constexpr SharedText savedLogins{"Saved logins", "Accesos guardados", "Id
 inline constexpr SharedText savedTargets{"Saved now: {n} servers", "Guardados ahora: {n} servidores", "Enregistrés : {n} serveurs", "Salvati ora: {n} server"};
 inline constexpr SharedText searchAll{"Search all vaults", "Buscar en todas las bóvedas", "Chercher dans tous les coffres", "Cerca in tutte le casseforti"};
 inline constexpr SharedText searchCommands{"Search commands", "Buscar comandos", "Rechercher des commandes", "Cerca comandi"};
-inline constexpr SharedText searchHint{"Filter or type ssh user@host", "Filtra o escribe ssh usuario@host", "Filtrer ou taper ssh utilisateur@hôte", "Filtra o scrivi ssh utente@host"};
+inline constexpr SharedText searchHint{"Filter or type ssh user@host", "Filtrar o escribir ssh user@host", "Filtrer ou taper ssh utilisateur@hôte", "Filtra o scrivi ssh user@host"};
 inline constexpr SharedText searchText{"Search the text", "Buscar en el texto", "Rechercher dans le texte", "Cerca nel testo"};
 inline constexpr SharedText send1{"Send to {n} session", "Enviar a {n} sesión", "Envoyer à {n} session", "Invia a {n} sessione"};
 inline constexpr SharedText sendCopy{"Send a copy…", "Enviar una copia…", "Envoyer une copie…", "Invia una copia…"};
@@ -331,7 +331,7 @@ inline constexpr SharedText unknownKeyType{"Unknown key type", "Tipo de clave de
 inline constexpr SharedText updateToContinue{"Update Quorvane to continue", "Actualiza Quorvane para continuar", "Mettez à jour Quorvane pour continuer", "Aggiorna Quorvane per continuare"};
 inline constexpr SharedText uploadFolder{"Upload folder", "Carpeta de subida", "Dossier d’envoi", "Cartella di caricamento"};
 inline constexpr SharedText uploadFolderInfo{"Files dropped, pasted or shared into a terminal go to this folder, and their path is typed at the prompt.", "Los archivos soltados, pegados o compartidos en un terminal van a esta carpeta, y su ruta se escribe en el prompt.", "Les fichiers déposés, collés ou partagés dans un terminal vont dans ce dossier, et leur chemin est écrit à l’invite.", "I file trascinati, incollati o condivisi in un terminale vanno in questa cartella, e il loro percorso viene scritto al prompt."};
-inline constexpr SharedText vaultMessage{"Everyone in a shared vault can use what you put there.", "Todos los de una bóveda compartida pueden usar lo que pongas en ella.", "Tous ceux d’un coffre partagé peuvent utiliser ce que vous y mettez.", "Tutti quelli di una cassaforte condivisa possono usare ciò che ci metti."};
+inline constexpr SharedText vaultMessage{"Everyone in a shared vault can use what you put there.", "Cualquiera en una bóveda compartida puede usar lo que pongas.", "Tous ceux d’un coffre partagé peuvent utiliser ce que vous y mettez.", "Chiunque sia in una cassaforte condivisa può usare ciò che ci metti."};
 inline constexpr SharedText vaultNote{"Only logins and keys from this vault can be used here.", "Aquí solo se pueden usar accesos y claves de esta bóveda.", "Seuls les identifiants et clés de ce coffre peuvent être utilisés ici.", "Qui si possono usare solo accessi e chiavi di questa cassaforte."};
 inline constexpr SharedText vaultPassword{"Vault password", "Contraseña de la bóveda", "Mot de passe du coffre", "Password della cassaforte"};
 inline constexpr SharedText vaultShared{"Shared vault", "Bóveda compartida", "Coffre partagé", "Cassaforte condivisa"};

@@ -66,7 +66,7 @@ constexpr TextRow P4Rows[] = {
     {"folder", "Folder", "Carpeta", "Dossier", "Cartella"},
     {"noFolder", "No folder", "Sin carpeta", "Aucun dossier", "Nessuna cartella"},
     {"newFolder", "New folder…", "Nueva carpeta…", "Nouveau dossier…", "Nuova cartella…"},
-    {"folderHint", "For example Deploy", "Por ejemplo, Despliegue", "Par exemple Déploiement", "Ad esempio Rilascio"},
+    {"folderHint", "For example Deploy", "Por ejemplo Deploy", "Par exemple Déploiement", "Per esempio Deploy"},
     rowOf("defaultTargets", shared::defaultTargets),
     {"targetsNone", "None", "Ninguno", "Aucun", "Nessuno"},
     {"targetsShort", "{n} servers", "{n} servidores", "{n} serveurs", "{n} server"},
