@@ -64,7 +64,7 @@ QCoro::Task<bool> askBeforeEndingLiveSessions(QWidget *context, app::SessionTabs
         ? t.t("closeOneSession")
         : t.t("closeSessions", {{QStringLiteral("n"), QString::number(live.size())}});
     const QString message = live.size() == 1
-        ? t.t("closeOneSessionText", {{QStringLiteral("name"), live.front()->host()->title()}})
+        ? t.t("closeOneSessionText", {{QStringLiteral("name"), live.front()->host()->title(sessions.language())}})
         : t.t("closeSessionsText");
     const QString confirm = t.t("closeConfirm");
     co_return co_await kit::dialogs::askYesNo(context, title, message, confirm, kit::dialogs::Danger::yes);
@@ -78,7 +78,7 @@ QCoro::Task<bool> askBeforeQuittingLiveSessions(QWidget *context, app::SessionTa
     if (live.empty()) co_return true;
     const TabTexts t(sessions.language());
     const QString message = live.size() == 1
-        ? t.t("closeOneSessionText", {{QStringLiteral("name"), live.front()->host()->title()}})
+        ? t.t("closeOneSessionText", {{QStringLiteral("name"), live.front()->host()->title(sessions.language())}})
         : t.t("quitSessionsText", {{QStringLiteral("n"), QString::number(live.size())}});
     const QString title = t.t("quitTitle");
     const QString confirm = shell::MenuBarTexts(sessions.language()).t("quit");
