@@ -374,9 +374,11 @@ TEST_F(PaneLive, ThePaneShowsThisComputerSortedFilteredAndCounted)
 TEST_F(PaneLive, ADragStartsOnlyEightPixelsInAStraightLineFromThePress)
 {
     SftpPane *pane = makePane(true);
+    ASSERT_TRUE(spinUntil([&] { return pane->folder().has_value() && !pane->busy(); }, 30000));
     QTemporaryDir root;
     std::ofstream((root.path() + "/a.txt").toStdString()) << "a";
     awaitTask(pane->go(root.path()), 30000);
+    ASSERT_TRUE(idle(pane));
     ASSERT_EQ(rowOf(pane, "a.txt"), 0);
     QWidget *viewport = pane->rows()->viewport();
     const QPoint at = pane->rows()->rowRect(0).center();
