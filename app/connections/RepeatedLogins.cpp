@@ -16,6 +16,8 @@
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/HostSettings.h"
+#include "mobile/kit/PhoneDialogs.h"
+#include "mobile/kit/PhoneToast.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -82,6 +84,41 @@ std::optional<QString> badgeOf(const vault::AppData &data, const std::optional<Q
 void snack(QWidget *context, const QString &text)
 {
     if (context && context->window()) new kit::Toast(context->window(), text, {});
+}
+
+// The phone's offer: its title, its text with the servers under it, and its three answers.
+struct PhoneOffer {
+    QString title;
+    QString message;
+    std::vector<mobile::SheetAction> actions;
+};
+
+PhoneOffer phoneOffer(const LoginsTexts &t, const RepeatedSignIn &repeated, const QString &name)
+{
+    const auto count = qint64(repeated.hosts.size());
+    PhoneOffer offer;
+    offer.title = repeated.saved ? t.t("offerSavedTitle", {{QStringLiteral("name"), name}})
+                                 : t.count("offerSameTitle", count);
+    offer.message = t.t("offerCreate");
+    if (repeated.saved)
+        offer.message = count == 1 ? t.t("offerUseOne")
+                                   : t.t("offerUseMany", {{QStringLiteral("n"), QString::number(count)}});
+    offer.message += QStringLiteral("\n\n") + signInServers(t, repeated);
+    mobile::SheetAction link;
+    link.label = repeated.saved ? t.t("useLogin", {{QStringLiteral("name"), name}}) : t.t("createLogin");
+    link.value = int(SignInAnswer::link);
+    link.bold = true;
+    link.key = QStringLiteral("offer-link");
+    mobile::SheetAction notNow;
+    notNow.label = t.t("notNow");
+    notNow.value = int(SignInAnswer::notNow);
+    notNow.key = QStringLiteral("offer-not-now");
+    mobile::SheetAction never;
+    never.label = t.t("neverAsk");
+    never.value = int(SignInAnswer::never);
+    never.key = QStringLiteral("offer-never");
+    offer.actions = {link, notNow, never};
+    return offer;
 }
 
 } // namespace
@@ -300,6 +337,43 @@ QCoro::Task<void> offerSavedLogin(QWidget *context, app::OpenVault &controller, 
     if (!answer || !alive) co_return;
     const auto message = answerSignInOffer(alive->data(), prefs, *offer, answer->first, answer->second, t);
     if (message && guard) snack(guard, *message);
+}
+
+QCoro::Task<void> offerSavedLoginOnPhone(QWidget *context, app::OpenVault &controller,
+                                         std::shared_ptr<vault::Host> host)
+{
+    if (!host) co_return;
+    QPointer<QWidget> guard(context);
+    app::Guarded<app::OpenVault> alive(controller);
+    const LoginsTexts t(controller.language());
+    auto &prefs = appdata::DevicePrefs::shared();
+    const auto offer = signInOffer(controller.data(), *host, dismissedOf(prefs));
+    if (!offer) co_return;
+    QSet<QString> handedOut;
+    const QString name = offer->saved ? vault::HostSettings::loginTitle(*offer->saved)
+                                      : freeSignInName(controller.data(), offer->signIn,
+                                                       suggestedSignInName(controller.data(), offer->signIn, t),
+                                                       handedOut);
+    PhoneOffer sheet = phoneOffer(t, *offer, name);
+    const QVariant chosen =
+        co_await mobile::PhoneDialogs::chooseAction(context, std::move(sheet.actions), sheet.title, sheet.message);
+    if (!chosen.isValid() || !alive || !guard) co_return;
+    const auto answer = SignInAnswer(chosen.toInt());
+    QString label = name;
+    if (answer == SignInAnswer::link && !offer->saved) {
+        // The new login's name, the suggested one to start with; an empty name keeps it.
+        const QString title = t.t("loginName");
+        const QString accept = t.t("createLogin");
+        const auto typed = co_await mobile::PhoneDialogs::askText(guard, title, name, name, accept);
+        if (!typed || !alive || !guard) co_return;
+        if (!typed->trimmed().isEmpty()) label = typed->trimmed();
+    }
+    const auto message = answerSignInOffer(alive->data(), prefs, *offer, answer, label, t);
+    if (message && guard) {
+        mobile::ToastRequest toast;
+        toast.text = *message;
+        mobile::PhoneToast::show(guard, toast);
+    }
 }
 
 } // namespace connections
