@@ -350,13 +350,13 @@ QCoro::Task<void> offerSavedLoginOnPhone(QWidget *context, app::OpenVault &contr
     const auto offer = signInOffer(controller.data(), *host, dismissedOf(prefs));
     if (!offer) co_return;
     QSet<QString> handedOut;
-    const QString name = offer->saved ? vault::HostSettings::loginTitle(*offer->saved)
-                                      : freeSignInName(controller.data(), offer->signIn,
-                                                       suggestedSignInName(controller.data(), offer->signIn, t),
-                                                       handedOut);
+    const QString name = offer->saved
+        ? vault::HostSettings::loginTitle(*offer->saved)
+        : freeSignInName(controller.data(), offer->signIn, suggestedSignInName(controller.data(), offer->signIn, t),
+                         handedOut);
     PhoneOffer sheet = phoneOffer(t, *offer, name);
-    const QVariant chosen =
-        co_await mobile::PhoneDialogs::chooseAction(context, std::move(sheet.actions), sheet.title, sheet.message);
+    const QVariant chosen = co_await mobile::PhoneDialogs::chooseAction(context, std::move(sheet.actions), sheet.title,
+                                                                        sheet.message);
     if (!chosen.isValid() || !alive || !guard) co_return;
     const auto answer = SignInAnswer(chosen.toInt());
     QString label = name;

@@ -276,8 +276,8 @@ std::shared_ptr<vault::Host> ServerForm::apply(bool quiet)
     checked.address = draft.address.trimmed();
     if (::forms::HostFormParts::hostSaveProblem(checked) == ::forms::HostSaveProblem::port) {
         if (!quiet) {
-            const auto [title, text] =
-                ::forms::HostFormParts::problemTexts(_texts.language(), ::forms::HostSaveProblem::port, checked);
+            const auto [title, text] = ::forms::HostFormParts::problemTexts(_texts.language(),
+                                                                            ::forms::HostSaveProblem::port, checked);
             PhoneDialogs::showMessage(this, title, text);
         }
         return nullptr;

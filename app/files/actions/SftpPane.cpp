@@ -524,8 +524,7 @@ void SftpPane::rowMoved(QMouseEvent *event)
     const FileItem item = _shown[size_t(*_pressRow)];
     if (!_dragging) {
         // The straight-line distance: a short diagonal move is not a drag yet.
-        if (std::hypot(double(position.x() - _pressAt->x()), double(position.y() - _pressAt->y())) < kDragStart)
-            return;
+        if (std::hypot(double(position.x() - _pressAt->x()), double(position.y() - _pressAt->y())) < kDragStart) return;
         _dragging = true;
         const QString path = QString::fromStdString(item.path);
         if (!fileSelection().contains(path)) {
