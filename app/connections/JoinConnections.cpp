@@ -10,6 +10,7 @@
 #include "app/shell/JoinShell.h"
 #include "app/shell/SettingsWindow.h"
 #include "mobile/forms/FormPages.h"
+#include "mobile/hosts/ServersHooks.h"
 #include "mobile/kit/FormFactor.h"
 
 #include <QMainWindow>
@@ -34,6 +35,15 @@ public:
                             std::shared_ptr<vault::Host> host) override
     {
         return offerSavedLoginOnPhone(context, services.get<app::OpenVault>(), std::move(host));
+    }
+};
+
+// After an import on the phone's servers page: the sign-ins the new servers repeat.
+class PhoneRepeatedLogins final : public mobile::hosts::RepeatedLogins {
+public:
+    QCoro::Task<void> offer(QWidget *context, app::OpenVault &vault, std::optional<QString> vaultId) override
+    {
+        return showRepeatedSignInsOnPhone(context, vault, VaultFilter(std::move(vaultId)));
     }
 };
 
@@ -65,6 +75,7 @@ void joinConnections(app::HostContext host)
     Nearby::setMessenger(host.messenger);
     hosts::importFollowUp().provide<RepeatedSignInsAfterImport>();
     mobile::forms::savedLoginOffer().provide<PhoneSavedLoginOffer>();
+    mobile::hosts::repeatedLogins().provide<PhoneRepeatedLogins>();
     // Each open vault's shell, whatever its form, answers connect prompts and ssh:// links.
     shell::addShellPart([](app::HostContext host, app::AppController &controller) -> QObject * {
         joinConnectPrompts(controller, host.window, mobile::FormFactor::isPhoneDevice());

@@ -289,15 +289,12 @@ QCoro::Task<std::optional<std::pair<SignInAnswer, QString>>> askSignInOffer(QWid
     co_return std::make_pair(SignInAnswer(result->toInt()), trimmed.isEmpty() ? name : trimmed);
 }
 
-QCoro::Task<void> showRepeatedSignIns(QWidget *context, app::OpenVault &controller, bool afterImport, VaultFilter vault)
+namespace {
+
+// One row per repeated sign-in: the saved login's title, else a free name, its servers and badge.
+std::vector<SignInRow> signInRows(const vault::AppData &data, const std::vector<RepeatedSignIn> &found,
+                                  const LoginsTexts &t)
 {
-    QPointer<QWidget> guard(context);
-    app::Guarded<app::OpenVault> alive(controller);
-    auto &data = controller.data();
-    const LoginsTexts t(controller.language());
-    const QSet<QString> dismissed = afterImport ? dismissedOf(appdata::DevicePrefs::shared()) : QSet<QString>();
-    const auto found = repeatedSignIns(data, dismissed, vault);
-    if (afterImport && found.empty()) co_return;
     std::vector<SignInRow> rows;
     QSet<QString> handedOut;
     for (const auto &repeated : found) {
@@ -310,6 +307,56 @@ QCoro::Task<void> showRepeatedSignIns(QWidget *context, app::OpenVault &controll
         row.badge = badgeOf(data, repeated.signIn.vaultId, t);
         rows.push_back(std::move(row));
     }
+    return rows;
+}
+
+// The phone's list after an import: the rows as lines of the sheet's text, all saved at once.
+std::pair<QString, std::vector<mobile::SheetAction>> phoneList(const LoginsTexts &t, const std::vector<SignInRow> &rows)
+{
+    QStringList lines{t.t("repeatedText"), QString()};
+    for (const SignInRow &row : rows) lines << row.title + QStringLiteral(": ") + row.servers;
+    mobile::SheetAction save;
+    save.label = t.count("saveLogins", qint64(rows.size()));
+    save.value = true;
+    save.bold = true;
+    save.key = QStringLiteral("repeated-save");
+    return {lines.join(QLatin1Char('\n')), {save}};
+}
+
+} // namespace
+
+QCoro::Task<void> showRepeatedSignInsOnPhone(QWidget *context, app::OpenVault &controller, VaultFilter vault)
+{
+    QPointer<QWidget> guard(context);
+    app::Guarded<app::OpenVault> alive(controller);
+    const LoginsTexts t(controller.language());
+    const auto found = repeatedSignIns(controller.data(), dismissedOf(appdata::DevicePrefs::shared()), vault);
+    if (found.empty()) co_return;
+    const std::vector<SignInRow> rows = signInRows(controller.data(), found, t);
+    auto [message, actions] = phoneList(t, rows);
+    const QString title = t.t("repeatedTitle");
+    const QVariant chosen = co_await mobile::PhoneDialogs::chooseAction(context, std::move(actions), title, message);
+    if (!chosen.isValid() || !alive || !guard) co_return;
+    int linked = 0;
+    for (const auto &row : rows)
+        if (linkSignIn(alive->data(), row.repeated, row.title)) ++linked;
+    if (linked > 0) {
+        mobile::ToastRequest toast;
+        toast.text = t.count("loginsSaved", linked);
+        mobile::PhoneToast::show(guard, toast);
+    }
+}
+
+QCoro::Task<void> showRepeatedSignIns(QWidget *context, app::OpenVault &controller, bool afterImport, VaultFilter vault)
+{
+    QPointer<QWidget> guard(context);
+    app::Guarded<app::OpenVault> alive(controller);
+    auto &data = controller.data();
+    const LoginsTexts t(controller.language());
+    const QSet<QString> dismissed = afterImport ? dismissedOf(appdata::DevicePrefs::shared()) : QSet<QString>();
+    const auto found = repeatedSignIns(data, dismissed, vault);
+    if (afterImport && found.empty()) co_return;
+    std::vector<SignInRow> rows = signInRows(data, found, t);
     const auto chosen = co_await askRepeatedSignIns(context, std::move(rows), t.language());
     if (!chosen || !alive) co_return;
     int linked = 0;

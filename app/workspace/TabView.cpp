@@ -47,8 +47,7 @@ kit::ExtensionPoint<PaneConnectViews> paneConnectViewsPoint("workspace::paneConn
 kit::ExtensionPoint<FailedConnectScreen>
     failedConnectScreenPoint("workspace::failedConnectScreen", kit::FilledIn::everyShell,
                              "the connect area's curtain brings its own connect screen");
-kit::ExtensionPoint<PromptMarks> promptMarksPoint("workspace::promptMarks", kit::FilledIn::everyShell,
-                                                  "no area acts on a prompt mark yet");
+kit::ExtensionPoint<PromptMarks> promptMarksPoint("workspace::promptMarks");
 kit::ExtensionPoint<CoveredValues> coveredValuesPoint("workspace::coveredValues");
 kit::ExtensionPoint<PaneAssistant> paneAssistantPoint("workspace::paneAssistant");
 kit::ExtensionPoint<PaneShareBar> paneShareBarPoint("workspace::paneShareBar");

@@ -521,6 +521,21 @@ TEST_F(RealOffer, ThePhoneOffersItInASheetAndAsksForTheName)
     expectOneSavedLogin(data, "Phone login");
 }
 
+TEST_F(RealOffer, ThePhoneListAfterAnImportSavesEveryRepeatedSignIn)
+{
+    auto &data = twoHostsOneSignIn();
+    bool done = false;
+    auto list = [&]() -> QCoro::Task<void> {
+        co_await showRepeatedSignInsOnPhone(window.get(), *controller);
+        done = true;
+    };
+    list();
+    ASSERT_TRUE(spinUntil([&] { return visibleKeyed<QWidget>(window.get(), "repeated-save") != nullptr; }));
+    QTest::mouseClick(visibleKeyed<QWidget>(window.get(), "repeated-save"), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    expectOneSavedLogin(data, "deploy (password)");
+}
+
 TEST_F(RealOffer, CreatesTheSavedLoginAndKeepsItInTheVault)
 {
     auto &data = twoHostsOneSignIn();
