@@ -105,8 +105,10 @@ QCoro::Task<void> CloudRefresh::refreshDue(vault::AppData &data)
         _refreshedAt.insert(group->cloud->key, now);
         try {
             co_await refresh(*guard, group);
-        } catch (const CloudError &) {
-            // Passed over: the user learns of it by refreshing the group by hand.
+        } catch (const std::exception &) {
+            // Passed over, whatever failed (a provider's answer its reader refused, or one that
+            // escaped it): the user learns of it by refreshing the group by hand, and the groups
+            // after it are refreshed still.
         }
     }
 }

@@ -68,18 +68,6 @@ std::string shown(std::string_view text)
     return out;
 }
 
-bool readAll(int fd, char *data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::recv(fd, data, size, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
 // Connections at once: every ssh, ssh-add and forwarded channel is one while it runs, each with a
 // thread and a descriptor of the app's process.
 constexpr size_t kMaxClients = 128;
@@ -307,10 +295,11 @@ void AgentServer::acceptLoop()
         if (fd < 0) {
             if (errno != EMFILE && errno != ENFILE) continue;
             // Out of descriptors: the waiting connection is taken with the spare one and closed
-            // (poll would report it again at once, for ever), and an idle client makes room.
+            // (poll would report it again at once, for ever), and the client idle longest makes
+            // room, however few are connected: the rest of the app needs descriptors too.
             {
                 std::lock_guard lock(_mutex);
-                makeRoomLocked();
+                makeRoomLocked(true);
             }
             if (_spare >= 0) {
                 ::close(_spare);
@@ -347,7 +336,7 @@ void AgentServer::acceptLoop()
     }
 }
 
-void AgentServer::makeRoomLocked()
+void AgentServer::makeRoomLocked(bool outOfDescriptors)
 {
     std::shared_ptr<Client> oldest;
     size_t live = 0;
@@ -356,7 +345,7 @@ void AgentServer::makeRoomLocked()
         ++live;
         if (c->idle && (!oldest || c->idleSince < oldest->idleSince)) oldest = c;
     }
-    if (live < kMaxClients || !oldest) return;
+    if ((live < kMaxClients && !outOfDescriptors) || !oldest) return;
     oldest->letGo = true;
     ::shutdown(oldest->fd, SHUT_RDWR); // its thread reads the end and closes
 }
@@ -367,9 +356,14 @@ void AgentServer::serve(std::shared_ptr<Client> client)
         client->idleSince = steadyNow();
         client->idle = true;
         char header[4];
-        // A client may wait as long as it likes between requests (the oldest idle one is let go
-        // when room is needed); a request, once begun, must arrive in time.
-        if (!readAll(client->fd, header, 1)) break;
+        // A client may wait between requests until its idle time ends (and the oldest idle one
+        // is let go sooner when room is needed); a request, once begun, must arrive in time.
+        std::chrono::milliseconds idleTime;
+        {
+            std::lock_guard lock(_mutex);
+            idleTime = _idleTimeout;
+        }
+        if (!readBy(client->fd, header, 1, std::chrono::steady_clock::now() + idleTime)) break;
         client->idle = false;
         const auto deadline = std::chrono::steady_clock::now() + kFrameTime;
         if (!readBy(client->fd, header + 1, 3, deadline)) break;
@@ -742,6 +736,12 @@ void AgentServer::setQuestionTimeout(std::chrono::milliseconds timeout)
 {
     std::lock_guard lock(_mutex);
     _timeout = timeout;
+}
+
+void AgentServer::setIdleTimeout(std::chrono::milliseconds timeout)
+{
+    std::lock_guard lock(_mutex);
+    _idleTimeout = timeout;
 }
 
 std::string AgentServer::appIdOf(const std::vector<wire::AgentProcess> &chain)

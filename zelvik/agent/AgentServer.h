@@ -3,7 +3,9 @@
 // The app's own SSH agent (draft-miller-ssh-agent) on a Unix socket that ssh, git and editors of
 // this user sign with. The socket lies in a 0700 folder under $XDG_RUNTIME_DIR and is 0600;
 // clients of another uid are refused (SO_PEERCRED), frames over 256 KiB end the client. Each
-// client has its thread, so a request that waits for the user blocks no other.
+// client has its thread, so a request that waits for the user blocks no other; at most 128 are
+// served at once (the one idle longest makes room), a request begun must arrive within 10 s and
+// a client that sends nothing for ten minutes is let go.
 //
 // It lists the keys the app hands it and signs with them as each key's policy says: "always"
 // signs at once, "ask" asks the app (an approve event) every time, "remember" asks and then lets
@@ -73,6 +75,8 @@ public:
 
     // How long a question waits for its answer (one minute; tests give less).
     void setQuestionTimeout(std::chrono::milliseconds timeout);
+    // How long a client may stay connected without a request (ten minutes; tests give less).
+    void setIdleTimeout(std::chrono::milliseconds timeout);
 
     // The program of a process chain that a rule or a remembered approval is kept for: the first
     // process that is not ssh, scp, sftp, git or a shell, by its path; the first one's path when
@@ -88,8 +92,9 @@ private:
     struct PinQuestion;
 
     void acceptLoop();
-    // With kMaxClients connected, the one idle longest is let go so that a new client is served.
-    void makeRoomLocked();
+    // With kMaxClients connected, or the process out of descriptors, the one idle longest is let
+    // go so that a new client is served.
+    void makeRoomLocked(bool outOfDescriptors = false);
     void serve(std::shared_ptr<Client> client);
     std::string handle(Client &client, std::string_view request);
     std::string identities();
@@ -114,6 +119,7 @@ private:
     std::map<uint64_t, std::shared_ptr<PinQuestion>> _pins;
     uint64_t _nextRequest = 1;
     std::chrono::milliseconds _timeout{60000};
+    std::chrono::milliseconds _idleTimeout{std::chrono::minutes(10)};
 
     std::string _folder;
     std::string _path;

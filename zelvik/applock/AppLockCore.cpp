@@ -1,5 +1,6 @@
 #include "zelvik/applock/AppLockCore.h"
 
+#include "zelvik/crypto/Sodium.h"
 #include "zelvik/storage/PrivatePaths.h"
 #include "zelvik/vault/LocalKeyStore.h"
 #include "zelvik/vault/SealedBox.h"
@@ -147,11 +148,14 @@ struct AppLockCore::State {
     int64_t lastWrongMs = 0;
     bool pinOff = false;
     bool biometricLost = false;
+    // Counts the writes of this vault's state; the keyring keeps the last one's (Place::Count).
+    uint64_t generation = 0;
 
     std::string toText() const
     {
         Json j = {{"v", 1},
                   {"vault", vaultUuid},
+                  {"gen", generation},
                   {"tries", wrongTries},
                   {"lastWrong", lastWrongMs},
                   {"pinOff", pinOff},
@@ -175,6 +179,7 @@ struct AppLockCore::State {
             s.lastWrongMs = j.at("lastWrong").get<int64_t>();
             s.pinOff = j.at("pinOff").get<bool>();
             s.biometricLost = j.at("biometricLost").get<bool>();
+            s.generation = j.value("gen", uint64_t(0));
             if (j.contains("pin")) {
                 const Json &p = j.at("pin");
                 s.pin = PinWay{fromHex(p.at("salt").get<std::string>()),
@@ -196,9 +201,79 @@ struct AppLockCore::Place {
     std::filesystem::path file;
     SecureBytes localKey;
     std::string vaultUuid;
+    // The keyring that keeps the count beside the file; none where only the lock's presence
+    // is asked (guards).
+    vault::LocalKeyStore *keys = nullptr;
+
+    // What the keyring keeps of the last state written: the file alone can be put back from an
+    // earlier copy (with fewer wrong PINs, or with a PIN since wiped), the keyring's item is not
+    // put back with it.
+    struct Count {
+        uint64_t generation = 0;
+        uint32_t tries = 0;
+        int64_t lastWrongMs = 0;
+        std::string ways; // a keyed hash of the quick ways in; empty for none
+    };
 
     vault::SealedBox box() const { return vault::SealedBox(localKey, kStoreName); }
     FileLock lock() const { return FileLock(file.string() + ".lock"); }
+    std::string countName() const { return "app-lock-count:" + vaultUuid; }
+
+    std::string waysOf(const State &state) const
+    {
+        if (!state.pin && !state.biometricWrap) return {};
+        std::string joined = "zelvik-app-lock-ways-1";
+        if (state.pin) joined += "|pin|" + hexOf(state.pin->salt) + "|" + hexOf(state.pin->wrap);
+        if (state.biometricWrap) joined += "|biometric|" + hexOf(*state.biometricWrap);
+        return hexOf(Sodium::keyedHash(localKey, Sodium::asBytes(joined)).bytes());
+    }
+
+    // None when the keyring holds no count for this vault, or one that does not open.
+    std::optional<Count> readCount() const
+    {
+        const auto text = keys->readValue(countName());
+        if (!text) return std::nullopt;
+        try {
+            const Json j = Json::parse(box().open(fromHex(*text), countName()));
+            return Count{j.at("gen").get<uint64_t>(), j.at("tries").get<uint32_t>(), j.at("lastWrong").get<int64_t>(),
+                         j.at("ways").get<std::string>()};
+        } catch (const std::exception &) {
+            return std::nullopt;
+        }
+    }
+    void writeCount(const Count &count) const
+    {
+        const Json j = {
+            {"gen", count.generation}, {"tries", count.tries}, {"lastWrong", count.lastWrongMs}, {"ways", count.ways}};
+        keys->writeValue(countName(), hexOf(box().seal(j.dump(), countName())));
+    }
+    uint64_t lastGeneration() const
+    {
+        const auto count = readCount();
+        return count ? count->generation : 0;
+    }
+
+    // A file older than the keyring's count was put back: the wrong PINs counted since stay
+    // counted, and quick ways in that are not the ones last written (a PIN wiped at the tenth
+    // wrong try, or since changed) do not come back with it. A file written since counts were
+    // kept whose count has gone from the keyring is treated alike.
+    void keepCount(State &state) const
+    {
+        const auto count = readCount();
+        if (count ? state.generation >= count->generation : state.generation == 0) return;
+        if (count && count->ways == waysOf(state)) {
+            state.wrongTries = std::max(state.wrongTries, count->tries);
+            state.lastWrongMs = std::max(state.lastWrongMs, count->lastWrongMs);
+            state.generation = count->generation;
+            return;
+        }
+        if (state.pin) state.pinOff = true;
+        if (state.biometricWrap) state.biometricLost = true;
+        state.pin.reset();
+        state.biometricWrap.reset();
+        state.wrongTries = 0;
+        state.lastWrongMs = 0;
+    }
 
     // None when no lock is on for this vault (no file, or one left by another vault).
     std::optional<State> read() const
@@ -207,15 +282,25 @@ struct AppLockCore::Place {
         if (!text) return std::nullopt;
         State state = State::fromText(*text);
         if (state.vaultUuid != vaultUuid) return std::nullopt;
+        if (keys) keepCount(state);
         return state;
     }
-    void write(const State &state) const { box().writeFile(file, state.toText()); }
+    // The file first, then the keyring: a process ended between leaves the file the newer, which
+    // then counts.
+    void write(State state) const
+    {
+        if (keys) state.generation = std::max(state.generation, lastGeneration()) + 1;
+        box().writeFile(file, state.toText());
+        if (keys) writeCount({state.generation, state.wrongTries, state.lastWrongMs, waysOf(state)});
+    }
     void remove() const
     {
         std::error_code ec;
         std::filesystem::remove(file, ec);
         if (ec) throw vault::VaultError("the app lock's state could not be removed: " + ec.message());
         storage::PrivatePaths::syncFolder(file.parent_path(), file);
+        // A copy of the file put back later finds no way in it last held.
+        if (keys) writeCount({lastGeneration() + 1, 0, 0, {}});
     }
 };
 
@@ -263,6 +348,7 @@ AppLockCore::Place AppLockCore::openVaultPlace()
     place.file = vault->path().parent_path() / kFileName;
     place.localKey = _vaults.localKeys().resolve(_vaults.localKeys().reference());
     place.vaultUuid = vault->vaultUuid();
+    place.keys = &_vaults.localKeys();
     return place;
 }
 
@@ -273,6 +359,7 @@ AppLockCore::Place AppLockCore::lockedPlace(const std::string &dbPath, std::span
     place.file = place.dbPath.parent_path() / kFileName;
     place.localKey = _vaults.localKeys().resolve(localKeyRef);
     place.vaultUuid = vault::Vault::fileUuid(place.dbPath);
+    place.keys = &_vaults.localKeys();
     return place;
 }
 

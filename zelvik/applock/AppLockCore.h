@@ -41,7 +41,9 @@ struct PinResult {
 // the time of the last, and the notes the lock screen shows. While the lock is on, the copy that
 // opens the vault without its password is gone from vault.db, so only the password or a quick
 // way in opens it. A wrong PIN is counted before the PIN is checked; waits grow with the count
-// and the tenth wrong PIN in a row wipes both quick ways in.
+// and the tenth wrong PIN in a row wipes both quick ways in. The keyring keeps the count of the
+// last write beside the local key, so that an earlier copy of the file put back neither resets
+// the count nor brings back a way in that was wiped or changed.
 class AppLockCore final {
 public:
     static constexpr uint32_t kMaxTries = 10;

@@ -245,6 +245,8 @@ void SessionRecorder::run()
         if (!text.empty()) sodium_memzero(text.data(), text.size());
         text.clear();
     };
+    // When the message being gathered got its first bytes.
+    std::chrono::steady_clock::time_point messageSince;
     const auto seal = [&](bool final) {
         writeMessage(message, final);
         wipeUsed(message);
@@ -277,6 +279,7 @@ void SessionRecorder::run()
                 // The redactor writes straight into the message after a block head filled in
                 // once its length is known; a token held back from the last read comes out now.
                 makeRoom(message, kBlockHead + bytes.size() + Redactor::kLongestHeldToken);
+                if (message.empty()) messageSince = std::chrono::steady_clock::now();
                 const size_t head = message.size();
                 message.append(kBlockHead, '\0');
                 if (item.kind == BlockKind::Output) _outputRedactor.feed(bytes, message);
@@ -307,7 +310,8 @@ void SessionRecorder::run()
                 finishWith(wire::RecordingState::Off);
                 return;
             }
-            if (quiet && !message.empty()) seal(false);
+            if (!message.empty() && (quiet || std::chrono::steady_clock::now() - messageSince >= kSealAfter))
+                seal(false);
         }
     } catch (const std::exception &) {
         crypto::wipe(message);

@@ -41,6 +41,9 @@ public:
     // The writer is woken once this much waits; less waits at most kFlushAfter.
     static constexpr size_t kWakeBytes = 64u << 10;
     static constexpr auto kFlushAfter = std::chrono::milliseconds(200);
+    // A message is sealed at most this long after its first bytes even while output keeps
+    // coming, so that a process killed soon after the start still leaves what it had shown.
+    static constexpr auto kSealAfter = std::chrono::milliseconds(250);
 
     // Creates the first part and starts the writer. Throws with a message.
     SessionRecorder(std::shared_ptr<RecordingStore> store, const wire::RecordingStart &start,

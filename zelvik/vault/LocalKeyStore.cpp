@@ -168,6 +168,55 @@ void LocalKeyStore::remove()
     if (error) throwNoKeyring(error.get());
 }
 
+namespace {
+
+struct PasswordFree {
+    void operator()(gchar *p) const { secret_password_free(p); }
+};
+
+void requireValuePurpose(const std::string &purpose)
+{
+    if (purpose.empty() || purpose == kPurpose) throw VaultError("a keyring value needs a purpose of its own");
+}
+
+} // namespace
+
+std::optional<std::string> LocalKeyStore::readValue(const std::string &purpose)
+{
+    requireValuePurpose(purpose);
+    GError *raw = nullptr;
+    std::unique_ptr<gchar, PasswordFree> text(secret_password_lookup_sync(
+        schema(), nullptr, &raw, "scope", _scope.c_str(), "purpose", purpose.c_str(), nullptr));
+    std::unique_ptr<GError, ErrorFree> error(raw);
+    if (error) throwNoKeyring(error.get());
+    if (!text) return std::nullopt;
+    return std::string(text.get());
+}
+
+void LocalKeyStore::writeValue(const std::string &purpose, const std::string &text)
+{
+    requireValuePurpose(purpose);
+    const std::string label = "Quorvane " + purpose + (_scope.empty() ? std::string() : " (" + _scope + ")");
+    GError *raw = nullptr;
+    const gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), text.c_str(),
+                                                   nullptr, &raw, "scope", _scope.c_str(), "purpose", purpose.c_str(),
+                                                   nullptr);
+    std::unique_ptr<GError, ErrorFree> error(raw);
+    if (!ok || error) {
+        if (error && (error->domain == G_DBUS_ERROR || error->domain == G_IO_ERROR)) throwNoKeyring(error.get());
+        throw VaultError("the system keyring did not keep " + purpose + ": " + messageOf(error.get()));
+    }
+}
+
+void LocalKeyStore::removeValue(const std::string &purpose)
+{
+    requireValuePurpose(purpose);
+    GError *raw = nullptr;
+    secret_password_clear_sync(schema(), nullptr, &raw, "scope", _scope.c_str(), "purpose", purpose.c_str(), nullptr);
+    std::unique_ptr<GError, ErrorFree> error(raw);
+    if (error) throwNoKeyring(error.get());
+}
+
 std::optional<LocalKeyStore::Item> LocalKeyStore::lookup()
 {
     GError *raw = nullptr;

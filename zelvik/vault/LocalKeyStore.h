@@ -37,6 +37,13 @@ public:
     // Deletes this scope's key from the keyring (absent is fine).
     void remove();
 
+    // A short text of this device kept in the keyring beside the local key under `purpose`
+    // (never the key's own): a file on disk can be put back from an earlier copy, this item is
+    // not put back with it. None when the keyring holds no such item.
+    std::optional<std::string> readValue(const std::string &purpose);
+    void writeValue(const std::string &purpose, const std::string &text);
+    void removeValue(const std::string &purpose);
+
     const std::string &scope() const { return _scope; }
 
     // The store of this process's scope (from the environment), made on first use.

@@ -23,14 +23,14 @@ CloudMachine machine(const char *id, const char *name, const char *publicIp, QSt
     return m;
 }
 
-std::shared_ptr<vault::HostGroup> cloudGroup(vault::AppData &data, const char *tag = "")
+std::shared_ptr<vault::HostGroup> cloudGroup(vault::AppData &data, const char *tag = "", const char *key = "link-1")
 {
     auto group = std::make_shared<vault::HostGroup>();
     group->label = QStringLiteral("Hetzner Cloud");
     vault::CloudLink link;
     link.provider = QStringLiteral("hetzner");
     link.token = QStringLiteral("t");
-    link.key = QStringLiteral("link-1");
+    link.key = QString::fromLatin1(key);
     link.tag = QString::fromLatin1(tag);
     group->cloud = link;
     data.groups.push_back(group);
@@ -163,11 +163,17 @@ public:
     mutable int listings = 0;
     std::vector<CloudMachine> answer;
     std::optional<CloudError> failure;
-    QCoro::Task<std::vector<CloudMachine>> machines(QString) const override
+    // A listing with this credential fails as a reader that lets a JSON error out would.
+    QString escapingJsonError;
+    QCoro::Task<std::vector<CloudMachine>> machines(QString credential) const override
     {
         ++listings;
         co_await Waiting{&gate};
         if (failure) throw *failure;
+        if (!escapingJsonError.isEmpty() && credential == escapingJsonError) {
+            const CloudJson never = CloudJson::parse("1e400"); // throws out_of_range
+            co_return {};
+        }
         co_return answer;
     }
     void release()
@@ -237,6 +243,21 @@ TEST_F(CloudRefreshTest, AGroupIsDueAfterTenMinutesExactly)
     now += std::chrono::minutes(10);
     EXPECT_EQ(pass(), 1);
     EXPECT_EQ(pass(), 0);
+}
+
+TEST_F(CloudRefreshTest, AnAccountWhoseListingFailsOtherwiseEndsOnlyItsOwnRefresh)
+{
+    vault::AppData data;
+    auto broken = cloudGroup(data, "", "link-1");
+    broken->cloud->token = QStringLiteral("broken");
+    auto next = cloudGroup(data, "", "link-2");
+    provider.gate.open = true;
+    provider.escapingJsonError = QStringLiteral("broken");
+    provider.answer = {machine("1", "a", "1.1.1.1")};
+    auto pass = refresh.refreshDue(data);
+    EXPECT_EQ(provider.listings, 2) << "the account after the failing one was left out of the pass";
+    ASSERT_EQ(data.hosts.size(), 1u);
+    EXPECT_EQ(hostOf(data, "1")->groupId, next->id);
 }
 
 TEST_F(CloudRefreshTest, TheBackgroundNeverAppliesAnEmptyOrDrasticListButAskedItMay)

@@ -22,9 +22,11 @@
 #include <mutex>
 #include <poll.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -155,6 +157,7 @@ protected:
         AgentServer::shared().setRememberInTerminals(false);
         AgentServer::shared().setAlways({});
         AgentServer::shared().setQuestionTimeout(std::chrono::seconds(60));
+        AgentServer::shared().setIdleTimeout(std::chrono::minutes(10));
         path = AgentServer::shared().start();
     }
 
@@ -645,6 +648,95 @@ TEST_F(AgentServerTest, IdleClientsWithoutEndLeaveRoomForANewOne)
     EXPECT_LE(open, 128u);
     EXPECT_GE(open, 100u) << "only as many as needed are let go";
     for (const int fd : idle) ::close(fd);
+}
+
+TEST_F(AgentServerTest, AClientSilentForItsIdleTimeIsLetGoAndOneThatAsksIsServedMeanwhile)
+{
+    AgentServer::shared().setKeys({agentKey(keys.front())});
+    AgentServer::shared().setIdleTimeout(std::chrono::milliseconds(300));
+    const int silent = connectRaw();
+    const int asking = connectRaw();
+    // A listing asked for: the asking client is answered, and its idle time starts again.
+    std::string frame;
+    ssh::putAgentString(frame, std::string(1, char(ssh::agent_msg::kRequestIdentities)));
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_EQ(::send(asking, frame.data(), frame.size(), MSG_NOSIGNAL), ssize_t(frame.size()));
+    char head[4];
+    ASSERT_EQ(::recv(asking, head, 4, MSG_WAITALL), 4);
+    std::string reply(ssh::getU32(std::string_view(head, 4), 0), '\0');
+    ASSERT_EQ(::recv(asking, reply.data(), reply.size(), MSG_WAITALL), ssize_t(reply.size()));
+    EXPECT_EQ(uint8_t(reply[0]), ssh::agent_msg::kIdentitiesAnswer);
+    // Both end once silent for their idle time: their descriptors and threads go.
+    for (const int fd : {silent, asking}) {
+        pollfd p{fd, POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, 30000), 1) << "a silent client was kept";
+        char byte;
+        EXPECT_EQ(::recv(fd, &byte, 1, 0), 0);
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(300));
+    ::close(silent);
+    ::close(asking);
+    EXPECT_EQ(run({"/usr/bin/ssh-add", "-l"}).first, 0);
+}
+
+TEST_F(AgentServerTest, OutOfDescriptorsIdleClientsMakeRoomForANewOne)
+{
+    // An agent in a process of its own whose descriptors run out after a few clients: the app's
+    // other files and connections hold the rest of them.
+    const std::string runtime = folder + "/fd-limit";
+    std::filesystem::create_directories(runtime);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        AgentServer agent;
+        agent.start();
+        size_t open = 0;
+        for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) (void)entry, ++open;
+        const rlimit limit{open + 6, open + 6};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(2);
+        const char byte = 1;
+        if (::write(ready[1], &byte, 1) != 1) ::_exit(3);
+        for (;;) ::pause(); // until the test ends it
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    const std::string socket = runtime + "/quorvane-agent-" + std::to_string(::getuid()) + "/agent.sock";
+    const auto connectTo = [&] {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        return fd;
+    };
+    // Idle clients, more than the descriptors left.
+    std::vector<int> idle;
+    for (int i = 0; i < 20; ++i) idle.push_back(connectTo());
+    std::string frame;
+    ssh::putAgentString(frame, std::string(1, char(ssh::agent_msg::kRequestIdentities)));
+    // A new client is refused while no descriptor is free, and served once the client idle longest
+    // was let go.
+    bool served = false;
+    for (int attempt = 0; attempt < 40 && !served; ++attempt) {
+        const int fd = connectTo();
+        char head[5];
+        served = ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) == ssize_t(frame.size()) &&
+            ::recv(fd, head, 5, MSG_WAITALL) == 5 && uint8_t(head[4]) == ssh::agent_msg::kIdentitiesAnswer;
+        ::close(fd);
+    }
+    EXPECT_TRUE(served) << "no new client was served while idle ones held every descriptor";
+    pollfd first{idle.front(), POLLIN, 0};
+    EXPECT_EQ(::poll(&first, 1, 0), 1) << "the oldest idle client was kept";
+    for (const int fd : idle) ::close(fd);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The app lock's store on a vault module of its own: a PIN that opens, wrong PINs counted with
 // growing waits (the clock set back does not shorten one) and both quick ways in wiped at the
 // tenth, the remembered opening kept out while the lock is on and back once it is off, the
-// password that always opens, biometric keys, and no PIN anywhere in the files.
+// password that always opens, biometric keys, no PIN anywhere in the files, and an earlier copy
+// of the state put back that neither resets the count nor brings a wiped PIN back.
 
 #include "zelvik/applock/AppLockCore.h"
 #include "zelvik/vault/Vault.h"
@@ -10,6 +11,8 @@
 #include "tests/zelvik/vault/VaultFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace zelvik::applock {
 namespace {
@@ -154,6 +157,49 @@ TEST_F(AppLockCoreTest, BiometricKeysOpenAndAForgottenOneLeavesItsNote)
     EXPECT_FALSE(info->biometricOn);
     EXPECT_TRUE(info->biometricLost);
     EXPECT_THROW(core->unlockBiometric(vaultPath, keyRef, key, kit.secretKey), vault::VaultError);
+}
+
+TEST_F(AppLockCoreTest, AnEarlierCopyOfTheStatePutBackNeitherResetsTheCountNorBringsAWipedPinBack)
+{
+    core->enable(std::vector<uint8_t>(32, 9), "135790");
+    lock();
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(tryPin("000000").status, "wrong");
+    const std::string copy = stateBytes();
+    const auto putBack = [&] {
+        std::ofstream out(supportFolder / AppLockCore::kFileName, std::ios::binary | std::ios::trunc);
+        out << copy;
+    };
+    // The copy taken after three wrong PINs put back before every guess: the count goes on from
+    // where it was, with its waits, and the tenth wrong PIN still wipes.
+    std::vector<uint32_t> left;
+    std::string last;
+    for (int guess = 0; guess < 40 && last != "wiped"; ++guess) {
+        putBack();
+        const PinResult result = tryPin("000000");
+        last = result.status;
+        if (result.status == "wait") now += int64_t(result.waitSeconds) * 1000;
+        if (result.status == "wrong") left.push_back(result.triesLeft);
+    }
+    EXPECT_EQ(left, (std::vector<uint32_t>{6, 5, 4, 3, 2, 1}));
+    ASSERT_EQ(last, "wiped");
+    // Put back once more, the copy's PIN and biometric key open nothing: they were wiped.
+    putBack();
+    const auto after = core->status(vaultPath, keyRef);
+    ASSERT_TRUE(after);
+    EXPECT_FALSE(after->pinOn);
+    EXPECT_FALSE(after->biometricOn);
+    EXPECT_THROW(tryPin("135790"), vault::VaultError);
+    EXPECT_THROW(core->unlockBiometric(vaultPath, keyRef, std::vector<uint8_t>(32, 9), kit.secretKey),
+                 vault::VaultError);
+    EXPECT_FALSE(module->isOpen());
+
+    // A PIN set again with the password works, and the old copy put back then opens nothing
+    // either.
+    module->vaultUnlock(vaultPath, keyRef, kPassword, kit.secretKey);
+    core->setPin("864201");
+    lock();
+    putBack();
+    EXPECT_THROW(tryPin("135790"), vault::VaultError);
 }
 
 TEST_F(AppLockCoreTest, AStateOfAnotherDeviceKeyStillCountsAsOn)

@@ -1,7 +1,8 @@
 // The store and the recorder without a session: what a recorder is handed comes back from its
 // sealed parts redacted, in order and with its times; the folder holds no plain output; parts
 // split at their size; the limit stops a recording as full or makes room by deleting the oldest;
-// the list survives a restart, and a recording a crashed run left open ends on reopening.
+// the list survives a restart, a recording a crashed run left open ends on reopening, and a run
+// killed soon after its start keeps what it had shown.
 
 #include "zelvik/recording/RecordingStore.h"
 #include "zelvik/recording/RecordingFile.h"
@@ -13,6 +14,9 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace zelvik::recording {
 namespace {
@@ -267,6 +271,39 @@ TEST_F(RecordingStoreTest, ARecordingLeftOpenByACrashEndsOnReopening)
     EXPECT_FALSE(intact);
     again->remove(meta.id);
     EXPECT_FALSE(fs::exists(again->partFile(meta.id)));
+}
+
+TEST_F(RecordingStoreTest, ARunKilledUnderASecondAfterItsStartKeepsWhatItHadShown)
+{
+    // Output that keeps coming at about 400 KB/s (never a pause long enough to seal on its own)
+    // for 0.6 s, less than one message's worth, and then the process is killed.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SessionRecorder recorder(open(), options(), {});
+        const std::string lines = [] {
+            std::string text;
+            while (text.size() < (8u << 10)) text += "line of output " + std::to_string(text.size()) + "\r\n";
+            return text.substr(0, 8u << 10);
+        }();
+        for (int i = 0; i < 30; ++i) {
+            recorder.output(lines);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the rate of the output
+        }
+        ::_exit(0); // neither stopped nor closed, as after kill -9
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    auto store = open();
+    const auto list = store->list();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_FALSE(list[0].active);
+    bool intact = false;
+    const std::string out = outputOf(*store, list[0].id, &intact);
+    EXPECT_TRUE(intact) << "cut short, not changed";
+    EXPECT_GE(out.size(), 64u << 10) << "what was shown in the first half second was lost";
+    EXPECT_GT(list[0].durationMs, 0u);
 }
 
 TEST_F(RecordingStoreTest, NotesAndSettingsAreSealedAndReplacedWhole)
