@@ -10,6 +10,7 @@
 #include "app/kit/Motion.h"
 #include "app/kit/QvIcons.h"
 #include "app/kit/Rows.h"
+#include "app/kit/RowsModel.h"
 #include "app/kit/T.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/Openers.h"
@@ -157,7 +158,79 @@ QPixmap dragChip(const QString &title, double ratio)
     return pixmap;
 }
 
+// The tile inside what a grid holds: the tile itself or the wrapper around it.
+kit::DeskTile *tileIn(QWidget *held)
+{
+    if (auto *tile = qobject_cast<kit::DeskTile *>(held)) return tile;
+    return held ? held->findChild<kit::DeskTile *>() : nullptr;
+}
+
+// Brings a tile to a new value that differs from the one it shows in its marks alone.
+template<class Shown> bool markInPlace(QWidget *held, const Shown &now)
+{
+    const QVariant was = held->property("qv-shown");
+    if (!was.canConvert<Shown>()) return false;
+    Shown same = was.value<Shown>();
+    same.selected = now.selected;
+    same.editing = now.editing;
+    kit::DeskTile *tile = tileIn(held);
+    if (!(same == now) || !tile) return false;
+    tile->setMarked(now.selected, now.editing);
+    held->setProperty("qv-shown", QVariant::fromValue(now));
+    return true;
+}
+
+void dropWidget(QWidget *widget)
+{
+    if (!widget) return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
 } // namespace
+
+// What a server's tile shows: its tile is made again only when this differs, apart from the
+// selection and the editor's mark, which a tile takes in place.
+struct HostTilesView::ServerShown {
+    std::shared_ptr<vault::Host> host;
+    QString title;
+    QString subtitle;
+    std::optional<QString> tag;
+    vault::Environment environment = vault::Environment::none;
+    bool telnet = false;
+    bool mosh = false;
+    bool serial = false;
+    // The last-connected text; none while the host has a live session.
+    std::optional<QString> last;
+    bool selected = false;
+    bool editing = false;
+    std::optional<bool> picked;
+    bool writable = false;
+    QString language;
+    bool operator==(const ServerShown &) const = default;
+};
+
+struct HostTilesView::GroupShown {
+    std::shared_ptr<vault::HostGroup> group;
+    QString title;
+    QString subtitle;
+    vault::Environment environment = vault::Environment::none;
+    bool selected = false;
+    bool editing = false;
+    std::optional<bool> picked;
+    bool writable = false;
+    QString language;
+    bool operator==(const GroupShown &) const = default;
+};
+
+struct HostTilesView::LocalShown {
+    QString title;
+    QString subtitle;
+    bool selected = false;
+    bool editing = false; // never: the local terminal has no editor
+    bool operator==(const LocalShown &) const = default;
+};
 
 QString sectionTitle(const QString &language, vault::ItemGroupBy grouping, const std::optional<QString> &key)
 {
@@ -192,8 +265,7 @@ QString localSubtitle(const QString &language)
 
 HostTilesView::HostTilesView(Services services, TilesContent content, TilesSelection selection, TilesActions actions,
                              QWidget *parent)
-    : QScrollArea(parent), _vault(services), _tabs(services), _content(std::move(content)),
-      _selection(std::move(selection)), _actions(std::move(actions))
+    : QScrollArea(parent), _vault(services), _tabs(services), _actions(std::move(actions))
 {
     setObjectName(QStringLiteral("server-tiles"));
     setWidgetResizable(true);
@@ -206,8 +278,19 @@ HostTilesView::HostTilesView(Services services, TilesContent content, TilesSelec
             o->openServer(host);
         };
     if (!_actions.openLocal) _actions.openLocal = [o = &services.get<app::Openers>()] { o->openLocal(); };
-    build();
+    auto *page = new QWidget;
+    _column = new QVBoxLayout(page);
+    _column->setContentsMargins(20, 16, 20, 0);
+    _column->setSpacing(0);
+    _clickArea = new ClickArea([this] {
+        if (_actions.clearSelection) _actions.clearSelection();
+    });
+    _column->addWidget(_clickArea, 1);
+    setWidget(page);
+    setContent(std::move(content), std::move(selection));
 }
+
+HostTilesView::~HostTilesView() = default;
 
 double HostTilesView::groupTileHeight() const
 {
@@ -263,169 +346,294 @@ QWidget *HostTilesView::arrival(const QString &key, const QString &id, QWidget *
     return wrapper;
 }
 
-void HostTilesView::build()
+void HostTilesView::noteArrivals()
 {
-    {
-        const QStringList ids = arrivalIds();
-        const QSet<QString> now(ids.begin(), ids.end());
-        auto &before = shownBefore();
-        const QObject *key = &_vault.lifetime();
-        if (before.contains(key)) {
-            const QSet<QString> &previous = before[key];
-            QSet<QString> fresh;
-            for (const QString &id : now)
-                if (!previous.contains(id)) fresh.insert(id);
-            if (!(fresh.size() > 4 && fresh.size() * 2 > now.size())) _arriving = fresh;
-        } else {
-            connect(&_vault.lifetime(), &QObject::destroyed, [key] { shownBefore().remove(key); });
-        }
-        before[key] = now;
+    const QStringList ids = arrivalIds();
+    const QSet<QString> now(ids.begin(), ids.end());
+    auto &before = shownBefore();
+    const QObject *key = &_vault.lifetime();
+    _arriving.clear();
+    if (before.contains(key)) {
+        const QSet<QString> &previous = before[key];
+        QSet<QString> fresh;
+        for (const QString &id : now)
+            if (!previous.contains(id)) fresh.insert(id);
+        if (!(fresh.size() > 4 && fresh.size() * 2 > now.size())) _arriving = fresh;
+    } else {
+        connect(&_vault.lifetime(), &QObject::destroyed, [key] { shownBefore().remove(key); });
     }
+    before[key] = now;
+}
+
+HostTilesView::Grid &HostTilesView::gridOf(Grid &grid, Tiles tiles, const QString &name, const QString &headerName,
+                                           double tileHeight)
+{
+    if (grid.grid) {
+        grid.grid->setTileHeight(tileHeight);
+        return grid;
+    }
+    grid.rows = new kit::RowsModel(this);
+    kit::DeskTileGrid::Make make;
+    kit::DeskTileGrid::Update update;
+    if (tiles == Tiles::servers) {
+        make = [this](const kit::RowsModel &rows, int row) { return serverTileOf(rows.value<ServerShown>(row)); };
+        update = [](QWidget *tile, const kit::RowsModel &rows, int row) {
+            return markInPlace(tile, rows.value<ServerShown>(row));
+        };
+    } else if (tiles == Tiles::local) {
+        make = [this](const kit::RowsModel &rows, int row) { return localTileOf(rows.value<LocalShown>(row)); };
+        update = [](QWidget *tile, const kit::RowsModel &rows, int row) {
+            return markInPlace(tile, rows.value<LocalShown>(row));
+        };
+    } else {
+        make = [this](const kit::RowsModel &rows, int row) { return groupTileOf(rows.value<GroupShown>(row)); };
+        update = [](QWidget *tile, const kit::RowsModel &rows, int row) {
+            return markInPlace(tile, rows.value<GroupShown>(row));
+        };
+    }
+    grid.grid = new kit::DeskTileGrid(*grid.rows, std::move(make), tileHeight);
+    grid.grid->setUpdate(std::move(update));
+    grid.grid->setObjectName(name);
+    if (tiles != Tiles::local) {
+        grid.header = new kit::DeskSectionHeader(QString(), 0);
+        grid.header->setObjectName(headerName);
+    }
+    return grid;
+}
+
+void HostTilesView::dropGrid(Grid &grid)
+{
+    dropWidget(grid.header);
+    dropWidget(grid.grid);
+    if (grid.rows) grid.rows->deleteLater();
+    grid = Grid{};
+}
+
+QWidget *HostTilesView::emptyView(bool filtering)
+{
+    const TilesTexts t(_vault.language());
+    if (filtering) {
+        auto *text = new kit::KitLabel(
+            t.t(_content.quickTarget ? QStringLiteral("noMatch") : QStringLiteral("noMatchForms")), T::font(13),
+            [] { return T::textMuted(); });
+        text->setObjectName(QStringLiteral("no-match"));
+        text->setAlignment(Qt::AlignCenter);
+        text->setWordWrap(true);
+        return text;
+    }
+    QWidget *add = nullptr;
+    const auto group = _vault.data().group(_content.groupId);
+    if (group && _vault.data().canWriteIn(group->vaultId)) {
+        auto *button = new kit::PrimaryButton(
+            t.t(QStringLiteral("addServer")),
+            [this, id = group->id] {
+                if (_actions.newHost) _actions.newHost(id);
+            },
+            std::nullopt, kit::AnyIcon::Source(kit::QvGlyph::add));
+        button->setObjectName(QStringLiteral("group-empty-add"));
+        add = button;
+    }
+    auto *empty = new kit::EmptyState(kit::QvGlyph::group, t.t(QStringLiteral("emptyGroup")),
+                                      t.t(QStringLiteral("emptyGroupMessage")), add);
+    empty->setObjectName(QStringLiteral("group-empty"));
+    return empty;
+}
+
+void HostTilesView::setContent(TilesContent content, TilesSelection selection)
+{
+    _content = std::move(content);
+    _selection = std::move(selection);
+    vault::AppData &data = _vault.data();
+    // Counted once for the view, not a walk of every host for each tile.
+    if (!_content.groups.empty() && !_content.counts) _content.counts = groupCounts(data);
+    noteArrivals();
     const QString language = _vault.language();
     const TilesTexts t(language);
-    auto *page = new QWidget;
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(20, 16, 20, 0);
-    column->setSpacing(0);
+    // The column is laid out again from its parts: those that stay go back in their new order, and
+    // only those whose content changed are made again.
+    while (QLayoutItem *item = _column->takeAt(0)) delete item;
+    std::vector<QWidget *> placed;
     bool first = true;
     const auto gap = [&](int size) {
-        if (!first) column->addSpacing(size);
+        if (!first) _column->addSpacing(size);
         first = false;
     };
+    const auto put = [&](QWidget *widget, int stretch = 0) {
+        _column->addWidget(widget, stretch);
+        placed.push_back(widget);
+    };
 
-    if (_content.groupId && !_content.filtering && _actions.pathBar)
-        if (QWidget *bar = _actions.pathBar()) {
-            column->addWidget(bar);
-            first = false;
-        }
+    QString pathKey;
+    if (_content.groupId && !_content.filtering && _actions.pathBar) {
+        pathKey = language + QLatin1Char('/') + *_content.groupId;
+        for (const auto &step : data.ancestors(*_content.groupId)) pathKey += QLatin1Char('/') + step->label;
+        if (const auto shown = data.group(_content.groupId)) pathKey += QLatin1Char('/') + shown->label;
+    }
+    if (pathKey != _pathKey) {
+        dropWidget(_pathBar);
+        _pathBar = nullptr;
+        _pathKey = pathKey;
+        if (!pathKey.isEmpty()) _pathBar = _actions.pathBar();
+    }
+    if (_pathBar) {
+        put(_pathBar);
+        first = false;
+    }
     if (_content.showsLocal) {
         gap(12);
-        auto *grid = new kit::DeskTileGrid(
-            1, [this](int) { return localTile(); }, localTileHeight);
-        grid->setObjectName(QStringLiteral("local-grid"));
-        column->addWidget(grid);
+        Grid &local = gridOf(_local, Tiles::local, QStringLiteral("local-grid"), {}, localTileHeight);
+        local.rows->setRows({{QStringLiteral("local"),
+                              QVariant::fromValue(LocalShown{localTitle(language), localSubtitle(language),
+                                                             _selection.localSelected && !_selection.selectedId})}});
+        put(local.grid);
+    } else {
+        dropGrid(_local);
     }
     if (!_content.groups.empty()) {
         gap(22);
-        auto *header = new kit::DeskSectionHeader(t.t(QStringLiteral("groups")), int(_content.groups.size()));
-        header->setObjectName(QStringLiteral("section-groups"));
-        column->addWidget(header);
-        column->addSpacing(10);
-        auto *grid = new kit::DeskTileGrid(
-            int(_content.groups.size()), [this](int i) { return groupTile(_content.groups[size_t(i)]); },
-            groupTileHeight());
-        grid->setObjectName(QStringLiteral("groups-grid"));
-        column->addWidget(grid);
+        Grid &groups = gridOf(_groups, Tiles::groups, QStringLiteral("groups-grid"), QStringLiteral("section-groups"),
+                              groupTileHeight());
+        groups.header->set(t.t(QStringLiteral("groups")), int(_content.groups.size()));
+        std::vector<kit::RowsModel::Row> rows;
+        rows.reserve(_content.groups.size());
+        for (const auto &group : _content.groups) rows.push_back({group->id, QVariant::fromValue(groupShown(group))});
+        groups.rows->setRows(std::move(rows));
+        put(groups.header);
+        _column->addSpacing(10);
+        put(groups.grid);
+    } else {
+        dropGrid(_groups);
     }
     const vault::ItemGroupBy grouping = _content.choice.groupBy == vault::ItemGroupBy::group ? vault::ItemGroupBy::none
                                                                                              : _content.choice.groupBy;
-    for (size_t s = 0; s < _content.sections.size(); ++s) {
-        const auto &section = _content.sections[s];
+    std::vector<std::pair<QString, Grid>> sections;
+    for (const auto &section : _content.sections) {
         if (section.items.empty()) continue;
         const QString key = section.key.value_or(QString());
+        Grid grid;
+        for (auto &kept : _sections)
+            if (kept.first == key && kept.second.grid) {
+                grid = kept.second;
+                kept.second = Grid{};
+            }
         gap(22);
-        auto *header = new kit::DeskSectionHeader(sectionTitle(language, grouping, section.key),
-                                                  int(section.items.size()));
-        header->setObjectName(QStringLiteral("section-servers-") + key);
-        column->addWidget(header);
-        column->addSpacing(10);
-        auto *grid = new kit::DeskTileGrid(
-            int(section.items.size()), [this, s](int i) { return serverTile(_content.sections[s].items[size_t(i)]); },
-            serverTileHeight);
-        grid->setObjectName(QStringLiteral("servers-grid-") + key);
-        column->addWidget(grid);
+        gridOf(grid, Tiles::servers, QStringLiteral("servers-grid-") + key, QStringLiteral("section-servers-") + key,
+               serverTileHeight);
+        grid.header->set(sectionTitle(language, grouping, section.key), int(section.items.size()));
+        std::vector<kit::RowsModel::Row> rows;
+        rows.reserve(section.items.size());
+        for (const auto &host : section.items) rows.push_back({host->id, QVariant::fromValue(serverShown(host))});
+        grid.rows->setRows(std::move(rows));
+        put(grid.header);
+        _column->addSpacing(10);
+        put(grid.grid);
+        sections.emplace_back(key, grid);
     }
+    for (auto &gone : _sections) dropGrid(gone.second);
+    _sections = std::move(sections);
+
     const bool nothing = !_content.showsLocal && _content.groups.empty() &&
         std::all_of(_content.sections.begin(), _content.sections.end(),
                     [](const auto &section) { return section.items.empty(); });
+    QString emptyKey;
     if (nothing) {
-        if (_content.filtering) {
-            auto *text = new kit::KitLabel(
-                t.t(_content.quickTarget ? QStringLiteral("noMatch") : QStringLiteral("noMatchForms")), T::font(13),
-                [] { return T::textMuted(); });
-            text->setObjectName(QStringLiteral("no-match"));
-            text->setAlignment(Qt::AlignCenter);
-            text->setWordWrap(true);
-            column->addStretch(1);
-            column->addWidget(text);
-            column->addStretch(1);
-        } else {
-            QWidget *add = nullptr;
-            const auto group = _vault.data().group(_content.groupId);
-            if (group && _vault.data().canWriteIn(group->vaultId)) {
-                auto *button = new kit::PrimaryButton(
-                    t.t(QStringLiteral("addServer")),
-                    [this, id = group->id] {
-                        if (_actions.newHost) _actions.newHost(id);
-                    },
-                    std::nullopt, kit::AnyIcon::Source(kit::QvGlyph::add));
-                button->setObjectName(QStringLiteral("group-empty-add"));
-                add = button;
-            }
-            auto *empty = new kit::EmptyState(kit::QvGlyph::group, t.t(QStringLiteral("emptyGroup")),
-                                              t.t(QStringLiteral("emptyGroupMessage")), add);
-            empty->setObjectName(QStringLiteral("group-empty"));
-            column->addStretch(1);
-            column->addWidget(empty);
-            column->addStretch(1);
-        }
+        emptyKey = language +
+            (_content.filtering ? (_content.quickTarget ? QStringLiteral("/quick") : QStringLiteral("/forms"))
+                                : QStringLiteral("/group/") + _content.groupId.value_or(QString()));
+        if (const auto group = data.group(_content.groupId); !_content.filtering && group)
+            emptyKey += data.canWriteIn(group->vaultId) ? QStringLiteral("/writable") : QString();
     }
-    column->addSpacing(16);
-    column->addWidget(new ClickArea([this] {
-                          if (_actions.clearSelection) _actions.clearSelection();
-                      }),
-                      nothing ? 0 : 1);
-    setWidget(page);
+    if (emptyKey != _emptyKey) {
+        dropWidget(_empty);
+        _empty = nullptr;
+        _emptyKey = emptyKey;
+        if (nothing) _empty = emptyView(_content.filtering);
+    }
+    if (_empty) {
+        _column->addStretch(1);
+        put(_empty);
+        _column->addStretch(1);
+    }
+    _column->addSpacing(16);
+    put(_clickArea, nothing ? 0 : 1);
+    for (QWidget *widget : placed) widget->show();
+    // Laid out before the next event, so a click at a tile's new place hits it: each widget from
+    // the page up to the window takes its layout request now, inner first.
+    if (isVisible())
+        for (QWidget *widget = _column->parentWidget(); widget; widget = widget->parentWidget()) {
+            QCoreApplication::sendPostedEvents(widget, QEvent::LayoutRequest);
+            if (widget->isWindow()) break;
+        }
 }
 
-QWidget *HostTilesView::serverTile(const std::shared_ptr<vault::Host> &host)
+HostTilesView::ServerShown HostTilesView::serverShown(const std::shared_ptr<vault::Host> &host) const
 {
     vault::AppData &data = _vault.data();
     const QString language = _vault.language();
     const TilesTexts t(language);
+    const QString &id = host->id;
+    ServerShown shown;
+    shown.host = host;
+    shown.title = host->title(language);
+    shown.subtitle = vault::VaultView::serverAddressLine(data, *host);
+    if (_actions.groupTag) shown.tag = _actions.groupTag(*host);
+    shown.environment = vault::parseEnvironment(data.effectiveEnvironment(*host));
+    shown.serial = host->protocol == vault::HostProtocol::serial;
+    shown.telnet = host->protocol == vault::HostProtocol::telnet;
+    shown.mosh = data.effectiveMosh(*host).on;
+    if (hostLinkOf(_tabs, id) == HostLink::none)
+        shown.last = kit::deskAgo(language, host->lastConnected, t.t(QStringLiteral("neverConnected")));
+    shown.selected = _selection.selectedId == id;
+    shown.editing = _selection.editingId == id;
+    if (_selection.picking()) shown.picked = _selection.pickedHosts.contains(id);
+    shown.writable = data.canWriteIn(host->vaultId);
+    shown.language = language;
+    return shown;
+}
+
+QWidget *HostTilesView::serverTile(const std::shared_ptr<vault::Host> &host) { return serverTileOf(serverShown(host)); }
+
+QWidget *HostTilesView::serverTileOf(const ServerShown &shown)
+{
+    const QString &language = shown.language;
+    const TilesTexts t(language);
+    const std::shared_ptr<vault::Host> host = shown.host;
     const QString id = host->id;
-    const auto environment = vault::parseEnvironment(data.effectiveEnvironment(*host));
-    const bool serial = host->protocol == vault::HostProtocol::serial;
-    const bool telnet = host->protocol == vault::HostProtocol::telnet;
-    const HostLink link = hostLinkOf(_tabs, id);
 
     kit::DeskTile::Options o;
-    auto *box = new kit::DeskTileIcon(serial ? kit::QvGlyph::terminal : kit::QvGlyph::server);
+    auto *box = new kit::DeskTileIcon(shown.serial ? kit::QvGlyph::terminal : kit::QvGlyph::server);
     o.icon = new HostLinkIcon(_tabs, id, box, HostLinkIcon::Options{[] { return T::raised(); }, {}, {}, 8, true});
-    o.title = host->title(language);
-    o.subtitle = vault::VaultView::serverAddressLine(data, *host);
+    o.title = shown.title;
+    o.subtitle = shown.subtitle;
     o.monoSubtitle = true;
-    if (_actions.groupTag)
-        if (QWidget *tag = _actions.groupTag(*host, 150)) o.trailing.push_back(tag);
+    if (shown.tag) o.trailing.push_back(new kit::DeskGroupTag(*shown.tag, 150));
     std::vector<QWidget *> footer;
-    if (QWidget *badge = environmentBadge(environment, language)) {
+    if (QWidget *badge = environmentBadge(shown.environment, language)) {
         badge->setObjectName(QStringLiteral("env-") + id);
         footer.push_back(badge);
     }
-    if (telnet) footer.push_back(new UnencryptedBadge(language));
-    if (data.effectiveMosh(*host).on) {
+    if (shown.telnet) footer.push_back(new UnencryptedBadge(language));
+    if (shown.mosh) {
         auto *mosh = new kit::DeskBadge(t.t(QStringLiteral("mosh")), &T::textMuted, false);
         mosh->setObjectName(QStringLiteral("mosh-badge-") + id);
         footer.push_back(mosh);
     }
-    if (serial) {
+    if (shown.serial) {
         auto *badge = new kit::DeskBadge(t.t(QStringLiteral("serial")), &T::textMuted, false);
         badge->setObjectName(QStringLiteral("serial-badge-") + id);
         footer.push_back(badge);
     }
-    if (link == HostLink::none) {
-        auto *last = new kit::ElidedText(
-            kit::deskAgo(language, host->lastConnected, t.t(QStringLiteral("neverConnected"))), T::font(11),
-            [] { return T::textFaint(); });
+    if (shown.last) {
+        auto *last = new kit::ElidedText(*shown.last, T::font(11), [] { return T::textFaint(); });
         last->setObjectName(QStringLiteral("last-") + id);
         last->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         footer.push_back(last);
     }
     // The last-connected text shrinks into whatever the badges leave.
-    o.footer = footerRow(footer, link == HostLink::none);
-    o.selected = _selection.selectedId == id;
-    o.editing = _selection.editingId == id;
-    if (_selection.picking()) o.picked = _selection.pickedHosts.contains(id);
+    o.footer = footerRow(footer, shown.last.has_value());
+    o.selected = shown.selected;
+    o.editing = shown.editing;
+    o.picked = shown.picked;
     o.onTap = [this, id] {
         if (_actions.select) _actions.select(id, false);
     };
@@ -435,45 +643,65 @@ QWidget *HostTilesView::serverTile(const std::shared_ptr<vault::Host> &host)
     o.onSecondaryTap = [this, host](QPoint global) {
         if (_actions.hostMenu) _actions.hostMenu(host, global);
     };
-    const bool writable = data.canWriteIn(host->vaultId);
-    if (writable)
+    if (shown.writable)
         o.onEdit = [this, id] {
             if (_actions.editEntry) _actions.editEntry(id, false);
         };
     o.editKey = QStringLiteral("server-edit-") + id;
     auto *tile = new kit::DeskTile(std::move(o));
     tile->setObjectName(QStringLiteral("server-") + id);
-    if (writable) {
+    if (shown.writable) {
         tile->setProperty("qvHostId", id);
         tile->installEventFilter(this);
     }
-    return arrival(QStringLiteral("arrive-server-") + id, QStringLiteral("h") + id, tile);
+    QWidget *held = arrival(QStringLiteral("arrive-server-") + id, QStringLiteral("h") + id, tile);
+    held->setProperty("qv-shown", QVariant::fromValue(shown));
+    return held;
 }
 
-QWidget *HostTilesView::groupTile(const std::shared_ptr<vault::HostGroup> &group)
+HostTilesView::GroupShown HostTilesView::groupShown(const std::shared_ptr<vault::HostGroup> &group)
 {
     vault::AppData &data = _vault.data();
     const QString language = _vault.language();
     const TilesTexts t(language);
-    const QString id = group->id;
-    // Counted once for the view, not a walk of every host for each tile.
+    const QString &id = group->id;
     if (!_content.counts) _content.counts = groupCounts(data);
     const int hostCount = _content.counts->hosts.value(id);
     const int groupCount = _content.counts->groups.value(id);
-    vault::Environment environment = vault::Environment::none;
+    GroupShown shown;
+    shown.group = group;
     for (const auto &above : data.ancestors(id)) {
-        environment = vault::parseEnvironment(above->environment);
-        if (environment != vault::Environment::none) break;
+        shown.environment = vault::parseEnvironment(above->environment);
+        if (shown.environment != vault::Environment::none) break;
     }
+    shown.title = group->label.isEmpty() ? t.t(QStringLiteral("newGroup")) : group->label;
+    shown.subtitle = t.count(QStringLiteral("serverCount"), hostCount);
+    if (groupCount > 0) shown.subtitle += QStringLiteral(" · ") + t.count(QStringLiteral("groupCount"), groupCount);
+    shown.selected = _selection.selectedId == id;
+    shown.editing = _selection.editingId == id;
+    if (_selection.picking()) shown.picked = _selection.pickedGroups.contains(id);
+    shown.writable = data.canWriteIn(group->vaultId);
+    shown.language = language;
+    return shown;
+}
+
+QWidget *HostTilesView::groupTile(const std::shared_ptr<vault::HostGroup> &group)
+{
+    return groupTileOf(groupShown(group));
+}
+
+QWidget *HostTilesView::groupTileOf(const GroupShown &shown)
+{
+    const std::shared_ptr<vault::HostGroup> group = shown.group;
+    const QString id = group->id;
     kit::DeskTile::Options o;
     o.icon = new kit::DeskTileIcon(kit::QvGlyph::group);
-    o.title = group->label.isEmpty() ? t.t(QStringLiteral("newGroup")) : group->label;
-    o.subtitle = t.count(QStringLiteral("serverCount"), hostCount);
-    if (groupCount > 0) o.subtitle += QStringLiteral(" · ") + t.count(QStringLiteral("groupCount"), groupCount);
-    if (QWidget *badge = environmentBadge(environment, language)) o.footer = footerRow({badge});
-    o.selected = _selection.selectedId == id;
-    o.editing = _selection.editingId == id;
-    if (_selection.picking()) o.picked = _selection.pickedGroups.contains(id);
+    o.title = shown.title;
+    o.subtitle = shown.subtitle;
+    if (QWidget *badge = environmentBadge(shown.environment, shown.language)) o.footer = footerRow({badge});
+    o.selected = shown.selected;
+    o.editing = shown.editing;
+    o.picked = shown.picked;
     o.onTap = [this, id] {
         if (_actions.select) _actions.select(id, true);
     };
@@ -483,25 +711,33 @@ QWidget *HostTilesView::groupTile(const std::shared_ptr<vault::HostGroup> &group
     o.onSecondaryTap = [this, group](QPoint global) {
         if (_actions.groupMenu) _actions.groupMenu(group, global);
     };
-    if (data.canWriteIn(group->vaultId))
+    if (shown.writable)
         o.onEdit = [this, id] {
             if (_actions.editEntry) _actions.editEntry(id, true);
         };
     o.editKey = QStringLiteral("group-edit-") + id;
     auto *tile = new kit::DeskTile(std::move(o));
     tile->setObjectName(QStringLiteral("group-row-") + id);
-    return arrival(QStringLiteral("arrive-group-") + id, QStringLiteral("g") + id,
-                   new GroupDropTarget(data, group, tile, _actions));
+    QWidget *held = arrival(QStringLiteral("arrive-group-") + id, QStringLiteral("g") + id,
+                            new GroupDropTarget(_vault.data(), group, tile, _actions));
+    held->setProperty("qv-shown", QVariant::fromValue(shown));
+    return held;
 }
 
 QWidget *HostTilesView::localTile()
 {
     const QString language = _vault.language();
+    return localTileOf(
+        LocalShown{localTitle(language), localSubtitle(language), _selection.localSelected && !_selection.selectedId});
+}
+
+QWidget *HostTilesView::localTileOf(const LocalShown &shown)
+{
     kit::DeskTile::Options o;
     o.icon = localIcon(true);
-    o.title = localTitle(language);
-    o.subtitle = localSubtitle(language);
-    o.selected = _selection.localSelected && !_selection.selectedId;
+    o.title = shown.title;
+    o.subtitle = shown.subtitle;
+    o.selected = shown.selected;
     o.onTap = [this] {
         if (_actions.selectLocal) _actions.selectLocal();
     };
@@ -511,6 +747,7 @@ QWidget *HostTilesView::localTile()
     };
     auto *tile = new kit::DeskTile(std::move(o));
     tile->setObjectName(QStringLiteral("this-mac"));
+    tile->setProperty("qv-shown", QVariant::fromValue(shown));
     return tile;
 }
 

@@ -26,9 +26,14 @@ class Host;
 class HostGroup;
 } // namespace vault
 
+class QVBoxLayout;
+
 namespace kit {
+class DeskSectionHeader;
 class DeskTile;
-}
+class DeskTileGrid;
+class RowsModel;
+} // namespace kit
 
 namespace hosts {
 
@@ -70,8 +75,8 @@ struct TilesActions {
     std::function<void(const QString &groupId)> newHost;
     // The path bar above a group's inside; none: no bar.
     std::function<QWidget *()> pathBar;
-    // The group tag of a host listed outside its own group; none or null: no tag.
-    std::function<QWidget *(const vault::Host &host, int maxWidth)> groupTag;
+    // The name of the group of a host listed outside its own group, for its tag; none: no tag.
+    std::function<std::optional<QString>(const vault::Host &host)> groupTag;
     // Dragging hosts onto groups.
     std::function<bool(const vault::Host &host, const vault::HostGroup &group)> accepts;
     std::function<void(const std::shared_ptr<vault::Host> &host, const std::shared_ptr<vault::HostGroup> &group)>
@@ -95,7 +100,10 @@ QString localTitle(const QString &language);
 QString localSubtitle(const QString &language);
 
 // The hosts page's tiles view: the local terminal, the groups and each section of hosts as grids
-// of tiles, an empty state, and a click area below.
+// of tiles, an empty state, and a click area below. Each grid follows a model of its items: a new
+// arrangement (setContent) makes again only the tiles whose item or look changed, brings a
+// selection to the tiles in place, and leaves every other tile, its hover and focus, and the place
+// scrolled to as they are. A tile new since the last arrangement fades in.
 class HostTilesView final : public QScrollArea {
     Q_OBJECT
 
@@ -104,6 +112,10 @@ public:
     using Services = app::Uses<app::OpenVault, app::SessionTabs, app::Openers>;
     HostTilesView(Services services, TilesContent content, TilesSelection selection, TilesActions actions,
                   QWidget *parent = nullptr);
+    ~HostTilesView() override;
+
+    // Shows another arrangement and selection in place.
+    void setContent(TilesContent content, TilesSelection selection);
 
     // Group tiles are taller when a shown group has an environment, itself or above it.
     double groupTileHeight() const;
@@ -121,7 +133,28 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void build();
+    // What a tile shows; a tile is made again only when it differs.
+    struct ServerShown;
+    struct GroupShown;
+    struct LocalShown;
+    ServerShown serverShown(const std::shared_ptr<vault::Host> &host) const;
+    GroupShown groupShown(const std::shared_ptr<vault::HostGroup> &group);
+    QWidget *serverTileOf(const ServerShown &shown);
+    QWidget *groupTileOf(const GroupShown &shown);
+    QWidget *localTileOf(const LocalShown &shown);
+    // A section's header, its grid and the grid's rows.
+    struct Grid {
+        kit::DeskSectionHeader *header = nullptr;
+        kit::DeskTileGrid *grid = nullptr;
+        kit::RowsModel *rows = nullptr;
+    };
+    // Notes which ids are new since the view's last arrangement (or the last view's).
+    void noteArrivals();
+    enum class Tiles { local, groups, servers };
+    // The grid of `name`, made on first use for tiles of that kind (under a header but the local one's).
+    Grid &gridOf(Grid &grid, Tiles tiles, const QString &name, const QString &headerName, double tileHeight);
+    void dropGrid(Grid &grid);
+    QWidget *emptyView(bool filtering);
     // Wraps a tile under its arrival key; a tile whose id is new since the last build fades in.
     QWidget *arrival(const QString &key, const QString &id, QWidget *tile);
     app::OpenVault &_vault;
@@ -131,6 +164,17 @@ private:
     TilesActions _actions;
     std::optional<QPoint> _dragFrom;
     QSet<QString> _arriving;
+    QVBoxLayout *_column = nullptr;
+    QWidget *_clickArea = nullptr;
+    // The path bar and the empty view, made again only when what they show changes.
+    QWidget *_pathBar = nullptr;
+    QString _pathKey;
+    QWidget *_empty = nullptr;
+    QString _emptyKey;
+    Grid _local;
+    Grid _groups;
+    // The sections of hosts, by their keys.
+    std::vector<std::pair<QString, Grid>> _sections;
 };
 
 } // namespace hosts

@@ -584,9 +584,12 @@ void HostsPage::rebuild()
         if (!_empty) buildEmptyState();
         _body->setCurrentWidget(_empty);
     } else if (PageViews *views = pageViews().get(); _choice.tiles() && views) {
-        if (_tiles) _tiles->deleteLater();
-        _tiles = views->tiles(*this);
-        _body->addWidget(_tiles);
+        QWidget *tiles = views->tiles(*this, _tiles);
+        if (tiles != _tiles) {
+            if (_tiles) _tiles->deleteLater();
+            _tiles = tiles;
+            _body->addWidget(_tiles);
+        }
         _body->setCurrentWidget(_tiles);
     } else {
         _body->setCurrentWidget(_listColumn);

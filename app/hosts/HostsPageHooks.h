@@ -167,8 +167,9 @@ kit::ExtensionPoint<ServerForm> &serverForm();
 class PageViews {
 public:
     virtual ~PageViews() = default;
-    // The tiles view of the current arrangement.
-    virtual QWidget *tiles(HostsPage &page) = 0;
+    // The tiles view of the current arrangement: `shown`, the view it gave before (or null),
+    // brought to it in place, or a new view.
+    virtual QWidget *tiles(HostsPage &page, QWidget *shown) = 0;
     // The list options menu button of the header bar.
     virtual QWidget *listOptionsMenu(app::OpenVault &vault, const std::vector<int> &groupings) = 0;
     // The add split button's menu (new group, imports, cloud accounts) under the arrow.

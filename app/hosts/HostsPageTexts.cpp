@@ -51,7 +51,7 @@ const l10n::TextRow rows[] = {
     l10n::rowOf("neverConnected", l10n::shared::neverConnected),
     {"serial", "Serial", "Serie", "Série", "Seriale"},
     {"mosh", "Mosh", "Mosh", "Mosh", "Mosh"},
-    {"unencrypted", "Unencrypted", "Sin cifrar", "Non chiffré", "Non cifrato"},
+    l10n::rowOf("unencrypted", l10n::shared::unencrypted),
     {"newGroup", "New group", "Nuevo grupo", "Nouveau groupe", "Nuovo gruppo"},
     l10n::rowOf("serialConsole", l10n::shared::serialConsole),
     {"connect", "Connect", "Conectar", "Se connecter", "Connetti"},

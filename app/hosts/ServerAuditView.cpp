@@ -12,7 +12,6 @@
 #include "app/sessions/Guarded.h"
 #include "app/sessions/ServerWatch.h"
 #include "app/shell/SecuritySettingsPage.h"
-#include "core_api/ShownText.h"
 #include "data/agents/DT.h"
 #include "data/vault/Host.h"
 

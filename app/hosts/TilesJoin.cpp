@@ -34,7 +34,7 @@ std::optional<ImportSource> sourceOf(const QString &kind)
     return std::nullopt;
 }
 
-QWidget *tilesOf(HostsPage *page)
+TilesContent contentOf(HostsPage *page)
 {
     TilesContent content;
     content.groupId = page->view().groupId;
@@ -45,13 +45,27 @@ QWidget *tilesOf(HostsPage *page)
     content.quickTarget = appdata::parseQuickTarget(page->view().query).has_value();
     content.showsLocal = page->showsLocalEntry();
     content.counts = page->groupCounts();
+    return content;
+}
+
+TilesSelection selectionOf(HostsPage *page)
+{
     TilesSelection selection;
     selection.selectedId = page->selectedId();
     selection.localSelected = page->localSelected();
     selection.pickedHosts = QSet<QString>(page->pickedHosts().begin(), page->pickedHosts().end());
     selection.pickedGroups = QSet<QString>(page->pickedGroups().begin(), page->pickedGroups().end());
     if (const ServerEditor *editor = page->editor(); editor && !editor->isNew()) selection.editingId = editor->itemId();
+    return selection;
+}
 
+// The tiles view of the page, or the one it shows brought to the page's arrangement.
+QWidget *tilesOf(HostsPage *page, QWidget *shown)
+{
+    if (auto *view = qobject_cast<HostTilesView *>(shown)) {
+        view->setContent(contentOf(page), selectionOf(page));
+        return view;
+    }
     QPointer<HostsPage> p(page);
     TilesActions a;
     a.select = [p](const QString &id, bool group) {
@@ -91,16 +105,14 @@ QWidget *tilesOf(HostsPage *page)
         if (p) p->newHost();
     };
     a.pathBar = [p]() -> QWidget * { return p ? p->makePath() : nullptr; };
-    a.groupTag = [p](const vault::Host &host, int maxWidth) -> QWidget * {
-        if (!p) return nullptr;
-        const auto name = p->groupTag(host);
-        return name ? new kit::DeskGroupTag(*name, maxWidth) : nullptr;
+    a.groupTag = [p](const vault::Host &host) -> std::optional<QString> {
+        return p ? p->groupTag(host) : std::nullopt;
     };
     a.accepts = [p](const vault::Host &host, const vault::HostGroup &group) { return p && p->accepts(host, &group); };
     a.dropOn = [p](const std::shared_ptr<vault::Host> &host, const std::shared_ptr<vault::HostGroup> &group) {
         if (p) p->dropOn(*host, group->id);
     };
-    return new HostTilesView(page->services(), std::move(content), std::move(selection), std::move(a));
+    return new HostTilesView(page->services(), contentOf(page), selectionOf(page), std::move(a));
 }
 
 // A new group in the shown group when its vault may be written: named in a dialog and added at
@@ -136,7 +148,7 @@ QCoro::Task<void> newGroup(QPointer<HostsPage> page)
 // The page's views and cells from this library.
 class TilesViews final : public PageViews {
 public:
-    QWidget *tiles(HostsPage &page) override { return tilesOf(&page); }
+    QWidget *tiles(HostsPage &page, QWidget *shown) override { return tilesOf(&page, shown); }
     QWidget *listOptionsMenu(app::OpenVault &openVault, const std::vector<int> &groupings) override
     {
         std::vector<vault::ItemGroupBy> offered;

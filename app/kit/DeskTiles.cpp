@@ -330,6 +330,15 @@ DeskSectionHeader::DeskSectionHeader(const QString &title, int count, QWidget *p
     setAccessibleDescription(QStringLiteral("heading"));
 }
 
+void DeskSectionHeader::set(const QString &title, int count)
+{
+    if (title == _title && count == _count) return;
+    _title = title;
+    _count = count;
+    setAccessibleName(title);
+    update();
+}
+
 QSize DeskSectionHeader::sizeHint() const { return {200, 20}; }
 
 void DeskSectionHeader::paintEvent(QPaintEvent *)
@@ -546,6 +555,15 @@ void DeskTile::setBorderColor(std::optional<QColor> colour)
     update();
 }
 
+void DeskTile::setMarked(bool selected, bool editing)
+{
+    _options.selected = selected;
+    _options.editing = editing;
+    // At once, as a tile made selected shows it: the fade is the pointer's.
+    if (_pencil) _pencil->setShown(hovered() || selected || editing, false);
+    update();
+}
+
 void DeskTile::hoverChanged()
 {
     if (_pencil) _pencil->setShown(hovered() || _options.selected || _options.editing);
@@ -654,6 +672,7 @@ void DeskTileGrid::renew(int row)
 {
     if (row < 0 || row >= int(_tiles.size()) || !_tiles[size_t(row)]) return;
     QWidget *old = _tiles[size_t(row)];
+    if (_update && _update(old, *_model, row)) return;
     QWidget *focus = QApplication::focusWidget();
     const bool focused = focus && (focus == old || old->isAncestorOf(focus));
     QWidget *tile = _builder(row);
@@ -665,6 +684,14 @@ void DeskTileGrid::renew(int row)
         if (focused) tile->setFocus(Qt::OtherFocusReason);
     }
     dropTile(old);
+}
+
+void DeskTileGrid::setTileHeight(double height)
+{
+    if (height == _tileHeight) return;
+    _tileHeight = height;
+    updateGeometry();
+    place();
 }
 
 int DeskTileGrid::heightForWidth(int width) const

@@ -130,6 +130,8 @@ class DeskSectionHeader final : public QWidget {
 
 public:
     DeskSectionHeader(const QString &title, int count, QWidget *parent = nullptr);
+    // Shows another title or count in place.
+    void set(const QString &title, int count);
     const QString &title() const { return _title; }
     int count() const { return _count; }
     QSize sizeHint() const override;
@@ -208,6 +210,8 @@ public:
     double borderWidth() const;
     bool hasShadow() const;
     void setBorderColor(std::optional<QColor> colour);
+    // Marks the tile selected or open in the editor, or neither, in place.
+    void setMarked(bool selected, bool editing);
     DeskPencil *pencil() const { return _pencil; }
     EntryName *name() const { return _name; }
     const Options &options() const { return _options; }
@@ -228,14 +232,16 @@ private:
 // around the grid (all at once without one), so long lists stay cheap.
 //
 // A grid on a RowsModel follows its rows: a row that comes takes its place (built once in view),
-// a row that goes loses its tile, a moved row keeps its tile, and a changed row's tile is made
-// again where it stands, keeping keyboard focus when it held it. Every other tile is left as it
-// is, with its hover and focus.
+// a row that goes loses its tile, a moved row keeps its tile, and a changed row's tile is brought
+// to its new value in place (setUpdate) or made again where it stands, keeping keyboard focus when
+// it held it. Every other tile is left as it is, with its hover and focus.
 class DeskTileGrid final : public QWidget {
     Q_OBJECT
 
 public:
     using Make = std::function<QWidget *(const RowsModel &model, int row)>;
+    // Brings a row's tile to its new value in place, or says it cannot (it is then made again).
+    using Update = std::function<bool(QWidget *tile, const RowsModel &model, int row)>;
 
     DeskTileGrid(int count, std::function<QWidget *(int)> builder, double tileHeight, QWidget *parent = nullptr);
     DeskTileGrid(RowsModel &model, Make make, double tileHeight, QWidget *parent = nullptr);
@@ -243,6 +249,10 @@ public:
     static DeskTileGrid *rows(int count, std::function<QWidget *(int)> builder, int rowHeight,
                               QWidget *parent = nullptr);
     static DeskTileGrid *rows(RowsModel &model, Make make, int rowHeight, QWidget *parent = nullptr);
+
+    void setUpdate(Update update) { _update = std::move(update); }
+    // Another height for every tile; the tiles built keep their widgets.
+    void setTileHeight(double height);
 
     int count() const { return _count; }
     int columns() const { return _columns; }
@@ -272,6 +282,7 @@ private:
     int _count;
     std::function<QWidget *(int)> _builder;
     RowsModel *_model = nullptr;
+    Update _update;
     // The ids of the rows the tiles stand for, in place order (a grid on a model).
     std::vector<QString> _ids;
     double _tileHeight;

@@ -48,9 +48,14 @@ QWidget *ModelColumn::rowWidget(const QString &id) const
 
 int ModelColumn::rowsHeight() const
 {
+    // Each widget's height as the column's layout asks for it: its hint within its minimum and
+    // maximum, so a row of a fixed height counts that height.
     int height = 0;
-    for (QWidget *widget : _widgets) height += widget->sizeHint().height();
-    for (QWidget *divider : _dividers) height += divider->sizeHint().height();
+    const auto add = [&](QWidget *widget) {
+        if (QLayoutItem *item = layout()->itemAt(layout()->indexOf(widget))) height += item->sizeHint().height();
+    };
+    for (QWidget *widget : _widgets) add(widget);
+    for (QWidget *divider : _dividers) add(divider);
     return height;
 }
 

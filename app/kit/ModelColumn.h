@@ -40,7 +40,7 @@ public:
     // The widget shown for the row, or null.
     QWidget *rowWidget(const QString &id) const;
     int count() const { return int(_widgets.size()); }
-    // The height the rows and dividers ask for, one under another.
+    // The height the rows and dividers ask for, one under another; a fixed height counts as set.
     int rowsHeight() const;
 
 protected:

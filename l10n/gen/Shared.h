@@ -426,5 +426,6 @@ inline constexpr SharedText showFilesHere{"Show files here", "Mostrar archivos a
 inline constexpr SharedText sendNewCode{"Send a new code", "Enviar un código nuevo", "Envoyer un nouveau code", "Invia un nuovo codice"};
 inline constexpr SharedText otherVaults{"Other vaults on this device", "Otras bóvedas en este dispositivo", "Autres coffres sur cet appareil", "Altre cassaforti su questo dispositivo"};
 inline constexpr SharedText notRecoveryKit{"This is not a recovery kit. Paste the whole kit, with its recovery code.", "Esto no es un kit de recuperación. Pega el kit entero, con su código de recuperación.", "Ce n'est pas un kit de récupération. Collez le kit entier, avec son code de récupération.", "Questo non è un kit di recupero. Incolla il kit intero, con il suo codice di recupero."};
+inline constexpr SharedText unencrypted{"Unencrypted", "Sin cifrar", "Non chiffré", "Non cifrato"};
 
 } // namespace l10n::shared

@@ -46,7 +46,7 @@ constexpr l10n::TextRow kRows[] = {
     {"personal", "Personal", "Personal", "Personnel", "Personale"},
     {"allVaults", "All vaults", "Todas las bóvedas", "Tous les coffres", "Tutti i vault"},
     l10n::rowOf("notVerified", l10n::shared::notVerified),
-    {"unencrypted", "Unencrypted", "Sin cifrar", "Non chiffré", "Non cifrato"},
+    l10n::rowOf("unencrypted", l10n::shared::unencrypted),
     l10n::rowOf("never", l10n::shared::neverConnected),
     {"justNow", "Just now", "Ahora mismo", "À l’instant", "Proprio ora"},
     {"minutesAgo.one", "{n} minute ago", "hace {n} minuto", "il y a {n} minute", "{n} minuto fa"},

@@ -36,8 +36,8 @@ void ModelSections::setSections(std::vector<Part> parts)
         if (!rows) rows = new kit::RowsModel(this);
         rows->setRows(std::move(part.rows));
         heads.push_back({part.id,
-                         QVariant::fromValue(Head{part.header, part.footer, part.footerIsError, part.dividerInset,
-                                                  std::move(part.head), std::move(part.key)})});
+                         QVariant::fromValue(Head{part.header, part.footer, part.footerIsError, part.info,
+                                                  part.dividerInset, std::move(part.head), std::move(part.key)})});
     }
     _sections.setRows(std::move(heads));
     const int count = rowCount();
@@ -58,12 +58,18 @@ bool ModelSections::updateSection(QWidget *section, const kit::RowsModel &sectio
     const QString id = sections.at(row).id;
     const Head now = sections.value<Head>(row);
     const Head was = section->property("qv-head").value<Head>();
-    // Only the head view's value may differ, and the view must take it.
+    // Only the footer and the head view's value may differ, and the view must take its own.
     Head same = was;
     same.view = now.view;
-    if (!(same == now) || !_headUpdate) return false;
-    QWidget *view = _heads.value(id);
-    if (!view || !_headUpdate(view, now.view)) return false;
+    same.footer = now.footer;
+    same.footerIsError = now.footerIsError;
+    if (!(same == now)) return false;
+    if (now.view != was.view) {
+        QWidget *view = _heads.value(id);
+        if (!_headUpdate || !view || !_headUpdate(view, now.view)) return false;
+    }
+    if (now.footer != was.footer || now.footerIsError != was.footerIsError)
+        static_cast<Section *>(section)->setFooter(now.footer, now.footerIsError);
     section->setProperty("qv-head", QVariant::fromValue(now));
     return true;
 }
@@ -77,6 +83,7 @@ QWidget *ModelSections::sectionWidget(const kit::RowsModel &sections, int row)
     options.header = head.header;
     options.footer = head.footer;
     options.footerIsError = head.footerIsError;
+    options.info = head.info;
     options.dividerInset = head.dividerInset;
     if (_headMake && head.view.isValid()) options.headerView = _headMake(id, head.view);
     auto *shown = new ModelRows(*rows, _make, 14 + head.dividerInset);

@@ -13,9 +13,10 @@ namespace mobile {
 
 // A list in sections (a day, a title, a group), each a Section of rows: the sections are a
 // RowsModel of their own, and each section's rows another, so that a change touches only the
-// sections and rows that differ (see ModelRows). A section whose head changes is made again
-// around the same rows' model, unless its head is a view of the page's own (setHeadView) that
-// takes the change in place: counts and buttons in a header then keep their widgets.
+// sections and rows that differ (see ModelRows). A section's footer changes in place; a section
+// whose head changes is made again around the same rows' model, unless its head is a view of the
+// page's own (setHeadView) that takes the change in place: counts and buttons in a header then
+// keep their widgets.
 class ModelSections final : public QWidget {
     Q_OBJECT
 
@@ -25,6 +26,8 @@ public:
         QString header;
         QString footer;
         bool footerIsError = false;
+        // The note behind the head's info mark; none without one.
+        QString info;
         int dividerInset = 2;
         // What the head view shows (setHeadView), any copyable type with ==; none without one.
         QVariant head;
@@ -60,6 +63,7 @@ private:
         QString header;
         QString footer;
         bool footerIsError = false;
+        QString info;
         int dividerInset = 2;
         QVariant view;
         QString key;

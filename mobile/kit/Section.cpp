@@ -123,17 +123,7 @@ Section::Section(std::vector<QWidget *> children, Options options, QWidget *pare
         clipLayout->addWidget(_group);
     }
     column->addWidget(_clip);
-    if (!_options.footer.isEmpty()) {
-        auto *foot = new QWidget;
-        auto *row = new QHBoxLayout(foot);
-        row->setContentsMargins(32, 7, 32, 0);
-        auto *text = new TextBlock(_options.footer, Ws::footnote.sized(14),
-                                   _options.footerIsError ? Ws::danger : Ws::secondary, 6);
-        text->setObjectName(QStringLiteral("section-footer"));
-        row->addWidget(text);
-        _footer = text;
-        column->addWidget(foot);
-    }
+    if (!_options.footer.isEmpty()) addFooter();
     _size = new QVariantAnimation(this);
     QEasingCurve curve(QEasingCurve::BezierSpline);
     curve.addCubicBezierSegment({0.2, 0.8}, {0.2, 1.0}, {1.0, 1.0});
@@ -141,6 +131,34 @@ Section::Section(std::vector<QWidget *> children, Options options, QWidget *pare
     connect(_size, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &v) { _clip->setMaximumHeight(v.toInt()); });
     if (_options.collapsed || !_group) _clip->setMaximumHeight(0);
+}
+
+void Section::addFooter()
+{
+    auto *foot = new QWidget;
+    auto *row = new QHBoxLayout(foot);
+    row->setContentsMargins(32, 7, 32, 0);
+    auto *text = new TextBlock(_options.footer, Ws::footnote.sized(14),
+                               _options.footerIsError ? Ws::danger : Ws::secondary, 6);
+    text->setObjectName(QStringLiteral("section-footer"));
+    row->addWidget(text);
+    _footer = text;
+    layout()->addWidget(foot);
+}
+
+void Section::setFooter(const QString &text, bool isError)
+{
+    _options.footer = text;
+    _options.footerIsError = isError;
+    if (!_footer) {
+        if (!text.isEmpty()) addFooter();
+        return;
+    }
+    auto *block = static_cast<TextBlock *>(_footer);
+    block->setText(text);
+    block->setColour(isError ? Ws::danger : Ws::secondary);
+    // The footer's row, margins and all, goes with its text.
+    _footer->parentWidget()->setVisible(!text.isEmpty());
 }
 
 int Section::groupHeight() const

@@ -32,6 +32,8 @@ public:
     Section(std::vector<QWidget *> children, Options options, QWidget *parent = nullptr);
 
     void setCollapsed(bool collapsed);
+    // The note below the rows, changed in place; an empty one hides it.
+    void setFooter(const QString &text, bool isError);
     bool collapsed() const { return _options.collapsed; }
     QWidget *head() const { return _head; }
     QWidget *group() const { return _group; }
@@ -41,6 +43,7 @@ public:
     int groupHeight() const;
 
 private:
+    void addFooter();
     Options _options;
     QWidget *_head = nullptr;
     QWidget *_group = nullptr;

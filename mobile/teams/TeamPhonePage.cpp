@@ -22,7 +22,6 @@
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneToast.h"
-#include "mobile/kit/Section.h"
 #include "mobile/kit/SheetBar.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Tile.h"
@@ -47,7 +46,6 @@ namespace teams {
 
 namespace {
 
-using mobile::Section;
 using mobile::Ws;
 
 QString fromStd(const std::string &text) { return QString::fromStdString(text); }
@@ -68,19 +66,6 @@ QWidget *tile(const QString &key, QWidget *title, QWidget *subtitle, std::functi
     auto *row = new mobile::Tile(parts);
     row->setObjectName(key);
     return row;
-}
-
-QWidget *section(std::vector<QWidget *> rows, const QString &header, const QString &key, const QString &footer = {},
-                 bool footerIsError = false, const QString &info = {})
-{
-    Section::Options options;
-    options.header = header;
-    options.footer = footer;
-    options.footerIsError = footerIsError;
-    options.info = info;
-    auto *made = new Section(std::move(rows), options);
-    if (!key.isEmpty()) made->setObjectName(key);
-    return made;
 }
 
 mobile::ActionRow *action(const QString &label, std::function<void()> onPressed, const QString &key,
@@ -125,41 +110,81 @@ QWidget *printRow(const QString &fingerprint, const QString &language)
     return row;
 }
 
+// What a row of the page shows; a row is made again only when this differs.
+struct Shown {
+    enum Kind {
+        invitation,
+        acceptInvitation,
+        createName,
+        create,
+        cancelHandOver,
+        acceptHandOver,
+        declineHandOver,
+        openAccountArea,
+        fingerprint,
+        fingerprintGrid,
+        name,
+        twoFactor,
+        guideStep,
+        guideEmpty,
+        addServers,
+        owner,
+        member,
+        invite,
+        inviteOpen,
+        vault,
+        newVault,
+        leave,
+    };
+    Kind kind = invitation;
+    // What the row is of: an invitation's or a vault's id, a person's e-mail.
+    QString ref;
+    QString title;
+    QString detail;
+    bool warn = false;
+    bool tappable = false;
+    bool busy = false;
+    bool on = false;
+    // A guide row's four segments, as StepState values.
+    QList<int> steps;
+    bool operator==(const Shown &) const = default;
+};
+
+kit::RowsModel::Row rowOf(const QString &id, Shown shown) { return {id, QVariant::fromValue(std::move(shown))}; }
+
 // One person's guide row: the e-mail, four segments by state, the progress and the sentence.
 class PhoneGuideRow final : public QWidget {
 public:
-    PhoneGuideRow(const TeamGuideStep &step, const QStringList &names, const TeamTexts &t, std::function<void()> onTap)
-        : _step(step), _onTap(std::move(onTap))
+    PhoneGuideRow(const Shown &step, std::function<void()> onTap) : _onTap(std::move(onTap))
     {
-        setObjectName(QStringLiteral("guide-") + step.name);
+        setObjectName(QStringLiteral("guide-") + step.ref);
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(16, 10, _onTap ? 30 : 16, 10);
         column->setSpacing(6);
-        column->addWidget(line(step.name, Ws::label));
+        column->addWidget(line(step.ref, Ws::label));
         auto *bar = new QWidget;
         bar->setFixedHeight(4);
         auto *segments = new QHBoxLayout(bar);
         segments->setContentsMargins(0, 0, 0, 0);
         segments->setSpacing(4);
-        for (int i = 0; i < 4; ++i) {
-            const StepState state = stepState(step, i);
+        for (int i = 0; i < int(step.steps.size()); ++i) {
+            const auto state = StepState(step.steps[i]);
             auto *segment = new Segment(state);
-            segment->setObjectName(QStringLiteral("guide-") + step.name + QStringLiteral("-step-") +
+            segment->setObjectName(QStringLiteral("guide-") + step.ref + QStringLiteral("-step-") +
                                    QString::number(i + 1) + QLatin1Char('-') + stepStateName(state));
             segments->addWidget(segment, 1);
         }
         column->addWidget(bar);
-        auto *progress = new mobile::TextBlock(guideProgress(names, step), Ws::subhead,
-                                               step.step < 4 ? Ws::accent : Ws::success, 1, 600);
-        progress->setObjectName(QStringLiteral("guide-") + step.name + QStringLiteral("-progress"));
+        auto *progress = new mobile::TextBlock(step.title, Ws::subhead, step.on ? Ws::success : Ws::accent, 1, 600);
+        progress->setObjectName(QStringLiteral("guide-") + step.ref + QStringLiteral("-progress"));
         column->addWidget(progress);
-        auto *sentence = new mobile::TextBlock(guideText(t, step), Ws::footnote, Ws::secondary, 4);
+        auto *sentence = new mobile::TextBlock(step.detail, Ws::footnote, Ws::secondary, 4);
         column->addWidget(sentence);
         if (_onTap) {
             setCursor(Qt::PointingHandCursor);
             // It opens the person's next step: a button to a screen reader, named by whom and where.
             kit::readAsButton(this);
-            setAccessibleName(step.name + QStringLiteral(", ") + guideProgress(names, step));
+            setAccessibleName(step.ref + QStringLiteral(", ") + step.title);
         }
     }
 
@@ -202,7 +227,6 @@ private:
         StepState _state;
     };
 
-    TeamGuideStep _step;
     std::function<void()> _onTap;
 };
 
@@ -251,6 +275,38 @@ private:
     bool _armed = false;
 };
 
+mobile::ModelSections::Part part(const QString &id, const QString &header, const QString &key = {},
+                                 const QString &footer = {}, bool footerIsError = false)
+{
+    mobile::ModelSections::Part made;
+    made.id = id;
+    made.header = header;
+    made.key = key;
+    made.footer = footer;
+    made.footerIsError = footerIsError;
+    return made;
+}
+
+// The team's member or invitation of that e-mail as the service has it now, if any.
+template<class Item>
+std::optional<Item> byEmail(const TeamService &service, std::vector<Item> wire::TeamInfo::*list, const QString &email)
+{
+    if (!service.overview() || !service.overview()->team) return std::nullopt;
+    for (const Item &item : (*service.overview()->team).*list)
+        if (fromStd(item.email) == email) return item;
+    return std::nullopt;
+}
+
+// A row of the fingerprint grid, 16 in from each side.
+QWidget *gridRow(const QString &fingerprint, const QString &language)
+{
+    auto *grid = new QWidget;
+    auto *gridLayout = new QVBoxLayout(grid);
+    gridLayout->setContentsMargins(16, 4, 16, 12);
+    gridLayout->addWidget(new FingerprintGrid(fingerprint, language, FingerprintGrid::Form::phone));
+    return grid;
+}
+
 } // namespace
 
 TeamPhonePage::TeamPhonePage(TeamService &service, app::OpenVault &vault, TeamPhoneHooks hooks, QWidget *parent)
@@ -262,6 +318,11 @@ TeamPhonePage::TeamPhonePage(TeamService &service, app::OpenVault &vault, TeamPh
     _column = new QVBoxLayout(content);
     _column->setContentsMargins(0, 0, 0, 0);
     _column->setSpacing(0);
+    _sections = new mobile::ModelSections([this](const kit::RowsModel &rows, int at) { return row(rows, at); });
+    _sections->setUpdate(
+        [this](QWidget *widget, const kit::RowsModel &rows, int at) { return updateRow(widget, rows, at); });
+    _column->addWidget(_sections);
+    _column->addStretch(1);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *page = new mobile::LargePage(t.t("title"), {content}, mobile::LargePage::Options{});
@@ -270,10 +331,10 @@ TeamPhonePage::TeamPhonePage(TeamService &service, app::OpenVault &vault, TeamPh
     new PullToRefresh(page->scrollArea(), [watched] {
         if (watched && watched->linked()) watched->refresh();
     });
-    connect(&service, &TeamService::changed, this, &TeamPhonePage::rebuildSoon);
-    connect(&vault.sync(), &vault::SyncService::changed, this, &TeamPhonePage::rebuildSoon);
-    connect(&vault.data(), &vault::AppData::updated, this, &TeamPhonePage::rebuildSoon);
-    rebuild();
+    connect(&service, &TeamService::changed, this, &TeamPhonePage::followSoon);
+    connect(&vault.sync(), &vault::SyncService::changed, this, &TeamPhonePage::followSoon);
+    connect(&vault.data(), &vault::AppData::updated, this, &TeamPhonePage::followSoon);
+    follow();
     service.refresh();
 }
 
@@ -281,142 +342,324 @@ TeamPhonePage::~TeamPhonePage() = default;
 
 QString TeamPhonePage::language() const { return _vault.language(); }
 
-void TeamPhonePage::rebuildSoon()
+void TeamPhonePage::followSoon()
 {
     if (_queued) return;
     _queued = true;
     QTimer::singleShot(0, this, [this] {
         _queued = false;
-        rebuild();
+        follow();
     });
 }
 
-void TeamPhonePage::rebuild()
+void TeamPhonePage::follow()
 {
     if (!_service) return;
-    // The page is rebuilt on every change of the team, the sync or the vault, also while the
-    // person types or after they clicked a row: the field or row that had the keyboard takes it
-    // back, by its key, where they were.
+    // A row made again (its value changed) hands the keyboard on as it goes: the row of the same
+    // key takes it back, where it was.
     const kit::TypingPlace typing = kit::TypingPlace::in(this);
-    // Put down before its row goes: a focused widget that is hidden hands the keyboard on to the
-    // next one in the window.
-    if (QWidget *focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) focus->clearFocus();
-    while (QLayoutItem *item = _column->takeAt(0)) {
-        if (QWidget *old = item->widget()) {
-            old->hide();
-            old->deleteLater();
-        }
-        delete item;
-    }
-    const std::vector<QWidget *> parts = sections();
-    for (QWidget *part : parts) {
-        _column->addWidget(part);
-        // Shown now, not at the layout's next turn: until then the column would be laid out
-        // without them, shorter than the place scrolled to, which went back to the top.
-        part->show();
-    }
-    _column->addStretch(1);
-    typing.retake(parts);
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    const TeamTexts t(language());
+    std::vector<mobile::ModelSections::Part> parts;
+    QString state;
+    const auto &overview = _service->overview();
+    if (!_service->linked()) state = QStringLiteral("account");
+    else if (!overview && _service->lastError())
+        state = QStringLiteral("failed:") + errorText(language(), *_service->lastError());
+    else if (!overview) state = QStringLiteral("loading");
+    else parts = overview->team ? inTeam(*overview) : noTeam(*overview);
+    showState(state);
+    _sections->setSections(std::move(parts));
+    _sections->setVisible(state.isEmpty());
+    if (!typing.key.isEmpty() && QApplication::focusWidget() != focus) typing.retake({this});
 }
 
-std::vector<QWidget *> TeamPhonePage::sections()
+void TeamPhonePage::showState(const QString &state)
 {
+    if (state == _state) return;
+    _state = state;
+    if (_stateView) {
+        _column->removeWidget(_stateView);
+        _stateView->hide();
+        _stateView->deleteLater();
+        _stateView = nullptr;
+    }
+    if (state.isEmpty()) return;
     const TeamTexts t(language());
     QPointer<TeamPhonePage> self(this);
-    if (!_service->linked()) {
-        auto *empty = new mobile::EmptyView(
+    QWidget *view = nullptr;
+    if (state == QLatin1String("account")) {
+        view = new mobile::EmptyView(
             kit::AnyIcon::Source(kit::QvGlyph::team), t.t("needsAccountTitle"), t.t("needsAccountText"),
             t.t("accountAndSync"),
             [self] {
                 if (self && self->_hooks.openAccount) self->_hooks.openAccount(self);
             },
             QStringLiteral("team-to-account"));
-        empty->setObjectName(QStringLiteral("team-needs-account"));
-        return {empty};
+        view->setObjectName(QStringLiteral("team-needs-account"));
+    } else if (state == QLatin1String("loading")) {
+        view = new mobile::ProgressLine;
+        view->setObjectName(QStringLiteral("team-loading"));
+    } else {
+        view = new mobile::EmptyView(kit::AnyIcon::Source(icon::warning), t.t("syncFailed"),
+                                     state.mid(int(qstrlen("failed:"))));
+        view->setObjectName(QStringLiteral("team-sync-failed"));
     }
-    const auto &overview = _service->overview();
-    if (!overview) {
-        if (const auto &error = _service->lastError()) {
-            auto *failed = new mobile::EmptyView(kit::AnyIcon::Source(icon::warning), t.t("syncFailed"),
-                                                 errorText(language(), *error));
-            failed->setObjectName(QStringLiteral("team-sync-failed"));
-            return {failed};
-        }
-        auto *progress = new mobile::ProgressLine;
-        progress->setObjectName(QStringLiteral("team-loading"));
-        return {progress};
-    }
-    return overview->team ? inTeam(*overview) : noTeam(*overview);
+    _stateView = view;
+    _column->insertWidget(0, view);
+    view->show();
 }
 
-std::vector<QWidget *> TeamPhonePage::noTeam(const wire::TeamOverview &overview)
+std::function<void()> TeamPhonePage::tapRunning(std::function<QCoro::Task<void>(TeamService &)> call)
+{
+    QPointer<TeamPhonePage> self(this);
+    return [self, call = std::move(call)] {
+        if (!self || self->_busy) return;
+        self->run([service = self->_service, call]() -> QCoro::Task<void> {
+            if (!service) co_return;
+            auto task = call(*service);
+            co_await std::move(task);
+        });
+    };
+}
+
+QWidget *TeamPhonePage::row(const kit::RowsModel &rows, int at)
+{
+    const QString id = rows.at(at).id;
+    const auto shown = rows.value<Shown>(at);
+    QPointer<TeamPhonePage> self(this);
+    const QString ref = shown.ref;
+    // The taps look the person or item up when they come: the row may stay through changes.
+    switch (shown.kind) {
+    case Shown::invitation:
+        return tile(id, line(shown.title, Ws::label),
+                    new mobile::TextBlock(shown.detail, Ws::footnote, Ws::secondary, 2), {});
+    case Shown::acceptInvitation:
+        return action(shown.title, shown.busy ? std::function<void()>() : tapRunning([ref](TeamService &s) {
+                          return s.acceptInvitation(ref);
+                      }),
+                      id, false, true, shown.busy);
+    case Shown::createName: {
+        mobile::FieldRow::Options options;
+        options.placeholder = QStringLiteral("Acme");
+        options.key = id;
+        auto *name = new mobile::FieldRow(
+            shown.title, _typedName,
+            [self](const QString &text) {
+                if (self) self->_typedName = text;
+            },
+            options);
+        name->setObjectName(id);
+        return name;
+    }
+    case Shown::create:
+        return action(shown.title,
+                      shown.busy ? std::function<void()>()
+                                 : [self] {
+                                       if (!self) return;
+                                       const QString typed = self->_typedName.trimmed();
+                                       if (typed.isEmpty()) return;
+                                       self->tapRunning([typed](TeamService &s) { return s.createTeam(typed); })();
+                                   },
+                      id, false, true, shown.busy);
+    case Shown::cancelHandOver:
+        return action(shown.title, shown.busy ? std::function<void()>() : tapRunning([](TeamService &s) {
+                          return s.cancelTransfer();
+                      }),
+                      id, true);
+    case Shown::acceptHandOver:
+        return action(shown.title,
+                      shown.busy ? std::function<void()>()
+                                 : [self] {
+                                       if (self) self->acceptTransfer();
+                                   },
+                      id);
+    case Shown::declineHandOver:
+        return action(shown.title, shown.busy ? std::function<void()>() : tapRunning([](TeamService &s) {
+                          return s.declineTransfer();
+                      }),
+                      id, true);
+    case Shown::openAccountArea:
+        return action(
+            shown.title,
+            [self] {
+                if (self && self->_hooks.openAccountArea) self->_hooks.openAccountArea(self);
+            },
+            id, false, false);
+    case Shown::fingerprint:
+        return printRow(shown.title, language());
+    case Shown::fingerprintGrid:
+        return gridRow(shown.title, language());
+    case Shown::name: {
+        mobile::ValueRow::Options options;
+        options.value = shown.detail;
+        options.key = id;
+        options.chevron = shown.tappable;
+        if (shown.tappable)
+            options.onTap = [self] {
+                if (self) self->askRename();
+            };
+        auto *name = new mobile::ValueRow(shown.title, options);
+        name->setObjectName(id);
+        return name;
+    }
+    case Shown::twoFactor: {
+        auto *toggle = new mobile::HapticSwitch(
+            shown.on,
+            [self](bool on) {
+                if (self) self->tapRunning([on](TeamService &s) { return s.setTwoFactor(on); })();
+            },
+            std::nullopt, QStringLiteral("team-2fa"));
+        toggle->setObjectName(QStringLiteral("team-2fa"));
+        toggle->setEnabled(!shown.busy);
+        mobile::ValueRow::Options options;
+        options.trailing = toggle;
+        options.chevron = false;
+        auto *rule = new mobile::ValueRow(shown.title, options);
+        rule->setProperty("qv-title", shown.title);
+        return rule;
+    }
+    case Shown::guideStep: {
+        std::function<void()> tap;
+        if (shown.tappable)
+            tap = [self, ref] {
+                if (!self || !self->_service || !self->_hooks.grant) return;
+                const auto &overview = self->_service->overview();
+                if (!overview || !overview->team) return;
+                for (const TeamGuideStep &step : teamGuide(*overview->team))
+                    if (step.name == ref && step.comparable()) {
+                        self->_hooks.grant(self, *step.member);
+                        return;
+                    }
+            };
+        return new PhoneGuideRow(shown, tap);
+    }
+    case Shown::guideEmpty: {
+        auto *none = new mobile::TextBlock(shown.title, Ws::body, Ws::secondary, 3);
+        none->setObjectName(QStringLiteral("team-guide-empty"));
+        auto *holder = new QWidget;
+        auto *layout = new QVBoxLayout(holder);
+        layout->setContentsMargins(16, 12, 16, 12);
+        layout->addWidget(none);
+        return holder;
+    }
+    case Shown::addServers:
+        return action(
+            shown.title,
+            [self, ref] {
+                if (self && self->_hooks.addServers) self->_hooks.addServers(self, ref);
+            },
+            id, false, false);
+    case Shown::owner:
+        return tile(id, line(shown.title, Ws::label), new mobile::TextBlock(shown.detail, Ws::footnote, Ws::secondary),
+                    {});
+    case Shown::member: {
+        std::function<void()> tap;
+        if (shown.tappable)
+            tap = [self, ref] {
+                if (!self || !self->_service) return;
+                if (auto member = byEmail(*self->_service, &wire::TeamInfo::members, ref)) self->memberMenu(*member);
+            };
+        auto *subtitle = new mobile::TextBlock(shown.detail, Ws::footnote, shown.warn ? Ws::warning : Ws::secondary, 2);
+        return tile(id, line(shown.title, Ws::label), subtitle, tap, shown.tappable);
+    }
+    case Shown::invite: {
+        // Only the owner may resend or withdraw an invitation.
+        std::function<void()> tap;
+        if (shown.tappable)
+            tap = [self, ref] {
+                if (!self || !self->_service) return;
+                if (auto invite = byEmail(*self->_service, &wire::TeamInfo::invites, ref)) self->inviteMenu(*invite);
+            };
+        return tile(id, line(shown.title, Ws::label), new mobile::TextBlock(shown.detail, Ws::footnote, Ws::secondary),
+                    tap, shown.tappable);
+    }
+    case Shown::inviteOpen:
+        return action(
+            shown.title,
+            [self] {
+                if (self && self->_hooks.invite) self->_hooks.invite(self);
+            },
+            id, false, false, false, kit::AnyIcon::Source(icon::personAdd));
+    case Shown::vault: {
+        mobile::ValueRow::Options options;
+        options.value = shown.detail;
+        options.key = id;
+        options.onTap = [self, ref] {
+            if (self && self->_hooks.openVault) self->_hooks.openVault(self, ref);
+        };
+        auto *row = new mobile::ValueRow(shown.title, options);
+        row->setObjectName(id);
+        return row;
+    }
+    case Shown::newVault:
+        return action(
+            shown.title,
+            [self] {
+                if (self) self->askNewVault();
+            },
+            id, false, false, false, kit::AnyIcon::Source(icon::add));
+    case Shown::leave:
+        return action(
+            shown.title,
+            [self] {
+                if (self) self->askLeave();
+            },
+            id, true);
+    }
+    return new QWidget;
+}
+
+bool TeamPhonePage::updateRow(QWidget *widget, const kit::RowsModel &rows, int at)
+{
+    // The two-factor rule's switch takes its value, and a change running, in place: it keeps its
+    // widget, and with it the knob's slide.
+    const auto shown = rows.value<Shown>(at);
+    if (shown.kind != Shown::twoFactor || widget->property("qv-title").toString() != shown.title) return false;
+    auto *toggle = widget->findChild<mobile::HapticSwitch *>(QStringLiteral("team-2fa"));
+    if (!toggle) return false;
+    toggle->setValue(shown.on);
+    toggle->setEnabled(!shown.busy);
+    return true;
+}
+
+std::vector<mobile::ModelSections::Part> TeamPhonePage::noTeam(const wire::TeamOverview &overview)
 {
     const TeamTexts t(language());
-    QPointer<TeamPhonePage> self(this);
-    std::vector<QWidget *> out;
+    std::vector<mobile::ModelSections::Part> out;
     for (const auto &invitation : overview.invites) {
         const QString id = fromStd(invitation.id);
         const QString team = fromStd(invitation.teamName);
-        auto *title = line(account::untrustedText(team), Ws::label);
-        auto *subtitle = new mobile::TextBlock(
-            t.t("invitedTo", {{QStringLiteral("team"), account::untrustedName(team)}}), Ws::footnote, Ws::secondary, 2);
-        std::vector<QWidget *> rows{
-            tile(QStringLiteral("invitation-") + id, title, subtitle, {}),
-            action(t.t("accept"),
-                   _busy ? std::function<void()>()
-                         : [self, id] {
-                               if (self) self->run([service = self->_service, id]() -> QCoro::Task<void> {
-                                   if (!service) co_return;
-                                   auto task = service->acceptInvitation(id);
-                                   co_await std::move(task);
-                               });
-                           },
-                   QStringLiteral("invitation-accept-") + id, false, true, _busy)};
-        out.push_back(section(std::move(rows), t.t("invitation"), {}));
+        auto invited = part(QStringLiteral("invitation-") + id, t.t("invitation"));
+        invited.rows.push_back(
+            rowOf(QStringLiteral("invitation-") + id,
+                  Shown{Shown::invitation, id, account::untrustedText(team),
+                        t.t("invitedTo", {{QStringLiteral("team"), account::untrustedName(team)}})}));
+        Shown accept{Shown::acceptInvitation, id, t.t("accept")};
+        accept.busy = _busy;
+        invited.rows.push_back(rowOf(QStringLiteral("invitation-accept-") + id, accept));
+        out.push_back(std::move(invited));
     }
-    mobile::FieldRow::Options nameOptions;
-    nameOptions.placeholder = QStringLiteral("Acme");
-    nameOptions.key = QStringLiteral("team-create-name");
-    auto *name = new mobile::FieldRow(
-        t.t("name"), _typedName,
-        [self](const QString &text) {
-            if (self) self->_typedName = text;
-        },
-        nameOptions);
-    name->setObjectName(QStringLiteral("team-create-name"));
-    out.push_back(section({name}, t.t("createTeam"), {}));
-    out.push_back(section({action(t.t("createTeam"),
-                                  _busy ? std::function<void()>()
-                                        : [self] {
-                                              if (!self) return;
-                                              const QString typed = self->_typedName.trimmed();
-                                              if (typed.isEmpty()) return;
-                                              self->run([service = self->_service, typed]() -> QCoro::Task<void> {
-                                                  if (!service) co_return;
-                                                  auto task = service->createTeam(typed);
-                                                  co_await std::move(task);
-                                              });
-                                          },
-                                  QStringLiteral("team-create"), false, true, _busy)},
-                          {}, {}));
+    auto name = part(QStringLiteral("create-name"), t.t("createTeam"));
+    name.rows.push_back(rowOf(QStringLiteral("team-create-name"), Shown{Shown::createName, {}, t.t("name")}));
+    out.push_back(std::move(name));
+    auto create = part(QStringLiteral("create"), {});
+    Shown button{Shown::create, {}, t.t("createTeam")};
+    button.busy = _busy;
+    create.rows.push_back(rowOf(QStringLiteral("team-create"), button));
+    out.push_back(std::move(create));
     return out;
 }
 
-std::vector<QWidget *> TeamPhonePage::inTeam(const wire::TeamOverview &overview)
+std::vector<mobile::ModelSections::Part> TeamPhonePage::inTeam(const wire::TeamOverview &overview)
 {
     const TeamTexts t(language());
     const wire::TeamInfo &team = *overview.team;
-    QPointer<TeamPhonePage> self(this);
-    std::vector<QWidget *> out;
-    const auto simple = [self](auto call) -> std::function<void()> {
-        return [self, call] {
-            if (self)
-                self->run([service = self->_service, call]() -> QCoro::Task<void> {
-                    if (!service) co_return;
-                    auto task = call(*service);
-                    co_await std::move(task);
-                });
-        };
+    std::vector<mobile::ModelSections::Part> out;
+    const auto busyRow = [this](Shown::Kind kind, const QString &title) {
+        Shown shown{kind, {}, title};
+        shown.busy = _busy;
+        return shown;
     };
     // The hand-over.
     if (team.transfer) {
@@ -424,96 +667,62 @@ std::vector<QWidget *> TeamPhonePage::inTeam(const wire::TeamOverview &overview)
             const QString footer = t.t("transferWaiting",
                                        {{QStringLiteral("email"), fromStd(team.transfer->toEmail)},
                                         {QStringLiteral("day"), transferDay(language(), team.transfer->until)}});
-            out.push_back(section(
-                {action(t.t("cancelTransfer"),
-                        _busy ? std::function<void()>() : simple([](TeamService &s) { return s.cancelTransfer(); }),
-                        QStringLiteral("handover-cancel"), true)},
-                t.t("ownership"), QStringLiteral("handover-waiting"), footer));
+            auto waiting = part(QStringLiteral("handover-waiting"), t.t("ownership"),
+                                QStringLiteral("handover-waiting"), footer);
+            waiting.rows.push_back(
+                rowOf(QStringLiteral("handover-cancel"), busyRow(Shown::cancelHandOver, t.t("cancelTransfer"))));
+            out.push_back(std::move(waiting));
         } else if (team.transfer->toUserId == overview.userId) {
             const QString footer = t.t("becomeOwnerText",
                                        {{QStringLiteral("from"), fromStd(team.transfer->fromEmail)},
                                         {QStringLiteral("team"), account::untrustedName(fromStd(team.name))}});
-            out.push_back(section(
-                {action(t.t("accept"),
-                        _busy ? std::function<void()>()
-                              : [self] {
-                                    if (self) self->acceptTransfer();
-                                },
-                        QStringLiteral("handover-accept")),
-                 action(t.t("decline"),
-                        _busy ? std::function<void()>() : simple([](TeamService &s) { return s.declineTransfer(); }),
-                        QStringLiteral("handover-decline"), true)},
-                t.t("becomeOwner"), QStringLiteral("handover-offer"), footer));
+            auto offer = part(QStringLiteral("handover-offer"), t.t("becomeOwner"), QStringLiteral("handover-offer"),
+                              footer);
+            offer.rows.push_back(
+                rowOf(QStringLiteral("handover-accept"), busyRow(Shown::acceptHandOver, t.t("accept"))));
+            offer.rows.push_back(
+                rowOf(QStringLiteral("handover-decline"), busyRow(Shown::declineHandOver, t.t("decline"))));
+            out.push_back(std::move(offer));
         }
     }
     // This account's access.
     if (overview.twoFactorMissing) {
-        out.push_back(section({action(
-                                  t.t("openAccountArea"),
-                                  [self] {
-                                      if (self && self->_hooks.openAccountArea) self->_hooks.openAccountArea(self);
-                                  },
-                                  QStringLiteral("team-2fa-open"), false, false)},
-                              t.t("twoFactorRequired"), QStringLiteral("team-2fa-blocked"), t.t("twoFactorBlocked"),
-                              true));
-    } else if (!overview.hasAccess) {
+        auto blocked = part(QStringLiteral("team-2fa-blocked"), t.t("twoFactorRequired"),
+                            QStringLiteral("team-2fa-blocked"), t.t("twoFactorBlocked"), true);
+        blocked.rows.push_back(
+            rowOf(QStringLiteral("team-2fa-open"), Shown{Shown::openAccountArea, {}, t.t("openAccountArea")}));
+        out.push_back(std::move(blocked));
+    } else if (!overview.hasAccess || !overview.fingerprint.empty()) {
+        // Waiting for access, or with it: whoever verifies this user's key asks for groups of it,
+        // so it stays in reach.
         const QString print = fromStd(overview.fingerprint);
-        auto *grid = new QWidget;
-        auto *gridLayout = new QVBoxLayout(grid);
-        gridLayout->setContentsMargins(16, 4, 16, 12);
-        gridLayout->addWidget(new FingerprintGrid(print, language(), FingerprintGrid::Form::phone));
-        out.push_back(section({printRow(print, language()), grid}, t.t("waitingTitle"), QStringLiteral("team-pending"),
-                              t.t("waitingText", {{QStringLiteral("owner"), fromStd(team.ownerEmail)}})));
-    } else if (!overview.fingerprint.empty()) {
-        // Whoever verifies this user's key asks for groups of it: it stays in reach.
-        const QString print = fromStd(overview.fingerprint);
-        auto *grid = new QWidget;
-        auto *gridLayout = new QVBoxLayout(grid);
-        gridLayout->setContentsMargins(16, 4, 16, 12);
-        gridLayout->addWidget(new FingerprintGrid(print, language(), FingerprintGrid::Form::phone));
-        out.push_back(
-            section({printRow(print, language()), grid}, t.t("yourFingerprint"), QStringLiteral("team-own-print")));
+        auto own = !overview.hasAccess
+            ? part(QStringLiteral("team-pending"), t.t("waitingTitle"), QStringLiteral("team-pending"),
+                   t.t("waitingText", {{QStringLiteral("owner"), fromStd(team.ownerEmail)}}))
+            : part(QStringLiteral("team-own-print"), t.t("yourFingerprint"), QStringLiteral("team-own-print"));
+        own.rows.push_back(rowOf(QStringLiteral("fingerprint"), Shown{Shown::fingerprint, {}, print}));
+        own.rows.push_back(rowOf(QStringLiteral("fingerprint-grid"), Shown{Shown::fingerprintGrid, {}, print}));
+        out.push_back(std::move(own));
     }
     // The name and, for the owner, the two-factor rule.
-    std::vector<QWidget *> nameRows;
-    mobile::ValueRow::Options nameOptions;
-    nameOptions.value = account::untrustedText(fromStd(team.name));
-    nameOptions.key = QStringLiteral("team-name-row");
-    nameOptions.chevron = team.isOwner;
-    if (team.isOwner)
-        nameOptions.onTap = [self] {
-            if (self) self->askRename();
-        };
-    auto *nameRow = new mobile::ValueRow(t.t("teamName"), nameOptions);
-    nameRow->setObjectName(QStringLiteral("team-name-row"));
-    nameRows.push_back(nameRow);
+    auto naming = part(QStringLiteral("name"), {});
+    Shown name{Shown::name, {}, t.t("teamName"), account::untrustedText(fromStd(team.name))};
+    name.tappable = team.isOwner;
+    naming.rows.push_back(rowOf(QStringLiteral("team-name-row"), name));
     if (team.isOwner) {
-        auto *toggle = new mobile::HapticSwitch(
-            team.requireTwoFactor,
-            _busy ? std::function<void(bool)>()
-                  : [self](bool on) {
-                        if (self) self->run([service = self->_service, on]() -> QCoro::Task<void> {
-                            if (!service) co_return;
-                            auto task = service->setTwoFactor(on);
-                            co_await std::move(task);
-                        });
-                    },
-            std::nullopt, QStringLiteral("team-2fa"));
-        toggle->setObjectName(QStringLiteral("team-2fa"));
-        toggle->setEnabled(!_busy);
-        mobile::ValueRow::Options switchOptions;
-        switchOptions.trailing = toggle;
-        switchOptions.chevron = false;
-        nameRows.push_back(new mobile::ValueRow(t.t("requireTwoFactor"), switchOptions));
+        Shown rule = busyRow(Shown::twoFactor, t.t("requireTwoFactor"));
+        rule.on = team.requireTwoFactor;
+        naming.rows.push_back(rowOf(QStringLiteral("team-2fa-row"), rule));
     }
-    out.push_back(section(std::move(nameRows), {}, {}));
+    out.push_back(std::move(naming));
     if (!overview.twoFactorMissing) {
-        if (team.isOwner)
-            for (QWidget *part : guide(overview)) out.push_back(part);
+        if (team.isOwner) guide(overview, out);
         // Members.
-        std::vector<QWidget *> rows;
-        rows.push_back(tile(QStringLiteral("member-owner"), line(fromStd(team.ownerEmail), Ws::label),
-                            new mobile::TextBlock(t.t("roleOwner"), Ws::footnote, Ws::secondary), {}));
+        const int waiting = int(_service->waiting().size());
+        auto members = part(QStringLiteral("members"), t.t("members"), QStringLiteral("team-members"),
+                            waiting > 0 ? t.count("peopleWaiting", waiting) : QString());
+        members.rows.push_back(
+            rowOf(QStringLiteral("member-owner"), Shown{Shown::owner, {}, fromStd(team.ownerEmail), t.t("roleOwner")}));
         for (const auto &member : team.members) {
             // The owner has the first row: their own entry in the list is not offered again.
             if (member.role == "Owner") continue;
@@ -521,129 +730,72 @@ std::vector<QWidget *> TeamPhonePage::inTeam(const wire::TeamOverview &overview)
             QString status = roleLabel(t, fromStd(member.role)) + QStringLiteral(" · ") +
                 (member.hasAccess ? t.t("statusActive") : t.t("statusWaiting"));
             if (team.requireTwoFactor && !member.twoFactor) status += QStringLiteral(" · ") + t.t("noTwoFactor");
-            auto *subtitle = new mobile::TextBlock(status, Ws::footnote, member.hasAccess ? Ws::secondary : Ws::warning,
-                                                   2);
-            std::function<void()> tap;
-            if (team.isOwner)
-                tap = [self, member] {
-                    if (self) self->memberMenu(member);
-                };
-            rows.push_back(
-                tile(QStringLiteral("member-") + email, line(email, Ws::label), subtitle, tap, team.isOwner));
+            Shown person{Shown::member, email, email, status, !member.hasAccess, team.isOwner};
+            members.rows.push_back(rowOf(QStringLiteral("member-") + email, person));
         }
         for (const auto &invite : team.invites) {
             const QString email = fromStd(invite.email);
-            auto *subtitle = new mobile::TextBlock(roleLabel(t, fromStd(invite.role)) + QStringLiteral(" · ") +
-                                                       t.t("statusInvited"),
-                                                   Ws::footnote, Ws::secondary);
-            // Only the owner may resend or withdraw an invitation.
-            std::function<void()> tap;
-            if (team.isOwner)
-                tap = [self, invite] {
-                    if (self) self->inviteMenu(invite);
-                };
-            rows.push_back(
-                tile(QStringLiteral("invite-") + email, line(email, Ws::label), subtitle, tap, team.isOwner));
+            const QString status = roleLabel(t, fromStd(invite.role)) + QStringLiteral(" · ") + t.t("statusInvited");
+            Shown invited{Shown::invite, email, email, status, false, team.isOwner};
+            members.rows.push_back(rowOf(QStringLiteral("invite-") + email, invited));
         }
         if (team.isOwner)
-            rows.push_back(action(
-                t.t("invite"),
-                [self] {
-                    if (self && self->_hooks.invite) self->_hooks.invite(self);
-                },
-                QStringLiteral("invite-open"), false, false, false, kit::AnyIcon::Source(icon::personAdd)));
-        const int waiting = int(_service->waiting().size());
-        out.push_back(section(std::move(rows), t.t("members"), QStringLiteral("team-members"),
-                              waiting > 0 ? t.count("peopleWaiting", waiting) : QString()));
+            members.rows.push_back(rowOf(QStringLiteral("invite-open"), Shown{Shown::inviteOpen, {}, t.t("invite")}));
+        out.push_back(std::move(members));
         // Vaults.
         const vault::AppData &data = _vault.data();
-        std::vector<QWidget *> vaultRows;
+        auto vaults = part(QStringLiteral("vaults"), t.t("vaults"), QStringLiteral("team-vaults"));
         for (const auto &v : data.vaults()) {
             if (v.isPersonal()) continue;
-            const QString id = v.id;
-            mobile::ValueRow::Options options;
-            options.value = roleLabel(t, v.role);
-            options.key = QStringLiteral("vault-row-") + id;
-            options.onTap = [self, id] {
-                if (self && self->_hooks.openVault) self->_hooks.openVault(self, id);
-            };
-            auto *row = new mobile::ValueRow(vaultLabel(t, v), options);
-            row->setObjectName(QStringLiteral("vault-row-") + id);
-            vaultRows.push_back(row);
+            vaults.rows.push_back(rowOf(QStringLiteral("vault-row-") + v.id,
+                                        Shown{Shown::vault, v.id, vaultLabel(t, v), roleLabel(t, v.role)}));
         }
         if (overview.hasAccess && canCreateTeamVaults(data.vaults()))
-            vaultRows.push_back(action(
-                t.t("newVault"),
-                [self] {
-                    if (self) self->askNewVault();
-                },
-                QStringLiteral("vault-new"), false, false, false, kit::AnyIcon::Source(icon::add)));
-        if (!vaultRows.empty() || overview.hasAccess)
-            out.push_back(section(std::move(vaultRows), t.t("vaults"), QStringLiteral("team-vaults")));
+            vaults.rows.push_back(rowOf(QStringLiteral("vault-new"), Shown{Shown::newVault, {}, t.t("newVault")}));
+        if (!vaults.rows.empty() || overview.hasAccess) out.push_back(std::move(vaults));
     }
-    if (!team.isOwner)
-        out.push_back(section({action(
-                                  t.t("leaveTeam"),
-                                  [self] {
-                                      if (self) self->askLeave();
-                                  },
-                                  QStringLiteral("team-leave"), true)},
-                              {}, {}));
+    if (!team.isOwner) {
+        auto leave = part(QStringLiteral("leave"), {});
+        leave.rows.push_back(rowOf(QStringLiteral("team-leave"), Shown{Shown::leave, {}, t.t("leaveTeam")}));
+        out.push_back(std::move(leave));
+    }
     return out;
 }
 
-std::vector<QWidget *> TeamPhonePage::guide(const wire::TeamOverview &overview)
+void TeamPhonePage::guide(const wire::TeamOverview &overview, std::vector<mobile::ModelSections::Part> &out)
 {
     const TeamTexts t(language());
     const QStringList names = teamStepNames(t);
     const std::vector<TeamGuideStep> steps = teamGuide(*overview.team);
-    QPointer<TeamPhonePage> self(this);
-    std::vector<QWidget *> rows;
+    auto shown = part(QStringLiteral("guide"), t.t("guideTitle"), QStringLiteral("team-guide"));
+    shown.info = t.t("guideText");
     for (const TeamGuideStep &step : steps) {
-        std::function<void()> tap;
-        if (step.comparable()) {
-            const wire::TeamMemberItem member = *step.member;
-            tap = [self, member] {
-                if (self && self->_hooks.grant) self->_hooks.grant(self, member);
-            };
-        }
-        rows.push_back(new PhoneGuideRow(step, names, t, tap));
+        Shown row{Shown::guideStep, step.name, guideProgress(names, step), guideText(t, step)};
+        row.tappable = step.comparable();
+        row.on = step.step >= 4;
+        for (int i = 0; i < 4; ++i) row.steps << int(stepState(step, i));
+        shown.rows.push_back(rowOf(QStringLiteral("guide-") + step.name, row));
     }
-    if (steps.empty()) {
-        auto *none = new mobile::TextBlock(t.t("guideEmpty"), Ws::body, Ws::secondary, 3);
-        none->setObjectName(QStringLiteral("team-guide-empty"));
-        auto *holder = new QWidget;
-        auto *layout = new QVBoxLayout(holder);
-        layout->setContentsMargins(16, 12, 16, 12);
-        layout->addWidget(none);
-        rows.push_back(holder);
-    }
-    std::vector<QWidget *> out;
-    out.push_back(
-        section(std::move(rows), t.t("guideTitle"), QStringLiteral("team-guide"), {}, false, t.t("guideText")));
+    if (steps.empty())
+        shown.rows.push_back(rowOf(QStringLiteral("guide-empty"), Shown{Shown::guideEmpty, {}, t.t("guideEmpty")}));
+    out.push_back(std::move(shown));
     if (std::any_of(steps.begin(), steps.end(), [](const TeamGuideStep &s) { return s.step >= 4; })) {
-        std::vector<QWidget *> next;
+        auto next = part(QStringLiteral("guide-next"), {}, QStringLiteral("team-guide-next"), t.t("guideNext"));
         for (const auto &v : _vault.data().vaults())
             if (v.isTeamDefault() && v.canWrite()) {
-                const QString id = v.id;
-                next.push_back(action(
-                    t.t("addServersTeam"),
-                    [self, id] {
-                        if (self && self->_hooks.addServers) self->_hooks.addServers(self, id);
-                    },
-                    QStringLiteral("team-add-servers"), false, false));
+                next.rows.push_back(
+                    rowOf(QStringLiteral("team-add-servers"), Shown{Shown::addServers, v.id, t.t("addServersTeam")}));
                 break;
             }
-        out.push_back(section(std::move(next), {}, QStringLiteral("team-guide-next"), t.t("guideNext")));
+        out.push_back(std::move(next));
     }
-    return out;
 }
 
 QCoro::Task<void> TeamPhonePage::run(std::function<QCoro::Task<void>()> actionToRun)
 {
     if (_busy) co_return;
     _busy = true;
-    rebuild();
+    follow();
     QPointer<TeamPhonePage> self(this);
     const QString lang = language();
     std::optional<QString> failure;
@@ -658,7 +810,7 @@ QCoro::Task<void> TeamPhonePage::run(std::function<QCoro::Task<void>()> actionTo
     }
     if (!self) co_return;
     _busy = false;
-    rebuild();
+    follow();
     if (needsTwoFactor) {
         auto asking = twoFactorFirst();
         co_await std::move(asking);
@@ -686,13 +838,13 @@ QCoro::Task<void> TeamPhonePage::acceptTransfer()
 {
     if (!_hooks.acceptTransfer || !_service || _busy) co_return;
     _busy = true;
-    rebuild();
+    follow();
     QPointer<TeamPhonePage> self(this);
     auto accepting = _hooks.acceptTransfer(*_service);
     const std::optional<QString> problem = co_await std::move(accepting);
     if (!self) co_return;
     _busy = false;
-    rebuild();
+    follow();
     const TeamTexts t(language());
     if (problem) {
         auto telling = mobile::PhoneDialogs::showMessage(this, t.t("becomeOwner"), *problem);

@@ -3,8 +3,12 @@
 // The team page of phones and tablets: why there is no team yet and how to get one, the
 // invitations waiting for the account, or the team itself: the hand-over waiting, this account's
 // access, the team's name and settings, the owner's guide, the members and invitations and the
-// vaults. It asks the team service for a fresh overview when it opens and rebuilds whenever the
-// service, the sync service or the vault model notifies; every change goes through the service.
+// vaults. It asks the team service for a fresh overview when it opens and follows the service, the
+// sync service and the vault model as they notify: its sections and rows are models, and only the
+// rows whose content changed are made again, so the others keep their widgets, the keyboard and
+// the place scrolled to. Every change goes through the service.
+
+#include "mobile/kit/ModelSections.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -53,12 +57,20 @@ public:
     QCoro::Task<void> run(std::function<QCoro::Task<void>()> action);
 
 private:
-    void rebuildSoon();
-    void rebuild();
-    std::vector<QWidget *> sections();
-    std::vector<QWidget *> noTeam(const wire::TeamOverview &overview);
-    std::vector<QWidget *> inTeam(const wire::TeamOverview &overview);
-    std::vector<QWidget *> guide(const wire::TeamOverview &overview);
+    void followSoon();
+    // Brings the page to the service's state: the rows that differ are made again.
+    void follow();
+    // The view of a state without an overview ("account", "loading", "failed:" and the text), or
+    // none for the empty one; made again only when the state changes.
+    void showState(const QString &state);
+    QWidget *row(const kit::RowsModel &rows, int at);
+    // Brings a row to its new value in place where it can (the two-factor switch).
+    bool updateRow(QWidget *widget, const kit::RowsModel &rows, int at);
+    // A tap that runs the call on the service, unless a change runs already.
+    std::function<void()> tapRunning(std::function<QCoro::Task<void>(TeamService &)> call);
+    std::vector<mobile::ModelSections::Part> noTeam(const wire::TeamOverview &overview);
+    std::vector<mobile::ModelSections::Part> inTeam(const wire::TeamOverview &overview);
+    void guide(const wire::TeamOverview &overview, std::vector<mobile::ModelSections::Part> &out);
     QCoro::Task<void> memberMenu(wire::TeamMemberItem member);
     QCoro::Task<void> inviteMenu(wire::TeamInviteItem invite);
     QCoro::Task<void> askRename();
@@ -72,6 +84,9 @@ private:
     app::OpenVault &_vault;
     TeamPhoneHooks _hooks;
     QVBoxLayout *_column = nullptr;
+    mobile::ModelSections *_sections = nullptr;
+    QString _state;
+    QPointer<QWidget> _stateView;
     QString _typedName;
     bool _busy = false;
     bool _queued = false;

@@ -3,6 +3,7 @@
 #include "app/kit/IconFont.h"
 #include "app/kit/T.h"
 #include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -15,11 +16,9 @@ using kit::T;
 
 namespace {
 
-// clang-format off
 constexpr l10n::TextRow badgeRows[] = {
-    {"unencrypted", "Unencrypted", "Sin cifrar", "Non chiffré", "Non cifrato"},
+    l10n::rowOf("unencrypted", l10n::shared::unencrypted),
 };
-// clang-format on
 
 const l10n::TextTable &table()
 {

@@ -35,6 +35,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -677,17 +678,21 @@ TEST_F(HostTilesTest, TheHostsPageShowsTheTilesThroughItsPoint)
         EXPECT_NE(page.findChild<hosts::ListOptionsMenu *>(QStringLiteral("list-options-servers")), nullptr);
         // A click on a tile selects through the page.
         auto *tile = tiles->findChild<kit::DeskTile *>(QStringLiteral("server-") + loopbackId());
+        QPointer<kit::DeskTile> prodTile = tiles->findChild<kit::DeskTile *>(QStringLiteral("group-row-") + prodId());
         QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(60, 20));
         ASSERT_TRUE(spinUntil([&] { return page.selectedId() == loopbackId(); }));
         QCoreApplication::processEvents();
         ASSERT_TRUE(page.grab().save(tilesOutput(QStringLiteral("hosts-page-tiles-dark.png"))));
-        // The group tiles count with the page's counts, and those follow a change of the data. Each
-        // rebuild makes a new view; the one replaced waits hidden for its deletion.
+        // The page brings its view to each change in place: the tile clicked shows the selection,
+        // and the other tiles keep their widgets.
+        EXPECT_EQ(page.findChild<hosts::HostTilesView *>(QStringLiteral("server-tiles")), tiles);
+        EXPECT_EQ(tiles->findChild<kit::DeskTile *>(QStringLiteral("server-") + loopbackId()), tile);
+        EXPECT_TRUE(tile->highlighted());
+        EXPECT_EQ(tiles->findChild<kit::DeskTile *>(QStringLiteral("group-row-") + prodId()), prodTile.data());
+        // The group tiles count with the page's counts, and those follow a change of the data.
         const auto prodSubtitle = [&] {
-            for (auto *now : page.findChildren<hosts::HostTilesView *>(QStringLiteral("server-tiles")))
-                if (now->isVisible())
-                    if (auto *group = now->findChild<kit::DeskTile *>(QStringLiteral("group-row-") + prodId()))
-                        return group->options().subtitle;
+            if (auto *group = tiles->findChild<kit::DeskTile *>(QStringLiteral("group-row-") + prodId()))
+                return group->options().subtitle;
             return QString();
         };
         EXPECT_EQ(prodSubtitle(), QStringLiteral("1 server · 1 group"));
@@ -699,6 +704,8 @@ TEST_F(HostTilesTest, TheHostsPageShowsTheTilesThroughItsPoint)
         controller->data().changed();
         EXPECT_TRUE(spinUntil([&] { return prodSubtitle() == QStringLiteral("2 servers · 1 group"); }))
             << prodSubtitle().toStdString();
+        EXPECT_EQ(tiles->findChild<kit::DeskTile *>(QStringLiteral("server-") + loopbackId()), tile)
+            << "a change of another item leaves the tile as it is";
         controller->data().hosts.pop_back();
         controller->data().changed();
         EXPECT_TRUE(spinUntil([&] { return prodSubtitle() == QStringLiteral("1 server · 1 group"); }))

@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryFile>
@@ -44,6 +45,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using testing_support::awaitTask;
 using testing_support::spinUntil;
@@ -476,6 +479,116 @@ TEST_F(ViewsWorld, OnlyTilesNewSinceTheLastBuildArrive)
     view->show();
     QCoreApplication::processEvents();
     EXPECT_FALSE(fading(*view, data.hosts.back()->id)) << "six new of eight: a new list, not arrivals";
+}
+
+// A new arrangement on the same view: the tiles of the items that stayed keep their widgets, a
+// selection is taken in place, a changed item's tile is made again, a new one fades in, and the
+// view stays where it was scrolled.
+TEST_F(ViewsWorld, ANewArrangementKeepsTheTilesOfTheItemsThatStayed)
+{
+    kit::Motion::setReduced(false);
+    for (int i = 0; i < 30; ++i)
+        addHost(QStringLiteral("host-%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData());
+    auto group = std::make_shared<vault::HostGroup>();
+    group->label = QStringLiteral("Ops");
+    data.groups.push_back(group);
+    hosts::TilesSelection selection;
+    const auto contentOf = [&] {
+        hosts::TilesContent content;
+        content.groups = data.groups;
+        content.sections = {vault::ItemSection<std::shared_ptr<vault::Host>>{std::nullopt, data.hosts}};
+        return content;
+    };
+    auto *view = new hosts::HostTilesView(controller, contentOf(), selection, hosts::TilesActions{});
+    window.layout()->addWidget(view);
+    QCoreApplication::processEvents();
+    QScrollBar *bar = view->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 120) << "the tiles run below the view";
+    bar->setValue(120);
+    // Tiles a screen below the view are built once the first frame is painted.
+    const auto allBuilt = [&] {
+        auto *grid = view->findChild<kit::DeskTileGrid *>(QStringLiteral("servers-grid-"));
+        return grid && grid->builtCount() == grid->count();
+    };
+    ASSERT_TRUE(spinUntil(allBuilt));
+    const auto held = [&](const QString &key) { return view->findChild<QWidget *>(key); };
+    const auto serverKey = [](const std::shared_ptr<vault::Host> &host) {
+        return QStringLiteral("arrive-server-") + host->id;
+    };
+    const QString groupKey = QStringLiteral("arrive-group-") + group->id;
+    QHash<QString, QPointer<QWidget>> before;
+    const auto note = [&] {
+        before.clear();
+        for (const auto &host : data.hosts) before.insert(serverKey(host), held(serverKey(host)));
+        before.insert(groupKey, held(groupKey));
+    };
+    note();
+    ASSERT_TRUE(before.value(serverKey(data.hosts[0])));
+
+    struct Case {
+        const char *what;
+        std::function<QString()> change; // the key of the tile made again or new, if any
+        bool arrives;
+    };
+    const std::vector<Case> cases{
+        {"a host is selected",
+         [&] {
+             selection.selectedId = data.hosts[0]->id;
+             return QString();
+         },
+         false},
+        {"a host is renamed",
+         [&] {
+             data.hosts[1]->label = QStringLiteral("renamed");
+             return serverKey(data.hosts[1]);
+         },
+         false},
+        {"a host comes", [&] { return serverKey(addHost("newcomer")); }, true},
+        {"a host goes",
+         [&] {
+             data.hosts.erase(data.hosts.begin() + 2);
+             return QString();
+         },
+         false},
+        {"the order turns",
+         [&] {
+             std::reverse(data.hosts.begin(), data.hosts.end());
+             return QString();
+         },
+         false},
+    };
+    QSet<QString> arrived;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString changed = c.change();
+        if (c.arrives) arrived.insert(changed);
+        view->setContent(contentOf(), selection);
+        ASSERT_TRUE(spinUntil(allBuilt));
+        EXPECT_EQ(bar->value(), 120) << "the view stays where it was scrolled";
+        for (const auto &host : data.hosts) {
+            const QString key = serverKey(host);
+            QWidget *now = held(key);
+            ASSERT_TRUE(now) << key.toStdString();
+            if (key == changed) {
+                EXPECT_NE(now, before.value(key).data()) << "the changed tile is made again";
+                EXPECT_EQ(now->graphicsEffect() != nullptr, c.arrives) << "only a new tile fades in";
+            } else {
+                EXPECT_EQ(now, before.value(key).data()) << key.toStdString() << " keeps its widget";
+                // The newcomer of an earlier case may still be fading in.
+                if (!arrived.contains(key)) {
+                    EXPECT_EQ(now->graphicsEffect(), nullptr) << key.toStdString();
+                }
+            }
+        }
+        EXPECT_EQ(held(groupKey), before.value(groupKey).data()) << "the group's tile stays";
+        if (selection.selectedId) {
+            auto *selected = view->findChild<kit::DeskTile *>(QStringLiteral("server-") + *selection.selectedId);
+            ASSERT_TRUE(selected);
+            EXPECT_TRUE(selected->options().selected) << "the selection is taken in place";
+            EXPECT_TRUE(selected->highlighted());
+        }
+        note();
+    }
 }
 
 } // namespace

@@ -161,9 +161,6 @@ TEST(ModelColumn, CountsAndPlacesRows)
     QSignalSpy counts(&column, &ModelColumn::countChanged);
     model.setRows({line("a", "A"), line("b", "B")});
     EXPECT_EQ(column.count(), 2);
-    EXPECT_EQ(column.rowsHeight(),
-              column.rowWidget(QStringLiteral("a"))->sizeHint().height() +
-                  column.rowWidget(QStringLiteral("b"))->sizeHint().height());
     model.change(QStringLiteral("a"), line("a", "A", true).value);
     model.remove(QStringLiteral("a"));
     ASSERT_EQ(counts.size(), 3);
@@ -276,4 +273,62 @@ TEST(ModelColumn, ARowIsInItsPlaceAsItsPageShows)
     EXPECT_EQ(clicks, 1) << "a click at the row's place as the page shows hits it";
     for (int i = 0; i < 6; ++i) QApplication::processEvents();
     EXPECT_EQ(QRect(button->mapTo(&window, QPoint()), button->size()), placed);
+}
+
+// The rows' height is the height they are laid out at: a row of a fixed height counts that height,
+// shorter or taller than its contents ask for, and one without counts its contents' height.
+TEST(ModelColumn, RowsHeightCountsAFixedHeight)
+{
+    struct Case {
+        const char *name;
+        std::vector<int> fixed; // per row, 0 for none
+        bool dividers;
+        int set; // the fixed heights and dividers; rows without one add their contents' height
+    };
+    const std::vector<Case> cases{
+        {"fixed rows shorter than their contents", {20, 20}, false, 40},
+        {"a fixed row taller than its contents", {200}, false, 200},
+        {"rows of no fixed height", {0, 0}, false, 0},
+        {"both, with dividers", {20, 0, 200}, true, 20 + 200 + 2 * 3},
+    };
+    for (const Case &c : cases) {
+        RowsModel model;
+        std::vector<RowsModel::Row> rows;
+        for (size_t i = 0; i < c.fixed.size(); ++i) rows.push_back(line(std::to_string(i).c_str(), "A"));
+        model.setRows(std::move(rows));
+        QWidget window;
+        auto *stack = new QVBoxLayout(&window);
+        stack->setContentsMargins(0, 0, 0, 0);
+        auto *column = new ModelColumn(model, [&c](const RowsModel &m, int row) {
+            auto *widget = new QWidget;
+            auto *layout = new QVBoxLayout(widget);
+            layout->addWidget(new QLabel(m.value<Line>(row).title));
+            layout->addWidget(new QPushButton(QStringLiteral("Act")));
+            if (const int fixed = c.fixed[size_t(row)]) widget->setFixedHeight(fixed);
+            return widget;
+        });
+        if (c.dividers)
+            column->setDivider([] {
+                auto *divider = new QWidget;
+                divider->setFixedHeight(3);
+                return divider;
+            });
+        stack->addWidget(column);
+        stack->addStretch(1);
+        window.resize(300, 900);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        int expected = c.set;
+        for (size_t i = 0; i < c.fixed.size(); ++i) {
+            QWidget *row = column->rowWidget(QString::number(i));
+            ASSERT_TRUE(row);
+            // The contents ask for more than the short fixed heights give.
+            if (c.fixed[i] == 20) {
+                ASSERT_GT(row->layout()->sizeHint().height(), 20) << c.name;
+            }
+            if (!c.fixed[i]) expected += row->sizeHint().height();
+        }
+        EXPECT_EQ(column->rowsHeight(), expected) << c.name;
+        EXPECT_EQ(column->height(), expected) << c.name << ": the column is laid out at that height";
+    }
 }

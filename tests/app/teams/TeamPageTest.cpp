@@ -26,6 +26,7 @@
 #include "data/teams/TeamTexts.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
+#include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Ws.h"
 #include "mobile/teams/TeamPhonePage.h"
 
@@ -224,9 +225,9 @@ TEST(TeamPages, EachStateShowsWhatItShouldOnDesktopAndPhone)
     }
 }
 
-// The phone page is rebuilt on every change of the team, the sync or the vault: one that comes
-// while the person types the new team's name leaves the keyboard in that field, where a space
-// pressed the settings list's first row instead.
+// The phone page follows every change of the team, the sync or the vault: one that comes while the
+// person types the new team's name leaves the keyboard in that field, where a space once pressed
+// the settings list's first row instead.
 TEST(TeamPages, ARebuildLeavesTheKeyboardInTheFieldBeingTypedIn)
 {
     World w;
@@ -322,14 +323,23 @@ TEST(TeamPages, TheRunnerDisablesWhileBusyAndShowsAFailureOnce)
     EXPECT_TRUE(w.find<kit::ButtonFrame>(QStringLiteral("invite-cancel-cy@x.io"))->isEnabled());
 }
 
-TEST(TeamPages, ANewOverviewKeepsTheMembersRowsAndTheScroll)
+namespace {
+
+// A new overview on the desktop's page or the phone's: the rows of the people who stayed keep
+// their widgets, the changed one is made again, and the page stays where it was scrolled.
+void newOverviewKeepsRows(bool phone)
 {
     World w;
+    w.core->linked = true;
     std::vector<wire::TeamMemberItem> people{member("m1", "ana@x.io", false), member("m2", "bo@x.io", true)};
     w.answer = teamOverview(true, people);
     awaitTask(w.team.refresh());
-    w.show(new teams::TeamPage(w.team, w.vault, {}), QSize(1000, 360));
-    auto *scroll = w.find<QScrollArea>(QStringLiteral("team-scroll"));
+    QWidget *page = phone ? static_cast<QWidget *>(new teams::TeamPhonePage(w.team, w.vault, {}))
+                          : new teams::TeamPage(w.team, w.vault, {});
+    w.show(page, phone ? QSize(390, 420) : QSize(1000, 360));
+    w.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get()));
+    auto *scroll = phone ? page->findChild<QScrollArea *>() : w.find<QScrollArea>(QStringLiteral("team-scroll"));
     ASSERT_TRUE(scroll);
     QScrollBar *bar = scroll->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 40);
@@ -338,6 +348,22 @@ TEST(TeamPages, ANewOverviewKeepsTheMembersRowsAndTheScroll)
     QWidget *ana = w.find(QStringLiteral("member-ana@x.io"));
     QWidget *bo = w.find(QStringLiteral("member-bo@x.io"));
     ASSERT_TRUE(owner && ana && bo);
+    QWidget *name = w.find(QStringLiteral("team-name-row"));
+    if (phone) {
+        // The person clicked bo's row: it has the keyboard.
+        bo->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(bo->hasFocus());
+    }
+    const auto statusOf = [&](const QString &email) -> QString {
+        if (!phone) {
+            auto *status = w.find<kit::ElidedText>(QStringLiteral("member-status-") + email);
+            return status ? status->text() : QString();
+        }
+        QWidget *row = w.find(QStringLiteral("member-") + email);
+        for (auto *block : row ? row->findChildren<mobile::TextBlock *>() : QList<mobile::TextBlock *>())
+            if (block->text() != email) return block->text();
+        return {};
+    };
 
     struct Case {
         const char *what;
@@ -359,11 +385,65 @@ TEST(TeamPages, ANewOverviewKeepsTheMembersRowsAndTheScroll)
         EXPECT_EQ(w.find(QStringLiteral("member-bo@x.io")), bo) << "an unchanged row keeps its widget";
         EXPECT_EQ(w.find(QStringLiteral("member-ana@x.io")) == ana, k.anaKept);
         EXPECT_TRUE(w.find(QStringLiteral("member-cy@x.io")));
-        auto *status = w.find<kit::ElidedText>(QStringLiteral("member-status-ana@x.io"));
-        ASSERT_TRUE(status);
-        EXPECT_EQ(status->text(), teams::TeamTexts(QStringLiteral("en")).t(k.anaStatus));
-        EXPECT_EQ(w.find<QScrollArea>(QStringLiteral("team-scroll")), scroll);
+        EXPECT_TRUE(
+            statusOf(QStringLiteral("ana@x.io")).contains(teams::TeamTexts(QStringLiteral("en")).t(k.anaStatus)))
+            << statusOf(QStringLiteral("ana@x.io")).toStdString();
         EXPECT_EQ(bar->value(), 40) << "the page stays where it was scrolled";
+        if (phone) {
+            // The members' footer counts those waiting, in place (their rows stayed).
+            auto *members = w.find(QStringLiteral("team-members"));
+            auto *footer = members ? members->findChild<mobile::TextBlock *>(QStringLiteral("section-footer"))
+                                   : nullptr;
+            ASSERT_TRUE(footer);
+            EXPECT_EQ(footer->text(),
+                      teams::TeamTexts(QStringLiteral("en")).count("peopleWaiting", int(w.team.waiting().size())));
+            EXPECT_TRUE(footer->isVisibleTo(members));
+            EXPECT_EQ(page->findChild<QScrollArea *>(), scroll);
+            EXPECT_EQ(w.find(QStringLiteral("team-name-row")), name) << "a row of another section stays too";
+            EXPECT_EQ(QApplication::focusWidget(), bo) << "the row that had the keyboard keeps it";
+        } else {
+            EXPECT_EQ(w.find<QScrollArea>(QStringLiteral("team-scroll")), scroll);
+        }
+    }
+}
+
+} // namespace
+
+// On the phone a change that runs disables the two-factor switch in place: the same switch, its
+// value and its slide kept, is enabled again when the change is done.
+TEST(TeamPages, ThePhoneRunnerDisablesTheSwitchInPlaceWhileBusy)
+{
+    World w;
+    w.core->linked = true;
+    w.answer = teamOverview(true, {member("m1", "ana@x.io", false)});
+    awaitTask(w.team.refresh());
+    auto *page = new teams::TeamPhonePage(w.team, w.vault, {});
+    w.show(page, QSize(390, 900));
+    QPointer<QWidget> toggle = w.find(QStringLiteral("team-2fa"));
+    ASSERT_TRUE(toggle);
+    EXPECT_TRUE(toggle->isEnabled());
+    QPointer<QWidget> ana = w.find(QStringLiteral("member-ana@x.io"));
+    QTimer gate;
+    gate.setSingleShot(true);
+    auto running = page->run([&]() -> QCoro::Task<void> { co_await qCoro(&gate, &QTimer::timeout); });
+    settle();
+    EXPECT_TRUE(page->busy());
+    EXPECT_EQ(w.find(QStringLiteral("team-2fa")), toggle.data()) << "the switch stays";
+    EXPECT_FALSE(toggle->isEnabled()) << "controls are disabled while a change runs";
+    gate.start(0);
+    awaitTask(std::move(running));
+    settle();
+    EXPECT_FALSE(page->busy());
+    EXPECT_EQ(w.find(QStringLiteral("team-2fa")), toggle.data());
+    EXPECT_TRUE(toggle->isEnabled());
+    EXPECT_EQ(w.find(QStringLiteral("member-ana@x.io")), ana.data()) << "the rows a change does not touch stay";
+}
+
+TEST(TeamPages, ANewOverviewKeepsTheMembersRowsAndTheScroll)
+{
+    for (const bool phone : {false, true}) {
+        SCOPED_TRACE(phone ? "phone" : "desktop");
+        newOverviewKeepsRows(phone);
     }
 }
 
@@ -566,15 +646,15 @@ TEST(TeamPages, ARebuildKeepsWhereThePhonePageIsScrolledToAndWhatHasTheKeyboard)
     ASSERT_TRUE(row);
     row->setFocus(Qt::MouseFocusReason);
     ASSERT_TRUE(row->hasFocus());
-    // Every sync pass and team read notifies; the page rebuilds its sections each time.
+    // Every sync pass and team read notifies; the page follows each time.
     for (int pass = 0; pass < 3; ++pass) {
         Q_EMIT w.team.changed();
         settle();
         settle();
-        EXPECT_EQ(bar->value(), scrolled) << "after rebuild " << pass;
+        EXPECT_EQ(bar->value(), scrolled) << "after change " << pass;
         QWidget *focus = QApplication::focusWidget();
         EXPECT_TRUE(focus && focus->objectName() == QStringLiteral("member-ana@x.io"))
-            << "the keyboard stays on the row, rebuilt, after rebuild " << pass;
+            << "the keyboard stays on the row after change " << pass;
     }
 }
 
