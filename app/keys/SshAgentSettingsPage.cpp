@@ -38,6 +38,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <map>
 #include <memory>
@@ -193,21 +195,34 @@ SshAgentSettingsPage::SshAgentSettingsPage(app::OpenVault &vault, const QString 
     setObjectName(QStringLiteral("settings-ssh-agent"));
     _column = new QVBoxLayout(this);
     _column->setContentsMargins(0, 0, 0, 0);
-    connect(_service, &app::SshAgentService::changed, this, [this] { rebuildSoon(); });
-    connect(&_service->prefs(), &SshAgentPrefs::changed, this, [this] { rebuildSoon(); });
-    connect(&vault.data(), &vault::AppData::updated, this, [this] { rebuildSoon(); });
+    connect(_service, &app::SshAgentService::changed, this, [this] { refreshSoon(); });
+    connect(&_service->prefs(), &SshAgentPrefs::changed, this, [this] { refreshSoon(); });
+    connect(&vault.data(), &vault::AppData::updated, this, [this] { refreshSoon(); });
     _service->init();
+    // The page is made once; each group is made again only when what it shows changes, so a
+    // signature the agent makes leaves the keys' menus and switches (an open menu too) and the
+    // place scrolled to as they are.
+    const AgentTexts texts(_language);
+    std::vector<QWidget *> holders;
+    for (QWidget *&holder : _groups) {
+        holder = new QWidget;
+        auto *column = new QVBoxLayout(holder);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        holders.push_back(holder);
+    }
+    _column->addWidget(new shell::SettingsGroupPage(texts.t("tab"), holders, _language));
     askLoginItem();
-    rebuild();
+    refresh();
 }
 
-void SshAgentSettingsPage::rebuildSoon()
+void SshAgentSettingsPage::refreshSoon()
 {
-    if (_rebuildQueued) return;
-    _rebuildQueued = true;
+    if (_refreshQueued) return;
+    _refreshQueued = true;
     QTimer::singleShot(0, this, [this] {
-        _rebuildQueued = false;
-        rebuild();
+        _refreshQueued = false;
+        refresh();
     });
 }
 
@@ -217,7 +232,7 @@ QCoro::Task<void> SshAgentSettingsPage::askLoginItem()
     const QString status = co_await SshAgentNative::loginItem();
     if (!self) co_return;
     _loginItem = status;
-    rebuild();
+    refresh();
 }
 
 void SshAgentSettingsPage::say(const QString &shown, bool undo)
@@ -236,18 +251,73 @@ void SshAgentSettingsPage::say(const QString &shown, bool undo)
     kit::showToast(this, shown, options);
 }
 
-void SshAgentSettingsPage::rebuild()
+QString SshAgentSettingsPage::shapeOf(Group group) const
+{
+    app::SshAgentService &s = *_service;
+    QStringList shape;
+    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    switch (group) {
+    case Group::agent: {
+        shape << flag(s.running()) << s.socketPath().value_or(QString()) << flag(s.prefs().agentOn)
+              << s.error().value_or(QString()) << _loginItem;
+        if (s.running()) {
+            // The lines of ~/.ssh/config are read again each time: an edit elsewhere shows.
+            try {
+                const wire::SshConfigInfo config = s.config();
+                shape << flag(config.isLink) << flag(config.outdated) << flag(config.installed)
+                      << QString::fromStdString(config.lines) << QString::fromStdString(config.shellLine);
+            } catch (const std::exception &) {
+                shape << QStringLiteral("no config");
+            }
+        }
+        break;
+    }
+    case Group::keys: {
+        // The choices as stored, but for the agent's own switch, which the agent group shows.
+        auto choices = s.prefs().toJson();
+        choices.erase("agentOn");
+        shape << QString::fromStdString(choices.dump()) << flag(s.prefs().tampered);
+        for (const vault::SshKey *key : s.usableKeys())
+            shape << key->id << key->label << flag(!key->passphrase || key->passphrase->isEmpty())
+                  << flag(bool(key->device)) << flag(keys::keyNeedsPassphrase(key->privateKey));
+        for (const AlwaysAllowed &rule : s.prefs().always) shape << s.placeOf(rule.scope);
+        break;
+    }
+    case Group::import:
+        break;
+    case Group::recent:
+        for (const app::AgentPause &pause : s.pauses())
+            shape << pause.asker << pause.name << QString::number(pause.refused)
+                  << timeText(QDateTime::currentDateTime().addMSecs(pause.left.count()));
+        for (const app::AgentUse &use : s.recentUses())
+            shape << use.at.toString(Qt::ISODateWithMs) << use.key << use.app << use.purpose << flag(use.signedIt);
+        break;
+    }
+    return shape.join(QLatin1Char('\n'));
+}
+
+void SshAgentSettingsPage::refresh()
 {
     if (!_service) return;
-    const AgentTexts texts(_language);
-    std::vector<QWidget *> groups{agentGroup(), keysGroup(), importGroup(), recentGroup()};
-    auto *page = new shell::SettingsGroupPage(texts.t("tab"), groups, _language);
-    QWidget *old = _body;
-    _body = page;
-    _column->addWidget(page);
-    if (old) {
-        old->hide();
-        old->deleteLater();
+    for (const Group group : {Group::agent, Group::keys, Group::import, Group::recent}) {
+        const auto at = size_t(group);
+        const QString shape = shapeOf(group);
+        if (_shown[at] && *_shown[at] == shape) continue;
+        _shown[at] = shape;
+        QWidget *made = group == Group::agent ? agentGroup()
+            : group == Group::keys            ? keysGroup()
+            : group == Group::import          ? importGroup()
+                                              : recentGroup();
+        QLayout *holder = _groups[at]->layout();
+        while (QLayoutItem *item = holder->takeAt(0)) {
+            if (QWidget *old = item->widget()) {
+                // A press inside may still be running: it goes after this event.
+                old->hide();
+                old->deleteLater();
+            }
+            delete item;
+        }
+        holder->addWidget(made);
     }
 }
 
@@ -524,7 +594,7 @@ QCoro::Task<void> SshAgentSettingsPage::setUpConfig()
     } catch (const std::exception &error) {
         if (self) say(core::shownError(error));
     }
-    if (self) rebuild();
+    if (self) refresh();
 }
 
 QCoro::Task<void> SshAgentSettingsPage::removeConfig()
@@ -540,7 +610,7 @@ QCoro::Task<void> SshAgentSettingsPage::removeConfig()
     } catch (const std::exception &error) {
         if (self) say(core::shownError(error));
     }
-    if (self) rebuild();
+    if (self) refresh();
 }
 
 QCoro::Task<void> SshAgentSettingsPage::setLoginItem(bool on)
@@ -551,7 +621,7 @@ QCoro::Task<void> SshAgentSettingsPage::setLoginItem(bool on)
         const QString status = co_await SshAgentNative::setLoginItem(on);
         if (!self) co_return;
         _loginItem = status;
-        rebuild();
+        refresh();
         if (status == QLatin1String("requiresApproval")) say(texts.t("startAtLoginApprove"));
     } catch (const channels::PlatformException &error) {
         if (self)

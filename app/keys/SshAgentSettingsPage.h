@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <array>
+
 #include <qcoro/qcorotask.h>
 
 #include <optional>
@@ -31,7 +33,8 @@ protected:
 // The settings page of the app's own SSH agent: on or off and where it listens, the lines of
 // ~/.ssh/config, the login item, the keys offered with each key's choice and standing
 // permissions, the import from ~/.ssh, and the recent uses and paused programs. All state is the
-// vault's SshAgentService and its choices; the page rebuilds whenever they or the vault change.
+// vault's SshAgentService and its choices; a group is made again whenever what it shows of them
+// or of the vault changes.
 class SshAgentSettingsPage final : public QWidget {
     Q_OBJECT
 
@@ -41,8 +44,13 @@ public:
     const QString &loginItem() const { return _loginItem; }
 
 private:
-    void rebuildSoon();
-    void rebuild();
+    enum class Group { agent, keys, import, recent };
+
+    void refreshSoon();
+    // Makes again each group whose shape changed.
+    void refresh();
+    // Everything the group shows, as text: the group is made again when it changes.
+    QString shapeOf(Group group) const;
     QWidget *agentGroup();
     QWidget *keysGroup();
     QWidget *importGroup();
@@ -58,8 +66,10 @@ private:
     QString _language;
     QString _loginItem = QStringLiteral("unsupported");
     QVBoxLayout *_column = nullptr;
-    QWidget *_body = nullptr;
-    bool _rebuildQueued = false;
+    // The holders of the four groups, in order, and the shape each shows.
+    std::array<QWidget *, 4> _groups{};
+    std::array<std::optional<QString>, 4> _shown;
+    bool _refreshQueued = false;
 };
 
 // The import of the private keys of ~/.ssh into the vault, then the offer to delete the files

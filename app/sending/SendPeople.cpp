@@ -4,6 +4,7 @@
 #include "app/kit/KitText.h"
 #include "app/kit/KitTexts.h"
 #include "app/kit/ModalHost.h"
+#include "app/kit/RowsModel.h"
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
 #include "app/sending/SendViews.h"
@@ -16,6 +17,7 @@
 #include "mobile/kit/AlertBox.h"
 #include "mobile/kit/GroupHeader.h"
 #include "mobile/kit/LargePage.h"
+#include "mobile/kit/ModelSections.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/Section.h"
@@ -172,23 +174,46 @@ void MyVerifyCodesPage::rebuild()
     swapBody(this, _body, fresh);
 }
 
+namespace {
+
+// What a person's row shows: the address and the state of its key.
+struct PersonLine {
+    enum State { changed, notVerified, verified };
+    QString email;
+    State state = notVerified;
+    bool operator==(const PersonLine &) const = default;
+};
+
+} // namespace
+
 SendPeoplePage::SendPeoplePage(SendService &service, QString language, QWidget *parent)
     : QWidget(parent), _service(&service), _language(std::move(language))
 {
     setObjectName(QStringLiteral("send-people-page"));
-    bareColumn(this);
+    const VT vt = VT::forCode(_language);
+    _empty = new mobile::EmptyView(kit::QvGlyph::team, vt.t(QStringLiteral("peopleEmpty")),
+                                   vt.t(QStringLiteral("peopleText")));
+    _empty->setObjectName(QStringLiteral("send-people-empty"));
+    // Each person keeps a row as the service reads its lists again: a Forget under the finger stays.
+    _people = new mobile::ModelSections([this](const kit::RowsModel &rows, int at) { return row(rows, at); });
+    mobile::LargePage::Options page;
+    page.back = kit::KitTexts::of(_language).back;
+    bareColumn(this)->addWidget(new mobile::LargePage(vt.t(QStringLiteral("peopleTitle")), {_empty, _people}, page));
     service.refreshContacts();
     service.refresh();
-    connect(&service, &SendService::changed, this, &SendPeoplePage::rebuild);
-    rebuild();
+    connect(&service, &SendService::changed, this, &SendPeoplePage::refresh);
+    refresh();
 }
 
-void SendPeoplePage::rebuild()
+void SendPeoplePage::refresh()
 {
     if (!_service) return;
     const VT vt = VT::forCode(_language);
     const auto held = _service->held();
-    std::vector<QWidget *> rows;
+    mobile::ModelSections::Part part;
+    part.id = QStringLiteral("people");
+    part.key = QStringLiteral("send-people-list");
+    part.footer = vt.t(QStringLiteral("peopleText"));
     for (const auto &contact : _service->contacts()) {
         if (!contact.remembered) continue;
         const QString email = QString::fromStdString(contact.email);
@@ -196,46 +221,45 @@ void SendPeoplePage::rebuild()
         const bool changed = found != held.end() &&
             std::any_of(found->second.begin(), found->second.end(),
                         [](const auto &item) { return item.keyChange && item.keyChange->changed; });
-        QWidget *state = nullptr;
-        if (changed) {
-            QFont font = kit::T::font(13);
-            font.setWeight(QFont::Medium);
-            state = new kit::KitLabel(vt.t(QStringLiteral("changed")), font, &kit::T::danger);
-        } else if (!contact.verified) {
-            state = new kit::KitLabel(vt.t(QStringLiteral("notVerified")), kit::T::font(13),
-                                      [] { return mobile::Ws::secondary.on(!kit::T::isLight()); });
-        } else {
-            state = verifiedMark([] { return mobile::Ws::success.on(!kit::T::isLight()); },
-                                 vt.t(QStringLiteral("verified")), _language);
-        }
-        state->setObjectName(QStringLiteral("send-person-state-") + email);
-        kit::FlatButton::Options look;
-        look.foreground = &kit::T::danger;
-        look.height = 44;
-        auto *forget = new kit::FlatButton(
-            vt.t(QStringLiteral("forget")), [this, email] { this->forget(email); }, look);
-        forget->setObjectName(QStringLiteral("send-forget-") + email);
-        forget->setMinimumSize(44, 44);
-        auto *row = new PersonRow(email, state, forget, [this, email] { open(email); });
-        rows.push_back(row);
+        const PersonLine::State state = changed ? PersonLine::changed
+            : !contact.verified                 ? PersonLine::notVerified
+                                                : PersonLine::verified;
+        part.rows.push_back({email, QVariant::fromValue(PersonLine{email, state})});
     }
-    std::vector<QWidget *> sections;
-    if (rows.empty()) {
-        auto *empty = new mobile::EmptyView(kit::QvGlyph::team, vt.t(QStringLiteral("peopleEmpty")),
-                                            vt.t(QStringLiteral("peopleText")));
-        empty->setObjectName(QStringLiteral("send-people-empty"));
-        sections.push_back(empty);
+    const bool none = part.rows.empty();
+    std::vector<mobile::ModelSections::Part> parts;
+    if (!none) parts.push_back(std::move(part));
+    _people->setSections(std::move(parts));
+    _empty->setVisible(none);
+    _people->setVisible(!none);
+}
+
+QWidget *SendPeoplePage::row(const kit::RowsModel &rows, int at)
+{
+    const VT vt = VT::forCode(_language);
+    const PersonLine line = rows.value<PersonLine>(at);
+    const QString email = line.email;
+    QWidget *state = nullptr;
+    if (line.state == PersonLine::changed) {
+        QFont font = kit::T::font(13);
+        font.setWeight(QFont::Medium);
+        state = new kit::KitLabel(vt.t(QStringLiteral("changed")), font, &kit::T::danger);
+    } else if (line.state == PersonLine::notVerified) {
+        state = new kit::KitLabel(vt.t(QStringLiteral("notVerified")), kit::T::font(13),
+                                  [] { return mobile::Ws::secondary.on(!kit::T::isLight()); });
     } else {
-        mobile::Section::Options options;
-        options.footer = vt.t(QStringLiteral("peopleText"));
-        sections.push_back(new mobile::Section(rows, options));
+        state = verifiedMark([] { return mobile::Ws::success.on(!kit::T::isLight()); },
+                             vt.t(QStringLiteral("verified")), _language);
     }
-    mobile::LargePage::Options page;
-    page.back = kit::KitTexts::of(_language).back;
-    auto *large = new mobile::LargePage(vt.t(QStringLiteral("peopleTitle")), sections, page);
-    auto *fresh = new QWidget;
-    bareColumn(fresh)->addWidget(large);
-    swapBody(this, _body, fresh);
+    state->setObjectName(QStringLiteral("send-person-state-") + email);
+    kit::FlatButton::Options look;
+    look.foreground = &kit::T::danger;
+    look.height = 44;
+    auto *forget = new kit::FlatButton(
+        vt.t(QStringLiteral("forget")), [this, email] { this->forget(email); }, look);
+    forget->setObjectName(QStringLiteral("send-forget-") + email);
+    forget->setMinimumSize(44, 44);
+    return new PersonRow(email, state, forget, [this, email] { open(email); });
 }
 
 QCoro::Task<void> SendPeoplePage::open(QString email)

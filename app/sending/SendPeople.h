@@ -10,6 +10,12 @@
 
 #include <qcoro/qcorotask.h>
 
+namespace kit {
+class RowsModel;
+}
+namespace mobile {
+class ModelSections;
+}
 namespace teams {
 class TeamService;
 }
@@ -54,10 +60,14 @@ public:
     QCoro::Task<void> forget(QString email);
 
 private:
-    void rebuild();
+    // Brings the rows to the service's people as they are now.
+    void refresh();
+    QWidget *row(const kit::RowsModel &rows, int at);
+
     QPointer<SendService> _service;
     QString _language;
-    QWidget *_body = nullptr;
+    QWidget *_empty = nullptr;
+    mobile::ModelSections *_people = nullptr;
 };
 
 } // namespace sending

@@ -8,6 +8,13 @@
 #include <QString>
 #include <QWidget>
 
+namespace kit {
+class RowsModel;
+}
+namespace mobile {
+class ModelSections;
+}
+
 namespace sensitive {
 
 class HideSensitive;
@@ -16,14 +23,21 @@ class LearnedRulesPage final : public QWidget {
     Q_OBJECT
 public:
     LearnedRulesPage(HideSensitive &hide, QString language, QWidget *parent = nullptr);
-    void rebuild();
+    // Brings the rows to the rules as they are now.
+    void refresh();
     // Asks with an action sheet, then forgets every rule and says so while the page shows.
     void forget();
 
 private:
+    QWidget *row(const kit::RowsModel &rows, int at);
+    // "Forget learned rules" shows while there are rules.
+    void showForget(bool shown);
+
     QPointer<HideSensitive> _hide;
     QString _language;
-    QWidget *_body = nullptr;
+    mobile::ModelSections *_rules = nullptr;
+    QWidget *_forgetHolder = nullptr;
+    QPointer<QWidget> _forget;
 };
 
 } // namespace sensitive

@@ -14,6 +14,7 @@
 #include "app/sharing/ShareViews.h"
 #include "app/sharing/service/ShareState.h"
 #include "app/sharing/service/ShareText.h"
+#include "app/sharing/views/GuestRows.h"
 #include "app/sharing/views/ShareQuestions.h"
 #include "data/sharing/GuestShare.h"
 #include "data/sharing/ShareHost.h"
@@ -164,12 +165,24 @@ ShareManager::ShareManager(std::shared_ptr<ShareHost> host, QString language, QW
     _column = new QVBoxLayout(this);
     _column->setContentsMargins(0, 0, 0, 0);
     _column->setSpacing(8);
-    connect(_host.get(), &ShareHost::changed, this, &ShareManager::rebuild);
-    rebuild();
+    // Each guest keeps its row as guests knock, join, ask and leave: a Let in or Give control under
+    // the pointer stays. The rest of the dialog is made again only when what it shows changes.
+    _guests = new GuestRows([this](const wire::ShareGuest &guest) { return guestRow(guest); }, 8, this);
+    _guestRows = _guests->column();
+    connect(_host.get(), &ShareHost::changed, this, &ShareManager::refresh);
+    refresh();
 }
 
-void ShareManager::rebuild()
+void ShareManager::refresh()
 {
+    if (_guests->follow(*_host)) rebuildFrame();
+}
+
+void ShareManager::rebuildFrame()
+{
+    // The guests' rows stay, shown (a focused button in them keeps the focus): out of the old
+    // frame before it goes.
+    _column->removeWidget(_guestRows);
     while (QLayoutItem *item = _column->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->hide();
@@ -181,6 +194,7 @@ void ShareManager::rebuild()
     ShareHost &h = *_host;
     _column->addWidget(encryptedMark(t), 0, Qt::AlignLeft);
     if (!h.live()) {
+        _guestRows->hide();
         auto *ended = new kit::KitLabel(t.ended(h.stopReason().value_or(QStringLiteral("stopped"))), T::font(13),
                                         &T::text);
         ended->setObjectName(QStringLiteral("share-ended"));
@@ -254,7 +268,8 @@ void ShareManager::rebuild()
         nobody->setObjectName(QStringLiteral("share-nobody"));
         _column->addWidget(nobody);
     }
-    for (const auto &g : h.guests()) _column->addWidget(guestRow(g));
+    _column->addWidget(_guestRows);
+    _guestRows->setVisible(!h.guests().empty());
     if (h.lineKeptBy()) {
         auto *kept = new kit::KitLabel(t.t(QStringLiteral("lineKept"), {{"name", *h.lineKeptBy()}}), T::font(12),
                                        &T::warning);

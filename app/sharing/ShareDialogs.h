@@ -21,6 +21,7 @@ struct ShareGuest;
 
 namespace sharing {
 
+class GuestRows;
 class ShareHost;
 struct GuestCommand;
 
@@ -32,15 +33,19 @@ class ShareManager final : public QWidget {
 public:
     ShareManager(std::shared_ptr<ShareHost> host, QString language, QWidget *parent = nullptr);
     const std::shared_ptr<ShareHost> &host() const { return _host; }
-    void rebuild();
+    // Brings the dialog to the share as it is now.
+    void refresh();
 
 private:
+    void rebuildFrame();
     QWidget *hostRow();
     QWidget *guestRow(const wire::ShareGuest &guest);
 
     std::shared_ptr<ShareHost> _host;
     QString _language;
     QVBoxLayout *_column = nullptr;
+    GuestRows *_guests = nullptr;
+    QWidget *_guestRows = nullptr;
 };
 
 // The question of a knocking guest, with the check code shown at once; it closes itself once

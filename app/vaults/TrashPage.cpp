@@ -3,8 +3,10 @@
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/KitText.h"
+#include "app/kit/ModelColumn.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/Rows.h"
+#include "app/kit/RowsModel.h"
 #include "app/kit/T.h"
 #include "app/sessions/OpenVault.h"
 #include "data/vault/AppData.h"
@@ -39,6 +41,18 @@ QCoro::Task<void> purgeAsking(QPointer<QWidget> context, VaultViewTexts texts, T
     if (yes && context) entry.purge();
 }
 
+// What a row of the trash shows.
+struct TrashLine {
+    QString key;
+    QString name;
+    QString kind;
+    QString left;
+    bool canChange = true;
+    bool operator==(const TrashLine &) const = default;
+};
+
+QString rowId(const TrashEntry &entry) { return entry.kind + QLatin1Char('\n') + entry.id; }
+
 } // namespace
 
 TrashPage::TrashPage(app::OpenVault &vault, QWidget *parent) : QWidget(parent), _vault(vault)
@@ -53,39 +67,15 @@ TrashPage::TrashPage(app::OpenVault &vault, QWidget *parent) : QWidget(parent), 
     note->setMinimumWidth(40);
     auto *bar = new kit::SectionBar(texts.t("trash"), {note});
     column->addWidget(bar);
-    auto *holder = new QWidget;
-    _body = new QVBoxLayout(holder);
-    _body->setContentsMargins(0, 0, 0, 0);
-    _body->setSpacing(0);
-    column->addWidget(holder, 1);
-    connect(&_vault.data(), &vault::AppData::updated, this, &TrashPage::rebuild);
-    rebuild();
-}
-
-void TrashPage::rebuild()
-{
-    const VaultViewTexts texts(_vault.language());
-    vault::AppData &data = _vault.data();
-    // Deleted later, as a press inside what was shown may still be running.
-    if (_content) {
-        _content->setProperty("qv-deleted", true);
-        _content->deleteLater();
-    }
-    const std::vector<TrashEntry> entries = trashEntries(data, texts);
-    if (entries.empty()) {
-        auto *empty = new kit::EmptyState(kit::QvGlyph::trash, texts.t("trashEmpty"), texts.t("trashNote"));
-        empty->setObjectName(QStringLiteral("trash-empty"));
-        _content = empty;
-        _body->addWidget(empty, 1);
-        empty->show();
-        return;
-    }
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    _empty = new kit::EmptyState(kit::QvGlyph::trash, texts.t("trashEmpty"), texts.t("trashNote"));
+    _empty->setObjectName(QStringLiteral("trash-empty"));
+    column->addWidget(_empty, 1);
+    _list = new QScrollArea;
+    _list->setFrameShape(QFrame::NoFrame);
+    _list->setWidgetResizable(true);
     // The page's own colour shows through, in dark and light alike.
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
+    _list->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    _list->viewport()->setAutoFillBackground(false);
     auto *list = new QWidget;
     list->setAutoFillBackground(false);
     auto *rows = new QVBoxLayout(list);
@@ -99,36 +89,78 @@ void TrashPage::rebuild()
                                      kit::DenseRow::Options{.header = true});
     header->setObjectName(QStringLiteral("trash-header"));
     rows->addWidget(header);
-    for (const TrashEntry &entry : entries) {
-        auto *actions = new QWidget;
-        auto *line = new QHBoxLayout(actions);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(6);
-        line->addStretch(1);
-        if (entry.canChange) {
-            line->addWidget(rowButton(texts.t("restore"), kit::ButtonTone::secondary, entry.restore,
-                                      QStringLiteral("trash-restore-") + entry.key));
-            QPointer<QWidget> self(this);
-            line->addWidget(rowButton(
-                texts.t("deleteNow"), kit::ButtonTone::danger,
-                [self, texts, entry] { purgeAsking(self, texts, entry); }, QStringLiteral("trash-purge-") + entry.key));
-        }
-        auto *row = new kit::DenseRow(
-            {{4, new kit::CellText(entry.name, kit::CellText::strong)},
-             {2, new kit::CellText(entry.kind, kit::CellText::muted)},
-             {2, new kit::CellText(texts.daysLeft(trashDaysLeft(data, entry.trashedAt)), kit::CellText::muted)},
-             {3, actions}},
-            {});
-        row->setObjectName(QStringLiteral("trash-") + entry.key);
-        rows->addWidget(row);
-    }
+    // Each item keeps its row while the vault changes around it (a sync, a restore elsewhere): the
+    // pointer's hover, keyboard focus and the place scrolled to stay.
+    _lines = new kit::RowsModel(this);
+    rows->addWidget(
+        new kit::ModelColumn(*_lines, [this](const kit::RowsModel &model, int at) { return row(model, at); }));
     rows->addStretch(1);
-    scroll->setWidget(list);
+    _list->setWidget(list);
     // setWidget fills the list with the palette's window colour; the page's paper shows instead.
     list->setAutoFillBackground(false);
-    _content = scroll;
-    _body->addWidget(scroll, 1);
-    scroll->show();
+    column->addWidget(_list, 1);
+    connect(&_vault.data(), &vault::AppData::updated, this, &TrashPage::refresh);
+    refresh();
+}
+
+std::optional<TrashEntry> TrashPage::entry(const QString &id) const
+{
+    const VaultViewTexts texts(_vault.language());
+    for (TrashEntry &each : trashEntries(_vault.data(), texts))
+        if (rowId(each) == id) return std::move(each);
+    return std::nullopt;
+}
+
+void TrashPage::refresh()
+{
+    const VaultViewTexts texts(_vault.language());
+    vault::AppData &data = _vault.data();
+    std::vector<kit::RowsModel::Row> rows;
+    for (const TrashEntry &entry : trashEntries(data, texts))
+        rows.push_back(
+            {rowId(entry),
+             QVariant::fromValue(TrashLine{entry.key, entry.name, entry.kind,
+                                           texts.daysLeft(trashDaysLeft(data, entry.trashedAt)), entry.canChange})});
+    const bool empty = rows.empty();
+    _lines->setRows(std::move(rows));
+    _empty->setVisible(empty);
+    _list->setVisible(!empty);
+}
+
+QWidget *TrashPage::row(const kit::RowsModel &rows, int at)
+{
+    const VaultViewTexts texts(_vault.language());
+    const QString id = rows.at(at).id;
+    const TrashLine line = rows.value<TrashLine>(at);
+    auto *actions = new QWidget;
+    auto *buttons = new QHBoxLayout(actions);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(6);
+    buttons->addStretch(1);
+    if (line.canChange) {
+        // The buttons act on the item as the vault holds it when pressed: one gone meanwhile is left
+        // alone.
+        QPointer<TrashPage> self(this);
+        buttons->addWidget(rowButton(
+            texts.t("restore"), kit::ButtonTone::secondary,
+            [self, id] {
+                if (const auto found = self ? self->entry(id) : std::nullopt) found->restore();
+            },
+            QStringLiteral("trash-restore-") + line.key));
+        buttons->addWidget(rowButton(
+            texts.t("deleteNow"), kit::ButtonTone::danger,
+            [self, texts, id] {
+                if (const auto found = self ? self->entry(id) : std::nullopt) purgeAsking(self.data(), texts, *found);
+            },
+            QStringLiteral("trash-purge-") + line.key));
+    }
+    auto *shown = new kit::DenseRow({{4, new kit::CellText(line.name, kit::CellText::strong)},
+                                     {2, new kit::CellText(line.kind, kit::CellText::muted)},
+                                     {2, new kit::CellText(line.left, kit::CellText::muted)},
+                                     {3, actions}},
+                                    {});
+    shown->setObjectName(QStringLiteral("trash-") + line.key);
+    return shown;
 }
 
 void TrashPage::paintEvent(QPaintEvent *)

@@ -8,6 +8,7 @@
 #include "l10n/gen/Texts.h"
 #include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/InfoMark.h"
+#include "mobile/kit/ModelSections.h"
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneText.h"
@@ -184,10 +185,16 @@ PhoneAccountDevices::PhoneAccountDevices(QString language, std::function<void()>
       _model(new account::AccountDevices(std::move(ops), this))
 {
     setObjectName(QStringLiteral("account-devices"));
-    _layout = new QVBoxLayout(this);
-    _layout->setContentsMargins(0, 0, 0, 0);
-    rebuild();
-    connect(_model, &account::AccountDevices::changed, this, [this] { rebuild(); });
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    // Each device keeps its row as the list is read again: a row under the finger stays.
+    _section = new ModelSections([this](const kit::RowsModel &rows, int at) { return row(rows, at); });
+    _section->setHeadView(
+        [this](const QString &, const QVariant &) { return new DevicesHeader(_language, _addDevice); },
+        [](QWidget *, const QVariant &) { return true; });
+    column->addWidget(_section);
+    refresh();
+    connect(_model, &account::AccountDevices::changed, this, [this] { refresh(); });
     _model->refresh();
 }
 
@@ -206,56 +213,59 @@ void PhoneAccountDevices::askSignOut(const wire::AccountDevice &device)
     });
 }
 
-void PhoneAccountDevices::rebuild()
+void PhoneAccountDevices::refresh()
 {
     const l10n::P4 t(_language);
-    std::vector<QWidget *> rows;
+    ModelSections::Part part;
+    part.id = QStringLiteral("devices");
+    part.key = QStringLiteral("section");
+    // The head view (the title and the add button) is made once and stays.
+    part.head = true;
+    if (_model->error()) {
+        part.footer = t.devicesError();
+        part.footerIsError = true;
+    }
     const auto &devices = _model->devices();
-    if (!devices) {
+    if (!devices) part.rows.push_back({QStringLiteral("loading"), QVariant::fromValue(wire::AccountDevice{})});
+    else
+        for (const wire::AccountDevice &device : *devices)
+            part.rows.push_back(
+                {QStringLiteral("device-") + QString::fromStdString(device.id), QVariant::fromValue(device)});
+    std::vector<ModelSections::Part> parts;
+    parts.push_back(std::move(part));
+    _section->setSections(std::move(parts));
+}
+
+QWidget *PhoneAccountDevices::row(const kit::RowsModel &rows, int at)
+{
+    if (rows.at(at).id == QLatin1String("loading")) {
         ActionRow::Options spinning;
         spinning.busy = true;
-        rows.push_back(new ActionRow(QString(), {}, spinning));
+        return new ActionRow(QString(), {}, spinning);
+    }
+    const l10n::P4 t(_language);
+    const wire::AccountDevice device = rows.value<wire::AccountDevice>(at);
+    const QString id = QString::fromStdString(device.id);
+    Tile::Parts parts;
+    parts.leading = new DeviceIcon(device.kind, device.current ? Ws::accent : Ws::secondary);
+    const QString name = account::untrustedText(QString::fromStdString(device.name), 60);
+    parts.title = new TextBlock(name, Ws::body, Ws::label, 1);
+    if (device.current) {
+        parts.subtitle = new TextBlock(t.deviceThis(), Ws::footnote.sized(13), Ws::accent, 2);
+        parts.key = QStringLiteral("account-device-current");
     } else {
-        for (const wire::AccountDevice &device : *devices) {
-            const QString id = QString::fromStdString(device.id);
-            Tile::Parts parts;
-            parts.leading = new DeviceIcon(device.kind, device.current ? Ws::accent : Ws::secondary);
-            const QString name = account::untrustedText(QString::fromStdString(device.name), 60);
-            parts.title = new TextBlock(name, Ws::body, Ws::label, 1);
-            if (device.current) {
-                parts.subtitle = new TextBlock(t.deviceThis(), Ws::footnote.sized(13), Ws::accent, 2);
-                parts.key = QStringLiteral("account-device-current");
-            } else {
-                parts.subtitle = new TextBlock(lastSeen(_language, device.lastSeen), Ws::footnote.sized(13),
-                                               Ws::secondary, 2);
-                parts.trailing = new TextBlock(t.deviceSignOut(), Ws::body, Ws::danger, 1);
-                parts.key = QStringLiteral("account-device-") + id;
-                parts.onTap = [this, device] { askSignOut(device); };
-            }
-            // A screen reader names the row by its device, and tells its state and what a tap does.
-            const QString said = static_cast<TextBlock *>(parts.subtitle)->text();
-            const QString does = device.current ? QString() : t.deviceSignOut();
-            auto *tile = new Tile(std::move(parts));
-            tile->setAccessibleName(name);
-            tile->setAccessibleDescription(does.isEmpty() ? said : said + QStringLiteral(". ") + does);
-            rows.push_back(tile);
-        }
+        parts.subtitle = new TextBlock(lastSeen(_language, device.lastSeen), Ws::footnote.sized(13), Ws::secondary, 2);
+        parts.trailing = new TextBlock(t.deviceSignOut(), Ws::body, Ws::danger, 1);
+        parts.key = QStringLiteral("account-device-") + id;
+        parts.onTap = [this, device] { askSignOut(device); };
     }
-    Section::Options options;
-    options.headerView = new DevicesHeader(_language, _addDevice);
-    if (_model->error()) {
-        options.footer = t.devicesError();
-        options.footerIsError = true;
-    }
-    auto *section = new Section(rows, options);
-    QWidget *old = _body;
-    _body = section;
-    _layout->addWidget(section);
-    section->show();
-    if (old) {
-        old->hide();
-        old->deleteLater();
-    }
+    // A screen reader names the row by its device, and tells its state and what a tap does.
+    const QString said = static_cast<TextBlock *>(parts.subtitle)->text();
+    const QString does = device.current ? QString() : t.deviceSignOut();
+    auto *tile = new Tile(std::move(parts));
+    tile->setAccessibleName(name);
+    tile->setAccessibleDescription(does.isEmpty() ? said : said + QStringLiteral(". ") + does);
+    return tile;
 }
 
 } // namespace mobile

@@ -9,9 +9,13 @@
 
 #include <functional>
 
-class QVBoxLayout;
+namespace kit {
+class RowsModel;
+}
 
 namespace mobile {
+
+class ModelSections;
 
 // The devices section of the account page: every device signed in to the account, this one
 // marked, the others with when they were last seen and a way to sign one out; its header links a
@@ -36,14 +40,15 @@ Q_SIGNALS:
     void signOutEnded();
 
 private:
-    void rebuild();
+    // Brings the rows to the model's list as it is now.
+    void refresh();
+    QWidget *row(const kit::RowsModel &rows, int at);
     void askSignOut(const wire::AccountDevice &device);
 
     QString _language;
     std::function<void()> _addDevice;
     account::AccountDevices *_model;
-    QVBoxLayout *_layout;
-    QPointer<QWidget> _body;
+    ModelSections *_section = nullptr;
 };
 
 } // namespace mobile

@@ -1,7 +1,10 @@
 #include "mobile/account/RecentActivitySection.h"
 
+#include "app/kit/RowsModel.h"
+
 #include "app/kit/AnyIcon.h"
 #include "app/kit/QvGlyph.h"
+#include "app/kit/RowsModel.h"
 #include "data/account/AccountErrors.h"
 #include "data/account/UntrustedName.h"
 #include "l10n/Plural.h"
@@ -10,6 +13,7 @@
 #include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/AlertBox.h"
 #include "mobile/kit/Haptic.h"
+#include "mobile/kit/ModelRows.h"
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneText.h"
@@ -21,6 +25,7 @@
 #include "mobile/kit/Ws.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -262,10 +267,45 @@ RecentActivitySection::RecentActivitySection(QString language, std::function<voi
       _secureAccount(std::move(secureAccount)), _model(new account::RecentActivity(std::move(ops), this))
 {
     setObjectName(QStringLiteral("recent-activity"));
-    _layout = new QVBoxLayout(this);
-    _layout->setContentsMargins(0, 0, 0, 0);
-    rebuild();
-    connect(_model, &account::RecentActivity::changed, this, [this] { rebuild(); });
+    const QString &l = _language;
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(18);
+    // Each entry keeps its row as the activity is read again, and the actions below are made once:
+    // a row under the finger stays.
+    _lines = new kit::RowsModel(this);
+    auto *rows = new ModelRows(*_lines, [this](const kit::RowsModel &model, int at) { return row(model, at); });
+    // Entries are keyed by their place: the newest is activity-0.
+    rows->setPlaced([](QWidget *row, int place) {
+        if (row->property("qv-entry").toBool())
+            row->setObjectName(QStringLiteral("activity-") + QString::number(place));
+    });
+    Section::Options first;
+    first.header = actText(l, "recentActivity");
+    first.footer = actText(l, "signInsDevicesAnd");
+    layout->addWidget(new Section({rows}, first));
+
+    const auto action = [](const QString &label, std::function<void()> run, const QString &key, bool danger) {
+        ActionRow::Options look;
+        look.key = key;
+        look.destructive = danger;
+        return new ActionRow(label, std::move(run), look);
+    };
+    std::vector<QWidget *> protect{
+        action(actText(l, "secureMyAccount"), _secureAccount, QStringLiteral("activity-secure-account"), false),
+        action(actText(l, "changePassword"), _changePassword, QStringLiteral("activity-change-password"), false),
+        action(
+            othersTitle(l), [this] { signOutOthers(); }, QStringLiteral("activity-sign-out-others"), true),
+        action(
+            removeTitle(l), [this] { removeDevice(); }, QStringLiteral("activity-remove-device"), true)};
+    Section::Options second;
+    second.header = actText(l, "wasntYou");
+    second.footer = actText(l, "ifYouDontRecognise");
+    auto *wasnt = new Section(protect, second);
+    wasnt->setObjectName(QStringLiteral("activity-wasnt-you"));
+    layout->addWidget(wasnt);
+    refresh();
+    connect(_model, &account::RecentActivity::changed, this, [this] { refresh(); });
     _model->refresh();
 }
 
@@ -285,11 +325,11 @@ void RecentActivitySection::signOutOthers()
     });
 }
 
-QWidget *RecentActivitySection::entryRow(const wire::ActivityEntry &entry, int position)
+QWidget *RecentActivitySection::entryRow(const wire::ActivityEntry &entry)
 {
     const bool bad = account::ActivityTexts::bad(entry);
     auto *row = new QWidget;
-    row->setObjectName(QStringLiteral("activity-") + QString::number(position));
+    row->setProperty("qv-entry", true);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(16, 10, 14, 10);
     line->setSpacing(12);
@@ -316,81 +356,75 @@ QWidget *RecentActivitySection::entryRow(const wire::ActivityEntry &entry, int p
     return row;
 }
 
-void RecentActivitySection::rebuild()
+void RecentActivitySection::refresh()
+{
+    const auto &entries = _model->entries();
+    std::vector<kit::RowsModel::Row> rows;
+    const auto line = [](Line::Kind kind, wire::ActivityEntry entry = {}, bool all = false) {
+        return QVariant::fromValue(Line{kind, std::move(entry), all});
+    };
+    if (!entries && _model->loading()) {
+        rows.push_back({QStringLiteral("loading"), line(Line::loading)});
+    } else if (!entries && _model->error()) {
+        rows.push_back({QStringLiteral("failed"), line(Line::failed)});
+    } else if (entries && entries->empty()) {
+        rows.push_back({QStringLiteral("empty"), line(Line::empty)});
+    } else if (entries) {
+        const int shown = _model->showAll() ? int(entries->size()) : std::min<int>(kFolded, int(entries->size()));
+        // An entry is known by its time, event and device; the same three again count on.
+        QHash<QString, int> seen;
+        for (int i = 0; i < shown; ++i) {
+            const wire::ActivityEntry &entry = (*entries)[size_t(i)];
+            QString id = QString::number(entry.at) + QLatin1Char('\n') + QString::fromStdString(entry.event) +
+                QLatin1Char('\n') + QString::fromStdString(entry.device);
+            if (const int again = seen[id]++) id += QLatin1Char('\n') + QString::number(again);
+            rows.push_back({id, line(Line::entry, entry)});
+        }
+        if (entries->size() > size_t(kFolded))
+            rows.push_back({QStringLiteral("more"), line(Line::more, {}, _model->showAll())});
+    }
+    _lines->setRows(std::move(rows));
+}
+
+QWidget *RecentActivitySection::row(const kit::RowsModel &rows, int at)
 {
     const QString &l = _language;
-    std::vector<QWidget *> rows;
-    const auto &entries = _model->entries();
-    if (!entries && _model->loading()) {
+    const Line line = rows.value<Line>(at);
+    switch (line.kind) {
+    case Line::loading: {
         ActionRow::Options spinning;
         spinning.busy = true;
-        rows.push_back(new ActionRow(actText(l, "loadingRecentActivity"), {}, spinning));
-    } else if (!entries && _model->error()) {
+        return new ActionRow(actText(l, "loadingRecentActivity"), {}, spinning);
+    }
+    case Line::failed: {
         auto *failed = new QWidget;
         failed->setObjectName(QStringLiteral("activity-failed"));
-        auto *line = new QHBoxLayout(failed);
-        line->setContentsMargins(16, 8, 8, 8);
-        line->addWidget(new TextBlock(actText(l, "recentActivityCouldNot"), Ws::footnote.sized(14), Ws::warning, 3), 1);
+        auto *row = new QHBoxLayout(failed);
+        row->setContentsMargins(16, 8, 8, 8);
+        row->addWidget(new TextBlock(actText(l, "recentActivityCouldNot"), Ws::footnote.sized(14), Ws::warning, 3), 1);
         ActionRow::Options again;
         again.key = QStringLiteral("activity-try-again");
         auto *retry = new ActionRow(
             actText(l, "tryAgain"), [this] { _model->refresh(); }, again);
         retry->setMaximumWidth(140);
-        line->addWidget(retry);
-        rows.push_back(failed);
-    } else if (entries && entries->empty()) {
+        row->addWidget(retry);
+        return failed;
+    }
+    case Line::empty: {
         auto *empty = new TextBlock(actText(l, "nothingYetSignIns"), Ws::body, Ws::secondary, 3);
         empty->setObjectName(QStringLiteral("activity-empty"));
         empty->setContentsMargins(16, 10, 16, 10);
-        rows.push_back(empty);
-    } else if (entries) {
-        const int shown = _model->showAll() ? int(entries->size()) : std::min<int>(kFolded, int(entries->size()));
-        for (int i = 0; i < shown; ++i) rows.push_back(entryRow((*entries)[size_t(i)], i));
-        if (entries->size() > size_t(kFolded)) {
-            ActionRow::Options more;
-            more.key = QStringLiteral("activity-more");
-            rows.push_back(new ActionRow(
-                _model->showAll() ? actText(l, "showLess") : actText(l, "showAll"), [this] { _model->toggle(); },
-                more));
-        }
+        return empty;
     }
-    auto *column = new QWidget;
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(18);
-    Section::Options first;
-    first.header = actText(l, "recentActivity");
-    first.footer = actText(l, "signInsDevicesAnd");
-    layout->addWidget(new Section(rows, first));
-
-    const auto action = [](const QString &label, std::function<void()> run, const QString &key, bool danger) {
-        ActionRow::Options look;
-        look.key = key;
-        look.destructive = danger;
-        return new ActionRow(label, std::move(run), look);
-    };
-    std::vector<QWidget *> protect{
-        action(actText(l, "secureMyAccount"), _secureAccount, QStringLiteral("activity-secure-account"), false),
-        action(actText(l, "changePassword"), _changePassword, QStringLiteral("activity-change-password"), false),
-        action(
-            othersTitle(l), [this] { signOutOthers(); }, QStringLiteral("activity-sign-out-others"), true),
-        action(
-            removeTitle(l), [this] { removeDevice(); }, QStringLiteral("activity-remove-device"), true)};
-    Section::Options second;
-    second.header = actText(l, "wasntYou");
-    second.footer = actText(l, "ifYouDontRecognise");
-    auto *wasnt = new Section(protect, second);
-    wasnt->setObjectName(QStringLiteral("activity-wasnt-you"));
-    layout->addWidget(wasnt);
-
-    QWidget *old = _body;
-    _body = column;
-    _layout->addWidget(column);
-    column->show();
-    if (old) {
-        old->hide();
-        old->deleteLater();
+    case Line::entry:
+        return entryRow(line.activity);
+    case Line::more:
+        break;
     }
+    ActionRow::Options more;
+    more.key = QStringLiteral("activity-more");
+    return new ActionRow(
+        line.all ? actText(l, "showLess") : actText(l, "showAll"), [this] { _model->toggle(); }, more);
 }
 
 } // namespace mobile

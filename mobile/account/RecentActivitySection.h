@@ -8,7 +8,9 @@
 
 #include <functional>
 
-class QVBoxLayout;
+namespace kit {
+class RowsModel;
+}
 
 namespace mobile {
 
@@ -35,15 +37,26 @@ Q_SIGNALS:
     void actionEnded();
 
 private:
-    void rebuild();
-    QWidget *entryRow(const wire::ActivityEntry &entry, int position);
+    // What a row of the activity shows.
+    struct Line {
+        enum Kind { loading, failed, empty, entry, more };
+        Kind kind = loading;
+        wire::ActivityEntry activity;
+        // The more row: whether all entries show.
+        bool all = false;
+        bool operator==(const Line &) const = default;
+    };
+
+    // Brings the rows to the model's entries as they are now.
+    void refresh();
+    QWidget *row(const kit::RowsModel &rows, int at);
+    QWidget *entryRow(const wire::ActivityEntry &entry);
 
     QString _language;
     std::function<void()> _changePassword;
     std::function<void()> _secureAccount;
     account::RecentActivity *_model;
-    QVBoxLayout *_layout;
-    QPointer<QWidget> _body;
+    kit::RowsModel *_lines = nullptr;
 };
 
 } // namespace mobile

@@ -171,15 +171,24 @@ void AgentPage::rebuild()
 // --- card ---
 
 AgentCard::AgentCard(AgentsHub &hub, AgentEntry entry, DockColors colors, std::function<void()> onTap, QWidget *parent)
-    : QWidget(parent), _hub(&hub), _entry(std::move(entry)), _colors(colors), _onTap(std::move(onTap))
+    : QWidget(parent), _hub(&hub), _colors(colors), _onTap(std::move(onTap))
 {
-    setObjectName(QStringLiteral("overview-agent-%1").arg(_entry.session ? _entry.session->id() : 0));
+    setObjectName(QStringLiteral("overview-agent-%1").arg(entry.session ? entry.session->id() : 0));
     setFixedSize(196, 76);
     setCursor(Qt::PointingHandCursor);
-    const AT at(hub.language());
-    setAccessibleName(_entry.state.tool + QStringLiteral(", ") + hub.where(_entry) + QStringLiteral(", ") +
+    setEntry(std::move(entry));
+}
+
+void AgentCard::setEntry(AgentEntry entry)
+{
+    _entry = std::move(entry);
+    if (!_hub) return;
+    const AT at(_hub->language());
+    setAccessibleName(_entry.state.tool + QStringLiteral(", ") + _hub->where(_entry) + QStringLiteral(", ") +
                       at.phaseLabel(_entry.state.state));
-    setNow(hub.now());
+    _elapsed.clear();
+    setNow(_hub->now());
+    update();
 }
 
 QColor AgentCard::phaseColor() const
@@ -300,13 +309,13 @@ AgentsStrip::AgentsStrip(AgentsHub &hub, DockColors colors, OpenTerminal openTer
     col->addWidget(scroll);
     _clock->setInterval(1000);
     connect(_clock, &QTimer::timeout, this, &AgentsStrip::tick);
-    connect(&hub, &AgentsHub::changed, this, &AgentsStrip::rebuild);
+    connect(&hub, &AgentsHub::changed, this, &AgentsStrip::refresh);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this] {
         tick();
         if (!_hub || !anyTicks(_hub->entries())) _clock->stop();
         else if (!_clock->isActive()) _clock->start();
     });
-    rebuild();
+    refresh();
 }
 
 bool AgentsStrip::ticking() const { return _clock->isActive(); }
@@ -320,7 +329,7 @@ QList<AgentCard *> AgentsStrip::cards() const
     return out;
 }
 
-void AgentsStrip::rebuild()
+void AgentsStrip::refresh()
 {
     if (!_hub) return;
     setFixedHeight(heightOf(*_hub));
@@ -329,26 +338,37 @@ void AgentsStrip::rebuild()
     _waiting->setText(_hub->waitingCount() > 0 ? at.t(QStringLiteral("waitingCount"),
                                                       {{QStringLiteral("n"), QString::number(_hub->waitingCount())}})
                                                : QString());
+    // Each agent keeps its card, brought to its new state in place, as agents work, come and go: a
+    // card under the finger stays, and the strip keeps the place it is scrolled to.
     auto *row = static_cast<QHBoxLayout *>(_cards->layout());
-    while (QLayoutItem *item = row->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    while (QLayoutItem *item = row->takeAt(0)) delete item;
+    QHash<const terminal::TerminalSession *, QPointer<AgentCard>> kept;
     for (const AgentEntry &e : _hub->entries()) {
-        QPointer<AgentsStrip> self(this);
-        QPointer<terminal::TerminalSession> session = e.session;
-        row->addWidget(new AgentCard(
-            *_hub, e, _colors,
-            [self, session] {
-                if (!self || !self->_hub) return;
-                QWidget *context = self->_context ? self->_context() : self.data();
-                openAgentPage(context ? context : self.data(), *self->_hub, session, self->_openTerminal);
-            },
-            _cards));
+        QPointer<AgentCard> card = _shown.value(e.session.data());
+        if (card) {
+            card->setEntry(e);
+        } else {
+            QPointer<AgentsStrip> self(this);
+            QPointer<terminal::TerminalSession> session = e.session;
+            card = new AgentCard(
+                *_hub, e, _colors,
+                [self, session] {
+                    if (!self || !self->_hub) return;
+                    QWidget *context = self->_context ? self->_context() : self.data();
+                    openAgentPage(context ? context : self.data(), *self->_hub, session, self->_openTerminal);
+                },
+                _cards);
+        }
+        row->addWidget(card);
+        card->show();
+        kept.insert(e.session.data(), card);
     }
+    for (auto it = _shown.cbegin(); it != _shown.cend(); ++it)
+        if (it.value() && !kept.contains(it.key())) {
+            it.value()->hide();
+            it.value()->deleteLater();
+        }
+    _shown = std::move(kept);
     row->addStretch(1);
     if (anyTicks(_hub->entries())) {
         if (!_clock->isActive()) _clock->start();

@@ -11,6 +11,7 @@
 #include "app/agents/views/AgentView.h"
 
 #include <QColor>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -72,6 +73,8 @@ class AgentCard final : public QWidget {
 public:
     AgentCard(::agents::AgentsHub &hub, ::agents::AgentEntry entry, DockColors colors, std::function<void()> onTap,
               QWidget *parent = nullptr);
+    // Shows the agent as it is now, in place.
+    void setEntry(::agents::AgentEntry entry);
     void setNow(const QDateTime &now);
     QColor phaseColor() const;
     QString elapsedText() const { return _elapsed; }
@@ -104,7 +107,8 @@ public:
     QLabel *waitingLabel() const { return _waiting; }
 
 private:
-    void rebuild();
+    // Brings the cards to the hub's agents as they are now.
+    void refresh();
     void tick();
 
     QPointer<::agents::AgentsHub> _hub;
@@ -113,6 +117,8 @@ private:
     std::function<QWidget *()> _context;
     QLabel *_waiting;
     QWidget *_cards;
+    // The card of each agent shown, by its session.
+    QHash<const terminal::TerminalSession *, QPointer<AgentCard>> _shown;
     QTimer *_clock;
 };
 

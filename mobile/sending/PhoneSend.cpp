@@ -18,6 +18,7 @@
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/HapticSwitch.h"
 #include "mobile/kit/LargePage.h"
+#include "mobile/kit/ModelSections.h"
 #include "mobile/kit/OptionsPage.h"
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/PhoneDialogs.h"
@@ -314,61 +315,98 @@ QCoro::Task<void> showSendToPersonPhone(QWidget *context, SendService &service, 
 
 // --- the sends page -----------------------------------------------------------------------------
 
+namespace {
+
+// What a row of the sends page shows: one copy or blocked sender, whether it is the one asked
+// for, and whether its address's key is checked.
+struct PhoneSendLine {
+    enum Kind { in, out, blocked };
+    Kind kind = in;
+    wire::IncomingSendItem incoming;
+    wire::OutgoingSendItem outgoing;
+    wire::BlockedSenderItem blockedSender;
+    bool focused = false;
+    bool verified = false;
+    bool operator==(const PhoneSendLine &) const = default;
+};
+
+} // namespace
+
 SendsPhonePage::SendsPhonePage(SendService &service, vault::AppData &data, QString language, QWidget *parent)
     : QWidget(parent), _service(&service), _data(data), _language(std::move(language))
 {
     setObjectName(QStringLiteral("sends-page"));
-    flatColumn(this);
-    connect(&service, &SendService::changed, this, &SendsPhonePage::rebuild);
-    rebuild();
+    const ST st = ST::forCode(_language);
+    _empty = new EmptyView(kit::QvGlyph::download, st.t(QStringLiteral("empty")), st.t(QStringLiteral("emptyHint")));
+    _empty->setObjectName(QStringLiteral("sends-empty"));
+    // Each copy keeps its row while others arrive, change or go: a row under the finger stays,
+    // and the page keeps the place it is scrolled to.
+    _lists = new ModelSections([this](const kit::RowsModel &rows, int at) -> QWidget * {
+        const PhoneSendLine line = rows.value<PhoneSendLine>(at);
+        switch (line.kind) {
+        case PhoneSendLine::in:
+            return line.focused ? new ChosenFrame(incomingTile(line.incoming)) : incomingTile(line.incoming);
+        case PhoneSendLine::out:
+            return line.focused ? new ChosenFrame(outgoingTile(line.outgoing)) : outgoingTile(line.outgoing);
+        case PhoneSendLine::blocked:
+            break;
+        }
+        return blockedTile(line.blockedSender);
+    });
+    _space = new QWidget;
+    _space->setFixedHeight(32);
+    LargePage::Options page;
+    page.back = kit::KitTexts::of(_language).back;
+    auto *large = new LargePage(st.t(QStringLiteral("inbox")), {_empty, _lists, _space}, page);
+    flatColumn(this)->addWidget(large);
+    connect(&service, &SendService::changed, this, &SendsPhonePage::refresh);
+    refresh();
 }
 
-void SendsPhonePage::rebuild()
+void SendsPhonePage::refresh()
 {
     if (!_service) return;
     const ST st = ST::forCode(_language);
-    std::vector<QWidget *> sections;
-    auto wrap = [this](QWidget *tile, const std::string &id) -> QWidget * {
-        if (_service->focus() != fromWire(id)) return tile;
-        return new ChosenFrame(tile);
+    std::vector<ModelSections::Part> parts;
+    const auto part = [&](const char *key) -> ModelSections::Part & {
+        ModelSections::Part &made = parts.emplace_back();
+        made.id = QLatin1String(key);
+        made.header = st.t(QLatin1String(key));
+        return made;
     };
-    if (_service->incoming().empty() && _service->outgoing().empty() && _service->blocked().empty()) {
-        auto *empty = new EmptyView(kit::QvGlyph::download, st.t(QStringLiteral("empty")),
-                                    st.t(QStringLiteral("emptyHint")));
-        empty->setObjectName(QStringLiteral("sends-empty"));
-        sections.push_back(empty);
-    } else {
-        if (!_service->incoming().empty()) {
-            std::vector<QWidget *> tiles;
-            for (const auto &item : _service->incoming()) tiles.push_back(wrap(incomingTile(item), item.id));
-            Section::Options options;
-            options.header = st.t(QStringLiteral("received"));
-            sections.push_back(new Section(tiles, options));
+    if (!_service->incoming().empty()) {
+        ModelSections::Part &received = part("received");
+        for (const auto &item : _service->incoming()) {
+            PhoneSendLine line{PhoneSendLine::in};
+            line.incoming = item;
+            line.focused = _service->focus() == fromWire(item.id);
+            line.verified = _service->verified(fromWire(item.email));
+            received.rows.push_back({QStringLiteral("in-") + fromWire(item.id), QVariant::fromValue(line)});
         }
-        if (!_service->outgoing().empty()) {
-            std::vector<QWidget *> tiles;
-            for (const auto &item : _service->outgoing()) tiles.push_back(wrap(outgoingTile(item), item.id));
-            Section::Options options;
-            options.header = st.t(QStringLiteral("sent"));
-            sections.push_back(new Section(tiles, options));
-        }
-        if (!_service->blocked().empty()) {
-            std::vector<QWidget *> tiles;
-            for (const auto &item : _service->blocked()) tiles.push_back(blockedTile(item));
-            Section::Options options;
-            options.header = st.t(QStringLiteral("blocked"));
-            sections.push_back(new Section(tiles, options));
-        }
-        auto *space = new QWidget;
-        space->setFixedHeight(32);
-        sections.push_back(space);
     }
-    LargePage::Options page;
-    page.back = kit::KitTexts::of(_language).back;
-    auto *large = new LargePage(st.t(QStringLiteral("inbox")), sections, page);
-    auto *fresh = new QWidget;
-    flatColumn(fresh)->addWidget(large);
-    swapInto(this, _body, fresh);
+    if (!_service->outgoing().empty()) {
+        ModelSections::Part &sent = part("sent");
+        for (const auto &item : _service->outgoing()) {
+            PhoneSendLine line{PhoneSendLine::out};
+            line.outgoing = item;
+            line.focused = _service->focus() == fromWire(item.id);
+            line.verified = _service->verified(fromWire(item.email));
+            sent.rows.push_back({QStringLiteral("out-") + fromWire(item.id), QVariant::fromValue(line)});
+        }
+    }
+    if (!_service->blocked().empty()) {
+        ModelSections::Part &blocked = part("blocked");
+        for (const auto &item : _service->blocked()) {
+            PhoneSendLine line{PhoneSendLine::blocked};
+            line.blockedSender = item;
+            blocked.rows.push_back({QStringLiteral("blocked-") + fromWire(item.id), QVariant::fromValue(line)});
+        }
+    }
+    const bool empty = parts.empty();
+    _lists->setSections(std::move(parts));
+    _empty->setVisible(empty);
+    _lists->setVisible(!empty);
+    _space->setVisible(!empty);
 }
 
 QWidget *SendsPhonePage::incomingTile(const wire::IncomingSendItem &item)

@@ -24,6 +24,10 @@ namespace sending {
 class SendService;
 }
 
+namespace mobile {
+class ModelSections;
+}
+
 namespace mobile::sending {
 
 using ::sending::ReceivedPackage;
@@ -66,7 +70,8 @@ public:
     QCoro::Task<void> incomingActions(wire::IncomingSendItem item);
 
 private:
-    void rebuild();
+    // Brings the lists to the service's copies as they are now.
+    void refresh();
     QWidget *incomingTile(const wire::IncomingSendItem &item);
     QWidget *outgoingTile(const wire::OutgoingSendItem &item);
     QWidget *blockedTile(const wire::BlockedSenderItem &item);
@@ -75,7 +80,9 @@ private:
     QPointer<SendService> _service;
     vault::AppData &_data;
     QString _language;
-    QWidget *_body = nullptr;
+    QWidget *_empty = nullptr;
+    ModelSections *_lists = nullptr;
+    QWidget *_space = nullptr;
 };
 
 class AcceptPage final : public QWidget {

@@ -7,6 +7,7 @@
 #include "mobile/kit/FittedSheet.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/LargePage.h"
+#include "mobile/kit/ModelSections.h"
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneToast.h"
@@ -78,6 +79,21 @@ Section *section(std::vector<QWidget *> rows, QString header, QString footer = {
     return new Section(std::move(rows), o);
 }
 
+// What a row of the sheet shows: the asking row, Refresh, the empty line, New session, or one of
+// a session's three rows (its name and detail, Resume, Close).
+struct ActiveLine {
+    enum Kind { asking, refresh, empty, newSession, head, resume, close };
+    Kind kind = asking;
+    // The session's name as tmux has it, and as shown.
+    QString session;
+    QString name;
+    QString detail;
+    // Open here, idle, or open elsewhere.
+    int where = 0;
+    bool busy = false;
+    bool operator==(const ActiveLine &) const = default;
+};
+
 } // namespace
 
 std::vector<QWidget *> tmuxMissingSections(const QString &language, const QString &server, bool askAdmin, bool loading,
@@ -124,11 +140,24 @@ ActiveSessionsSheet::ActiveSessionsSheet(app::ActiveSessionsModel *model, const 
     : QWidget(parent), _model(model), _server(server), _language(language), _actions(std::move(actions))
 {
     setObjectName(QStringLiteral("active-sessions-sheet"));
-    _column = new QVBoxLayout(this);
-    _column->setContentsMargins(0, 0, 0, 0);
-    // Queued: a row's press changes the model, and the rebuild deletes that row.
-    connect(_model, &app::ActiveSessionsModel::changed, this, &ActiveSessionsSheet::rebuild, Qt::QueuedConnection);
-    rebuild();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    // Each session keeps its rows as listings come and go: a row under the finger stays, and the
+    // sheet keeps the place it is scrolled to.
+    _sections = new ModelSections([this](const kit::RowsModel &rows, int at) { return row(rows, at); });
+    _missing = new QWidget;
+    auto *missing = new QVBoxLayout(_missing);
+    missing->setContentsMargins(0, 0, 0, 0);
+    missing->setSpacing(0);
+    const appdata::KeptTexts kt(_language);
+    QString title = kt.t(QStringLiteral("activeSessions"));
+    if (title.endsWith(QChar(0x2026))) title.chop(1);
+    _page = new LargePage(title, {_sections, _missing}, {});
+    _page->setObjectName(QStringLiteral("active-sessions-page"));
+    column->addWidget(_page);
+    // Queued: a row's press changes the model, and the change may take that row.
+    connect(_model, &app::ActiveSessionsModel::changed, this, &ActiveSessionsSheet::refresh, Qt::QueuedConnection);
+    refresh();
     QPointer<app::ActiveSessionsModel> m(_model);
     [](QPointer<app::ActiveSessionsModel> m) -> QCoro::Task<void> {
         if (m) co_await m->load();
@@ -142,22 +171,153 @@ void ActiveSessionsSheet::leave(std::function<void()> then)
     if (then) then();
 }
 
-void ActiveSessionsSheet::rebuild()
+void ActiveSessionsSheet::refresh()
 {
     const appdata::KeptTexts kt(_language);
     const auto t = [&](const char *key) { return kt.t(QString::fromLatin1(key)); };
     const QString onServer = kt.t(QStringLiteral("activeServer"), {{QStringLiteral("server"), _server}});
     const bool loading = _model->loading();
+    const auto line = [](ActiveLine::Kind kind, const QString &id, bool busy = false) {
+        ActiveLine l;
+        l.kind = kind;
+        l.busy = busy;
+        return kit::RowsModel::Row{id, QVariant::fromValue(l)};
+    };
+    const auto part = [](const QString &id, QString header, std::vector<kit::RowsModel::Row> rows, QString footer = {},
+                         bool footerIsError = false) {
+        ModelSections::Part p;
+        p.id = id;
+        p.header = std::move(header);
+        p.footer = std::move(footer);
+        p.footerIsError = footerIsError;
+        p.rows = std::move(rows);
+        return p;
+    };
+    const auto refreshPart = [&] {
+        return part(QStringLiteral("refresh"), {}, {line(ActiveLine::refresh, QStringLiteral("refresh"), loading)});
+    };
+
+    std::vector<ModelSections::Part> parts;
+    const auto &sessions = _model->sessions();
+    const bool missing = !(loading && sessions.empty() && !_model->tmuxMissing()) && !_model->error() &&
+        _model->tmuxMissing();
+    if (loading && sessions.empty() && !_model->tmuxMissing()) {
+        parts.push_back(part(QStringLiteral("asking"), onServer, {line(ActiveLine::asking, QStringLiteral("asking"))}));
+    } else if (_model->error()) {
+        parts.push_back(part(QStringLiteral("failed"), onServer,
+                             {line(ActiveLine::refresh, QStringLiteral("refresh"), loading)},
+                             kt.t(QStringLiteral("activeFailed"),
+                                  {{QStringLiteral("error"), appdata::shownFromServer(*_model->error())}}),
+                             true));
+    } else if (missing) {
+        // No rows: the install help below.
+    } else if (sessions.empty()) {
+        parts.push_back(part(
+            QStringLiteral("empty"), onServer,
+            {line(ActiveLine::empty, QStringLiteral("empty")), line(ActiveLine::newSession, QStringLiteral("new"))},
+            t("keepNote")));
+        parts.push_back(refreshPart());
+    } else {
+        for (size_t i = 0; i < sessions.size(); ++i) {
+            const wire::TmuxSessionInfo &s = sessions[i];
+            ActiveLine head;
+            head.kind = ActiveLine::head;
+            head.session = QString::fromStdString(s.name);
+            head.name = appdata::shownFromServer(head.session);
+            head.detail = _model->detail(kt, s);
+            head.where = _model->openHere(s) ? 0 : s.attached == 0 ? 1 : 2;
+            ActiveLine resume = head, close = head;
+            resume.kind = ActiveLine::resume;
+            close.kind = ActiveLine::close;
+            parts.push_back(part(QStringLiteral("session-") + head.session, i == 0 ? onServer : QString(),
+                                 {{QStringLiteral("head"), QVariant::fromValue(head)},
+                                  {QStringLiteral("resume"), QVariant::fromValue(resume)},
+                                  {QStringLiteral("close"), QVariant::fromValue(close)}}));
+        }
+        parts.push_back(
+            part(QStringLiteral("new"), {}, {line(ActiveLine::newSession, QStringLiteral("new"))}, t("keepNote")));
+        parts.push_back(refreshPart());
+    }
+    _sections->setSections(std::move(parts));
+    showMissing(missing);
+}
+
+void ActiveSessionsSheet::showMissing(bool missing)
+{
+    auto *column = static_cast<QVBoxLayout *>(_missing->layout());
+    while (QLayoutItem *item = column->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    _missing->setVisible(missing);
+    if (!missing) return;
+    TmuxMissingActions a;
+    const QString command = _model->installCommand().value_or(QString());
+    a.copy = [this, command] {
+        QGuiApplication::clipboard()->setText(command);
+        Haptic::success();
+        ToastRequest toast;
+        toast.text = appdata::KeptTexts(_language).t(QStringLiteral("copied"));
+        PhoneToast::show(this, std::move(toast));
+    };
+    a.run = [this, command] {
+        const auto go = _actions.connectPlain;
+        leave([go, command] {
+            if (go) go(command);
+        });
+    };
+    a.plain = [this] {
+        const auto go = _actions.connectPlain;
+        leave([go] {
+            if (go) go(std::nullopt);
+        });
+    };
     QPointer<app::ActiveSessionsModel> model(_model);
-    const auto load = [model] {
+    a.check = [model] {
         if (model) model->load();
     };
-    const auto refresh = [&] {
-        return section({actionRow(t("refresh"), loading ? std::function<void()>() : load,
-                                  QStringLiteral("active-refresh"), refreshIcon, false, loading)},
-                       {});
-    };
-    const auto newSession = [this, &t] {
+    for (QWidget *section : tmuxMissingSections(_language, _server, _model->askAdmin(), _model->loading(),
+                                                _model->installCommand(), _model->os(), std::move(a)))
+        column->addWidget(section);
+}
+
+const wire::TmuxSessionInfo *ActiveSessionsSheet::session(const QString &name) const
+{
+    for (const wire::TmuxSessionInfo &s : _model->sessions())
+        if (QString::fromStdString(s.name) == name) return &s;
+    return nullptr;
+}
+
+QWidget *ActiveSessionsSheet::row(const kit::RowsModel &rows, int at)
+{
+    const appdata::KeptTexts kt(_language);
+    const auto t = [&](const char *key) { return kt.t(QString::fromLatin1(key)); };
+    const ActiveLine line = rows.value<ActiveLine>(at);
+    QPointer<app::ActiveSessionsModel> model(_model);
+    switch (line.kind) {
+    case ActiveLine::asking:
+        return actionRow(t("activeLoading"), {}, QStringLiteral("active-loading"), std::nullopt, false, true);
+    case ActiveLine::refresh: {
+        std::function<void()> load;
+        if (!line.busy)
+            load = [model] {
+                if (model) model->load();
+            };
+        return actionRow(t("refresh"), load, QStringLiteral("active-refresh"), refreshIcon, false, line.busy);
+    }
+    case ActiveLine::empty: {
+        ValueRow::Options none;
+        none.chevron = false;
+        none.key = QStringLiteral("active-empty");
+        auto *empty = new ValueRow(t("activeEmpty"), none);
+        empty->setObjectName(none.key);
+        return empty;
+    }
+    case ActiveLine::newSession:
         return actionRow(
             t("activeNew"),
             [this] {
@@ -168,101 +328,43 @@ void ActiveSessionsSheet::rebuild()
                 });
             },
             QStringLiteral("active-new"), addIcon);
-    };
-
-    std::vector<QWidget *> sections;
-    const auto &sessions = _model->sessions();
-    if (loading && sessions.empty() && !_model->tmuxMissing()) {
-        sections.push_back(
-            section({actionRow(t("activeLoading"), {}, QStringLiteral("active-loading"), std::nullopt, false, true)},
-                    onServer));
-    } else if (_model->error()) {
-        sections.push_back(section({actionRow(t("refresh"), loading ? std::function<void()>() : load,
-                                              QStringLiteral("active-refresh"), refreshIcon, false, loading)},
-                                   onServer,
-                                   kt.t(QStringLiteral("activeFailed"),
-                                        {{QStringLiteral("error"), appdata::shownFromServer(*_model->error())}}),
-                                   true));
-    } else if (_model->tmuxMissing()) {
-        TmuxMissingActions a;
-        const QString command = _model->installCommand().value_or(QString());
-        a.copy = [this, command] {
-            QGuiApplication::clipboard()->setText(command);
-            Haptic::success();
-            ToastRequest toast;
-            toast.text = appdata::KeptTexts(_language).t(QStringLiteral("copied"));
-            PhoneToast::show(this, std::move(toast));
-        };
-        a.run = [this, command] {
-            const auto go = _actions.connectPlain;
-            leave([go, command] {
-                if (go) go(command);
-            });
-        };
-        a.plain = [this] {
-            const auto go = _actions.connectPlain;
-            leave([go] {
-                if (go) go(std::nullopt);
-            });
-        };
-        a.check = load;
-        sections = tmuxMissingSections(_language, _server, _model->askAdmin(), loading, _model->installCommand(),
-                                       _model->os(), std::move(a));
-    } else if (sessions.empty()) {
-        ValueRow::Options none;
-        none.chevron = false;
-        none.key = QStringLiteral("active-empty");
-        auto *empty = new ValueRow(t("activeEmpty"), none);
-        empty->setObjectName(none.key);
-        sections.push_back(section({empty, newSession()}, onServer, t("keepNote")));
-        sections.push_back(refresh());
-    } else {
-        for (int i = 0; i < int(sessions.size()); ++i) {
-            const wire::TmuxSessionInfo &s = sessions[size_t(i)];
-            const RoleColor where = _model->openHere(s) ? Ws::green : s.attached == 0 ? Ws::secondary : Ws::blue;
-            auto *name = new MonoText(appdata::shownFromServer(QString::fromStdString(s.name)), 15, 600, Ws::label, 2);
-            name->setObjectName(QStringLiteral("active-name"));
-            auto *detail = new TextBlock(_model->detail(kt, s), Ws::footnote, Ws::secondary, 3);
-            detail->setObjectName(QStringLiteral("active-detail"));
-            auto *head = iconRow(new RoleIcon(layersIcon, where, 22), name, detail, QStringLiteral("active-session"));
-            auto *resume = actionRow(
-                t("resume"),
-                [this, s] {
-                    QPointer<app::ActiveSessionsModel> m(_model);
-                    const auto open = _actions.openTerminal;
-                    leave([m, s, open] {
-                        app::TmuxLink *link = m ? m->resume(s) : nullptr;
-                        if (open) open(link);
-                    });
-                },
-                QStringLiteral("active-resume"), playIcon);
-            auto *close = actionRow(
-                t("closeSession"), [this, i] { askClose(i); }, QStringLiteral("active-close"), closeIcon, true);
-            sections.push_back(section({head, resume, close}, i == 0 ? onServer : QString()));
-        }
-        sections.push_back(section({newSession()}, {}, t("keepNote")));
-        sections.push_back(refresh());
+    case ActiveLine::head: {
+        const RoleColor where = line.where == 0 ? Ws::green : line.where == 1 ? Ws::secondary : Ws::blue;
+        auto *name = new MonoText(line.name, 15, 600, Ws::label, 2);
+        name->setObjectName(QStringLiteral("active-name"));
+        auto *detail = new TextBlock(line.detail, Ws::footnote, Ws::secondary, 3);
+        detail->setObjectName(QStringLiteral("active-detail"));
+        return iconRow(new RoleIcon(layersIcon, where, 22), name, detail, QStringLiteral("active-session"));
     }
-
-    QString title = t("activeSessions");
-    if (title.endsWith(QChar(0x2026))) title.chop(1);
-    auto *page = new LargePage(title, std::move(sections), {});
-    page->setObjectName(QStringLiteral("active-sessions-page"));
-    if (_page) {
-        _column->removeWidget(_page);
-        _page->hide();
-        _page->deleteLater();
+    case ActiveLine::resume:
+        return actionRow(
+            t("resume"),
+            [this, name = line.session] {
+                const auto found = session(name);
+                if (!found) return;
+                QPointer<app::ActiveSessionsModel> m(_model);
+                const auto open = _actions.openTerminal;
+                leave([m, s = *found, open] {
+                    app::TmuxLink *link = m ? m->resume(s) : nullptr;
+                    if (open) open(link);
+                });
+            },
+            QStringLiteral("active-resume"), playIcon);
+    case ActiveLine::close:
+        break;
     }
-    _page = page;
-    _column->addWidget(page);
+    return actionRow(
+        t("closeSession"), [this, name = line.session] { askClose(name); }, QStringLiteral("active-close"), closeIcon,
+        true);
 }
 
-QCoro::Task<void> ActiveSessionsSheet::askClose(int index)
+QCoro::Task<void> ActiveSessionsSheet::askClose(QString name)
 {
-    if (index >= int(_model->sessions().size())) co_return;
-    const wire::TmuxSessionInfo session = _model->sessions()[size_t(index)];
+    const auto found = session(name);
+    if (!found) co_return;
+    const wire::TmuxSessionInfo chosen = *found;
     const appdata::KeptTexts kt(_language);
-    const QString name = appdata::shownFromServer(QString::fromStdString(session.name));
+    const QString shown = appdata::shownFromServer(name);
     QPointer<app::ActiveSessionsModel> model(_model);
     SheetAction confirm;
     confirm.label = kt.t(QStringLiteral("closeSession"));
@@ -270,10 +372,10 @@ QCoro::Task<void> ActiveSessionsSheet::askClose(int index)
     confirm.danger = true;
     confirm.key = QStringLiteral("active-close-confirm");
     std::vector<SheetAction> actions(1, confirm);
-    const QString title = kt.t(QStringLiteral("closeTitle"), {{QStringLiteral("name"), name}});
+    const QString title = kt.t(QStringLiteral("closeTitle"), {{QStringLiteral("name"), shown}});
     const QString text = kt.t(QStringLiteral("closeText"), {{QStringLiteral("server"), _server}});
-    const QVariant chosen = co_await PhoneDialogs::chooseAction(this, std::move(actions), title, text);
-    if (chosen.isValid() && chosen.toBool() && model) co_await model->close(session);
+    const QVariant answer = co_await PhoneDialogs::chooseAction(this, std::move(actions), title, text);
+    if (answer.isValid() && answer.toBool() && model) co_await model->close(chosen);
 }
 
 QCoro::Task<void> showActiveSessionsSheet(QWidget *context, app::ActiveSessionsModel *model, const QString &server,

@@ -7,16 +7,22 @@
 #include <functional>
 #include <optional>
 
-class QVBoxLayout;
-
 namespace app {
 class ActiveSessionsModel;
 class TmuxLink;
 } // namespace app
 
+namespace kit {
+class RowsModel;
+}
+namespace wire {
+struct TmuxSessionInfo;
+}
+
 namespace mobile {
 
 class LargePage;
+class ModelSections;
 
 // What the sheet hands back to the phone shell.
 struct ActiveSessionsActions {
@@ -41,17 +47,23 @@ public:
     LargePage *page() const { return _page; }
 
 private:
-    void rebuild();
+    // Brings the rows to the model's listing as it is now.
+    void refresh();
+    // Shows the install help of a server without tmux in place of the rows, or hides it.
+    void showMissing(bool missing);
+    QWidget *row(const kit::RowsModel &rows, int at);
+    // The session of that name in the listing now, or none.
+    const wire::TmuxSessionInfo *session(const QString &name) const;
     // Closes the sheet, then runs `then` (which must not touch this sheet).
     void leave(std::function<void()> then);
-    QCoro::Task<void> askClose(int index);
-    std::vector<QWidget *> missingSections();
+    QCoro::Task<void> askClose(QString name);
 
     app::ActiveSessionsModel *_model;
     QString _server, _language;
     ActiveSessionsActions _actions;
-    QVBoxLayout *_column;
     LargePage *_page = nullptr;
+    ModelSections *_sections = nullptr;
+    QWidget *_missing = nullptr;
 };
 
 // The sections shown for a server without tmux: the warning, the install command with Copy and

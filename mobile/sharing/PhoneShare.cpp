@@ -10,6 +10,7 @@
 #include "app/kit/T.h"
 #include "app/sharing/service/ShareState.h"
 #include "app/sharing/service/ShareText.h"
+#include "app/sharing/views/GuestRows.h"
 #include "app/sharing/views/ShareBadge.h"
 #include "app/sharing/views/ShareQuestions.h"
 #include "data/sharing/GuestShare.h"
@@ -172,16 +173,60 @@ MobileShareManager::MobileShareManager(std::shared_ptr<ShareHost> host, QString 
     _list->setSpacing(6);
     scroll->setWidget(body);
     column->addWidget(scroll, 1);
-    connect(_host.get(), &ShareHost::changed, this, &MobileShareManager::rebuild);
-    rebuild();
+    // Each guest keeps its row as guests knock, join, ask and leave: the "…" under the finger
+    // stays. The rest of the sheet is made again only when what it shows changes.
+    _guests = new ::sharing::GuestRows([this](const wire::ShareGuest &guest) { return guestRow(guest); }, 6, this);
+    _guestRows = _guests->column();
+    connect(_host.get(), &ShareHost::changed, this, &MobileShareManager::refresh);
+    refresh();
 }
 
-void MobileShareManager::rebuild()
+void MobileShareManager::refresh()
 {
+    if (_guests->follow(*_host)) rebuildFrame();
+}
+
+QWidget *MobileShareManager::guestRow(const wire::ShareGuest &g)
+{
+    const ShareText t(_language);
+    QPointer<MobileShareManager> self(this);
+    std::weak_ptr<ShareHost> weak = _host;
+    auto *row = new QHBoxLayout;
+    row->addWidget(new kit::AnyIcon(kit::AnyIcon::Source(kPhonePerson), 20,
+                                    g.online ? kit::ColourRole(&T::amber) : kit::ColourRole(&T::textFaint)));
+    auto *texts = new QVBoxLayout;
+    texts->addWidget(new kit::ElidedText(phoneName(g.name), T::font(15), &T::text));
+    QString sub;
+    if (!g.admitted) sub = t.t(QStringLiteral("waitingToJoin"));
+    else if (g.typing) sub = t.typingName(phoneName(g.name));
+    else if (g.asks) sub = t.asksControl(phoneName(g.name));
+    else if (!g.online) sub = t.t(QStringLiteral("offline"));
+    if (!sub.isEmpty()) texts->addWidget(new kit::ElidedText(sub, T::font(12), &T::textMuted));
+    row->addLayout(texts, 1);
+    const wire::ShareGuest guest = g;
+    const QString language = _language;
+    auto *more = actionRow(
+        QStringLiteral("…"), QStringLiteral("share-row-more"),
+        [self, weak, guest, language] {
+            if (auto held = weak.lock(); held && self) guestActions(self.data(), held, guest, language);
+        },
+        std::nullopt, &T::amber);
+    row->addWidget(more);
+    auto *w = inRow(row);
+    w->setObjectName(QStringLiteral("share-guest-") + QString::fromStdString(g.id));
+    return w;
+}
+
+void MobileShareManager::rebuildFrame()
+{
+    // The guests' rows stay, shown (a row under the finger stays put): out of the old frame
+    // before it goes.
+    _list->removeWidget(_guestRows);
     clearLayout(_list);
     const ShareText t(_language);
     ShareHost &h = *_host;
     if (!h.live()) {
+        _guestRows->hide();
         auto *ended = new kit::KitLabel(t.ended(h.stopReason().value_or(QStringLiteral("stopped"))), T::font(15),
                                         &T::text);
         ended->setObjectName(QStringLiteral("share-ended"));
@@ -263,32 +308,8 @@ void MobileShareManager::rebuild()
     }
     if (h.guests().empty())
         _list->addWidget(new kit::ElidedText(t.t(QStringLiteral("nobodyYet")), T::font(14), &T::textMuted));
-    for (const auto &g : h.guests()) {
-        auto *row = new QHBoxLayout;
-        row->addWidget(new kit::AnyIcon(kit::AnyIcon::Source(kPhonePerson), 20,
-                                        g.online ? kit::ColourRole(&T::amber) : kit::ColourRole(&T::textFaint)));
-        auto *texts = new QVBoxLayout;
-        texts->addWidget(new kit::ElidedText(phoneName(g.name), T::font(15), &T::text));
-        QString sub;
-        if (!g.admitted) sub = t.t(QStringLiteral("waitingToJoin"));
-        else if (g.typing) sub = t.typingName(phoneName(g.name));
-        else if (g.asks) sub = t.asksControl(phoneName(g.name));
-        else if (!g.online) sub = t.t(QStringLiteral("offline"));
-        if (!sub.isEmpty()) texts->addWidget(new kit::ElidedText(sub, T::font(12), &T::textMuted));
-        row->addLayout(texts, 1);
-        const wire::ShareGuest guest = g;
-        const QString language = _language;
-        auto *more = actionRow(
-            QStringLiteral("…"), QStringLiteral("share-row-more"),
-            [self, weak, guest, language] {
-                if (auto held = weak.lock(); held && self) guestActions(self.data(), held, guest, language);
-            },
-            std::nullopt, &T::amber);
-        row->addWidget(more);
-        auto *w = inRow(row);
-        w->setObjectName(QStringLiteral("share-guest-") + QString::fromStdString(g.id));
-        _list->addWidget(w);
-    }
+    _list->addWidget(_guestRows);
+    _guestRows->setVisible(!h.guests().empty());
     const auto switchRow = [&](const QString &key, bool value, std::function<void(bool)> set, const QString &title,
                                const QString &hint) {
         auto *row = new QHBoxLayout;

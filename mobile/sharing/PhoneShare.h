@@ -15,6 +15,9 @@ class QHBoxLayout;
 class QLineEdit;
 class QVBoxLayout;
 
+namespace wire {
+struct ShareGuest;
+}
 namespace terminal {
 class TerminalFont;
 class TerminalSession;
@@ -22,6 +25,7 @@ class TerminalTheme;
 } // namespace terminal
 
 namespace sharing {
+class GuestRows;
 class GuestShare;
 class ShareHost;
 } // namespace sharing
@@ -37,13 +41,19 @@ class MobileShareManager final : public QWidget {
 public:
     MobileShareManager(std::shared_ptr<::sharing::ShareHost> host, QString language, std::function<void()> done,
                        QWidget *parent = nullptr);
-    void rebuild();
+    // Brings the sheet to the share as it is now.
+    void refresh();
 
 private:
+    void rebuildFrame();
+    QWidget *guestRow(const wire::ShareGuest &guest);
+
     std::shared_ptr<::sharing::ShareHost> _host;
     QString _language;
     std::function<void()> _done;
     QVBoxLayout *_list = nullptr;
+    ::sharing::GuestRows *_guests = nullptr;
+    QWidget *_guestRows = nullptr;
 };
 
 // The strip above a shared terminal on the phone: a padlock, who types, who watches, and one

@@ -1,7 +1,9 @@
 #include "mobile/snippets/FingerprintsPage.h"
 
 #include "app/hosts/service/HostImports.h"
+#include "app/kit/ModelColumn.h"
 #include "app/kit/QvGlyph.h"
+#include "app/kit/RowsModel.h"
 #include "app/knownhosts/service/KnownHostNames.h"
 #include "app/sessions/OpenVault.h"
 #include "core_api/ShownText.h"
@@ -83,24 +85,87 @@ bool matches(const vault::KnownHost &known, const QString &query)
     return true;
 }
 
+// What a card shows.
+struct CardLine {
+    QString key;
+    QString title;
+    QString fingerprint;
+    QString type;
+    bool operator==(const CardLine &) const = default;
+};
+
 } // namespace
 
 FingerprintsPage::FingerprintsPage(app::OpenVault &vault, QWidget *parent)
     : QWidget(parent), _vault(vault), _language(vault.language())
 {
     setObjectName(QStringLiteral("fingerprints-page"));
-    _column = new QVBoxLayout(this);
-    _column->setContentsMargins(0, 0, 0, 0);
-    connect(&_vault.data(), &vault::AppData::updated, this, &FingerprintsPage::rebuild);
-    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, &FingerprintsPage::rebuild);
-    rebuild();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    // The page is made once: the search field keeps its focus and what is typed, and each card
+    // stays while the vault changes around it.
+    QPointer<FingerprintsPage> self(this);
+    _search = new QLineEdit;
+    _search->setObjectName(QStringLiteral("fingerprints-search"));
+    plainTextInput(_search, false);
+    _search->setPlaceholderText(text(_language, "search"));
+    followRoles(_search, {{QPalette::Text, Ws::label}, {QPalette::PlaceholderText, Ws::placeholder}});
+    connect(_search, &QLineEdit::textEdited, this, [self](const QString &typed) {
+        if (!self) return;
+        QTimer::singleShot(0, self, [self, typed] {
+            if (self) self->setQuery(typed);
+        });
+    });
+    auto *field = new QWidget;
+    auto *row = new QHBoxLayout(field);
+    row->setContentsMargins(8, 0, 8, 0);
+    row->addWidget(new hosts::SearchGlyph);
+    row->addWidget(_search, 1);
+    _searchStrip = new FieldFrame(field);
+    _searchStrip->setFixedHeight(36);
+    _empty = new EmptyView(
+        kit::QvGlyph::fingerprint, text(_language, "emptyTitle"), text(_language, "emptyText"),
+        text(_language, "import"),
+        [self] {
+            if (self) self->importFile();
+        },
+        QStringLiteral("fingerprints-empty-import"));
+    auto *none = new TextBlock(text(_language, "noMatch"), Ws::body, Ws::secondary, 2, 0, Qt::AlignCenter);
+    none->setObjectName(QStringLiteral("fingerprints-no-match"));
+    _noMatch = none;
+    _cards = new kit::RowsModel(this);
+    _list = new QWidget;
+    auto *cards = new QVBoxLayout(_list);
+    cards->setContentsMargins(16, 0, 16, 0);
+    auto *shown = new kit::ModelColumn(*_cards, [this](const kit::RowsModel &rows, int at) { return card(rows, at); });
+    shown->layout()->setSpacing(8);
+    cards->addWidget(shown);
+    auto *note = new TextBlock(text(_language, "footnote"), Ws::footnote, Ws::secondary, 4);
+    note->setObjectName(QStringLiteral("fingerprints-footnote"));
+    _note = new QWidget;
+    auto *noteLine = new QHBoxLayout(_note);
+    noteLine->setContentsMargins(32, 8, 32, 0);
+    noteLine->addWidget(note);
+    LargePage::Options options;
+    options.trailing = new BarButton(
+        kit::QvGlyph::importitem, text(_language, "import"),
+        [self] {
+            if (self) self->importFile();
+        },
+        std::nullopt, QStringLiteral("fingerprints-import"));
+    options.search = _searchStrip;
+    column->addWidget(new LargePage(text(_language, "title"), {_empty, _noMatch, _list, _note}, options));
+    connect(&_vault.data(), &vault::AppData::updated, this, &FingerprintsPage::refresh);
+    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, &FingerprintsPage::refresh);
+    refresh();
 }
 
 void FingerprintsPage::setQuery(const QString &query)
 {
     if (query == _query) return;
     _query = query;
-    rebuild();
+    if (_search->text() != query) _search->setText(query);
+    refresh();
 }
 
 void FingerprintsPage::toast(const QString &message)
@@ -173,109 +238,80 @@ QCoro::Task<void> FingerprintsPage::importFile()
     co_await std::move(telling);
 }
 
-void FingerprintsPage::rebuild()
+void FingerprintsPage::refresh()
 {
-    QPointer<FingerprintsPage> self(this);
-    const bool searchHadFocus = _search && _search->hasFocus();
-    const int cursor = _search ? _search->cursorPosition() : 0;
-    if (_page) {
-        _page->hide();
-        _page->deleteLater();
-        _search = nullptr;
-    }
     const auto all = _vault.data().shownKnownHosts();
-    std::vector<QWidget *> sections;
-    QWidget *searchStrip = nullptr;
-    if (!all.empty()) {
-        _search = new QLineEdit(_query);
-        _search->setObjectName(QStringLiteral("fingerprints-search"));
-        plainTextInput(_search, false);
-        _search->setPlaceholderText(text(_language, "search"));
-        followRoles(_search, {{QPalette::Text, Ws::label}, {QPalette::PlaceholderText, Ws::placeholder}});
-        connect(_search, &QLineEdit::textEdited, this, [self](const QString &typed) {
-            if (!self) return;
-            QTimer::singleShot(0, self, [self, typed] {
-                if (self) self->setQuery(typed);
-            });
-        });
-        auto *field = new QWidget;
-        auto *row = new QHBoxLayout(field);
-        row->setContentsMargins(8, 0, 8, 0);
-        row->addWidget(new hosts::SearchGlyph);
-        row->addWidget(_search, 1);
-        auto *frame = new FieldFrame(field);
-        frame->setFixedHeight(36);
-        searchStrip = frame;
-    }
     std::vector<std::shared_ptr<vault::KnownHost>> shown;
     for (const auto &known : all)
         if (matches(*known, _query)) shown.push_back(known);
     std::sort(shown.begin(), shown.end(), [](const auto &a, const auto &b) {
         return QString::localeAwareCompare(::knownhosts::knownHostPlace(*a), ::knownhosts::knownHostPlace(*b)) < 0;
     });
-    if (all.empty()) {
-        sections.push_back(new EmptyView(
-            kit::QvGlyph::fingerprint, text(_language, "emptyTitle"), text(_language, "emptyText"),
-            text(_language, "import"),
-            [self] {
-                if (self) self->importFile();
-            },
-            QStringLiteral("fingerprints-empty-import")));
-    } else if (shown.empty()) {
-        auto *none = new TextBlock(text(_language, "noMatch"), Ws::body, Ws::secondary, 2, 0, Qt::AlignCenter);
-        none->setObjectName(QStringLiteral("fingerprints-no-match"));
-        sections.push_back(none);
-    } else {
-        auto *list = new QWidget;
-        auto *cards = new QVBoxLayout(list);
-        cards->setContentsMargins(16, 0, 16, 0);
-        cards->setSpacing(8);
-        for (const auto &known : shown) {
-            const QString type = ::knownhosts::knownHostKeyType(known->algorithm);
-            hosts::VaultCard::Parts parts;
-            parts.icon = new hosts::CardIcon(kit::QvGlyph::fingerprint, true);
-            parts.title = core::shownFromServer(::knownhosts::knownHostPlace(*known));
-            parts.subtitle = core::shownFromServer(known->fingerprint);
-            parts.monospaced = true;
-            parts.badges = {new hosts::CardBadge(core::shownFromServer(type), Ws::slate)};
-            parts.key = cardKey(*known);
-            parts.onTap = [self, known] {
-                if (self) self->copy(known);
-            };
-            auto *card = new hosts::VaultCard(parts);
-            card->setAccessibleName(parts.title + QStringLiteral(", ") + type);
-            connect(card, &hosts::VaultCard::lifted, this, [self, known](QPoint) {
-                if (!self) return;
-                QTimer::singleShot(0, self, [self, known] {
-                    if (self) self->menu(known);
-                });
-            });
-            cards->addWidget(card);
-        }
-        sections.push_back(list);
-        auto *note = new TextBlock(text(_language, "footnote"), Ws::footnote, Ws::secondary, 4);
-        note->setObjectName(QStringLiteral("fingerprints-footnote"));
-        auto *noteRow = new QWidget;
-        auto *noteLine = new QHBoxLayout(noteRow);
-        noteLine->setContentsMargins(32, 8, 32, 0);
-        noteLine->addWidget(note);
-        sections.push_back(noteRow);
-    }
-    LargePage::Options options;
-    options.trailing = new BarButton(
-        kit::QvGlyph::importitem, text(_language, "import"),
-        [self] {
-            if (self) self->importFile();
-        },
-        std::nullopt, QStringLiteral("fingerprints-import"));
-    options.search = searchStrip;
-    auto *page = new LargePage(text(_language, "title"), sections, options);
-    _page = page;
-    _column->addWidget(page);
-    if (searchHadFocus && _search) {
-        _search->setFocus();
-        _search->setCursorPosition(cursor);
-    }
+    std::vector<kit::RowsModel::Row> rows;
+    for (const auto &known : shown)
+        rows.push_back(
+            {known->id,
+             QVariant::fromValue(CardLine{cardKey(*known), core::shownFromServer(::knownhosts::knownHostPlace(*known)),
+                                          core::shownFromServer(known->fingerprint),
+                                          core::shownFromServer(::knownhosts::knownHostKeyType(known->algorithm))})});
+    _cards->setRows(std::move(rows));
+    const bool any = !all.empty();
+    _searchShown = any;
+    showSearch();
+    _empty->setVisible(!any);
+    _noMatch->setVisible(any && shown.empty());
+    _list->setVisible(!shown.empty());
+    _note->setVisible(!shown.empty());
+}
+
+void FingerprintsPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The page puts the field in its bar as it first shows, shown.
+    showSearch();
+}
+
+void FingerprintsPage::showSearch()
+{
+    // No search without entries: the field goes, and the strip the page holds it in.
+    _searchStrip->setVisible(_searchShown);
+    if (QWidget *strip = _searchStrip->parentWidget(); strip && strip->objectName() == QLatin1String("search-strip"))
+        strip->setVisible(_searchShown);
+}
+
+std::shared_ptr<vault::KnownHost> FingerprintsPage::knownHost(const QString &id) const
+{
+    for (const auto &known : _vault.data().knownHosts)
+        if (known->id == id) return known;
+    return nullptr;
+}
+
+QWidget *FingerprintsPage::card(const kit::RowsModel &rows, int at)
+{
+    QPointer<FingerprintsPage> self(this);
+    const QString id = rows.at(at).id;
+    const CardLine line = rows.value<CardLine>(at);
+    hosts::VaultCard::Parts parts;
+    parts.icon = new hosts::CardIcon(kit::QvGlyph::fingerprint, true);
+    parts.title = line.title;
+    parts.subtitle = line.fingerprint;
+    parts.monospaced = true;
+    parts.badges = {new hosts::CardBadge(line.type, Ws::slate)};
+    parts.key = line.key;
+    // The card acts on the fingerprint as the vault holds it when touched: one gone is left alone.
+    parts.onTap = [self, id] {
+        if (self) self->copy(self->knownHost(id));
+    };
+    auto *shown = new hosts::VaultCard(parts);
+    shown->setAccessibleName(parts.title + QStringLiteral(", ") + line.type);
+    connect(shown, &hosts::VaultCard::lifted, this, [self, id](QPoint) {
+        if (!self) return;
+        QTimer::singleShot(0, self, [self, id] {
+            if (!self) return;
+            if (auto known = self->knownHost(id)) self->menu(known);
+        });
+    });
+    return shown;
 }
 
 QWidget *makeFingerprintsPage(app::OpenVault &vault) { return new FingerprintsPage(vault); }

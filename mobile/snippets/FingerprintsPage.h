@@ -12,10 +12,12 @@
 #include <memory>
 
 class QLineEdit;
-class QVBoxLayout;
 
 namespace app {
 class OpenVault;
+}
+namespace kit {
+class RowsModel;
 }
 namespace vault {
 class KnownHost;
@@ -38,17 +40,29 @@ public:
     // The last toast's text, for tests.
     const QString &lastMessage() const { return _lastMessage; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
-    void rebuild();
+    // Brings the cards to the vault and the search as they are now.
+    void refresh();
+    void showSearch();
+    QWidget *card(const kit::RowsModel &rows, int at);
+    std::shared_ptr<vault::KnownHost> knownHost(const QString &id) const;
     void toast(const QString &text);
 
     app::OpenVault &_vault;
     QString _language;
     QString _query;
     QString _lastMessage;
-    QVBoxLayout *_column;
-    QWidget *_page = nullptr;
     QLineEdit *_search = nullptr;
+    QWidget *_searchStrip = nullptr;
+    QWidget *_empty = nullptr;
+    QWidget *_noMatch = nullptr;
+    QWidget *_list = nullptr;
+    QWidget *_note = nullptr;
+    kit::RowsModel *_cards = nullptr;
+    bool _searchShown = false;
 };
 
 // The page pushed by the phone vaults tab's Fingerprints row.

@@ -16,6 +16,7 @@
 #include "mobile/kit/CodeLines.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/HoldRow.h"
+#include "mobile/kit/ModelSections.h"
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/Section.h"
@@ -127,11 +128,13 @@ PanelSavedPage::PanelSavedPage(app::OpenVault &vault, const std::shared_ptr<app:
     topLine->addWidget(add);
     column->addWidget(top);
 
-    auto *list = new QWidget;
-    _list = new QVBoxLayout(list);
-    _list->setContentsMargins(0, 0, 0, 0);
-    _list->setSpacing(0);
-    column->addWidget(list);
+    _stateColumn = new QVBoxLayout;
+    _stateColumn->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(_stateColumn);
+    // A command keeps its row while the vault changes around it (a sync, an edit elsewhere): a
+    // press held on it stays put.
+    _lists = new ModelSections([this](const kit::RowsModel &rows, int at) { return row(rows, at); });
+    column->addWidget(_lists);
     // Room below the last row for the bottom inset of the sheet.
     column->addSpacing(32);
     column->addStretch(1);
@@ -139,8 +142,8 @@ PanelSavedPage::PanelSavedPage(app::OpenVault &vault, const std::shared_ptr<app:
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
 
-    connect(&_vault.data(), &vault::AppData::updated, this, &PanelSavedPage::rebuild);
-    rebuild();
+    connect(&_vault.data(), &vault::AppData::updated, this, &PanelSavedPage::refresh);
+    refresh();
 }
 
 PanelSavedPage::~PanelSavedPage() { *_alive = false; }
@@ -157,51 +160,32 @@ void PanelSavedPage::showEvent(QShowEvent *)
 void PanelSavedPage::setSearch(const QString &text)
 {
     _query = text;
-    rebuild();
+    refresh();
 }
 
-void PanelSavedPage::rebuild()
+void PanelSavedPage::refresh()
 {
-    while (QLayoutItem *item = _list->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
     _listed.clear();
     const auto pane = _pane.lock();
-    if (_vault.data().shownSnippets().empty()) {
-        _list->addWidget(emptyState());
-        return;
-    }
+    const bool none = _vault.data().shownSnippets().empty();
     const PanelTexts texts(_vault.language());
-    const workspace::SavedCommandLists lists = workspace::savedCommandsFor(_vault, pane ? pane->host().get() : nullptr,
-                                                                           _query);
-    if (lists.forThisServer.empty() && lists.others.empty()) {
-        auto *none = new TextBlock(texts.t(QStringLiteral("nothingMatches")), Ws::subhead, Ws::secondary, 2, 0,
-                                   Qt::AlignHCenter);
-        none->setObjectName(QStringLiteral("tools-saved-nothing"));
-        auto *box = new QWidget;
-        auto *line = new QVBoxLayout(box);
-        line->setContentsMargins(24, 32, 24, 24);
-        line->addWidget(none);
-        _list->addWidget(box);
-        return;
-    }
+    const workspace::SavedCommandLists lists = none
+        ? workspace::SavedCommandLists{}
+        : workspace::savedCommandsFor(_vault, pane ? pane->host().get() : nullptr, _query);
+    std::vector<ModelSections::Part> parts;
     const auto section = [&](const vault::ItemList<vault::Snippet> &snippets, const QString &header,
                              const QString &key) {
-        std::vector<QWidget *> rows;
+        ModelSections::Part &part = parts.emplace_back();
+        part.id = key;
+        part.key = key;
+        part.header = header;
         for (const auto &snippet : snippets) {
             _listed.push_back(snippet);
-            rows.push_back(row(snippet));
+            part.rows.push_back(
+                {snippet->id,
+                 QVariant::fromValue(
+                     Line{savedTitle(*snippet), snippet->label.isEmpty() ? QString() : snippet->script.trimmed()})});
         }
-        Section::Options options;
-        options.header = header;
-        auto *group = new Section(rows, options);
-        group->setObjectName(key);
-        _list->addWidget(group);
     };
     const bool here = !lists.forThisServer.empty();
     if (here)
@@ -209,6 +193,36 @@ void PanelSavedPage::rebuild()
     if (!lists.others.empty())
         section(lists.others, here ? texts.t(QStringLiteral("allCommands")) : QString(),
                 QStringLiteral("tools-saved-all"));
+    const bool matched = !parts.empty();
+    _lists->setSections(std::move(parts));
+    _lists->setVisible(matched);
+    showState(none ? State::empty : matched ? State::listed : State::nothing);
+}
+
+void PanelSavedPage::showState(State state)
+{
+    if (state == _state) return;
+    _state = state;
+    if (_stateView) {
+        _stateColumn->removeWidget(_stateView);
+        _stateView->hide();
+        _stateView->setParent(nullptr);
+        _stateView->deleteLater();
+        _stateView = nullptr;
+    }
+    if (state == State::empty) {
+        _stateView = emptyState();
+    } else if (state == State::nothing) {
+        const PanelTexts texts(_vault.language());
+        auto *none = new TextBlock(texts.t(QStringLiteral("nothingMatches")), Ws::subhead, Ws::secondary, 2, 0,
+                                   Qt::AlignHCenter);
+        none->setObjectName(QStringLiteral("tools-saved-nothing"));
+        _stateView = new QWidget;
+        auto *line = new QVBoxLayout(_stateView);
+        line->setContentsMargins(24, 32, 24, 24);
+        line->addWidget(none);
+    }
+    if (_stateView) _stateColumn->addWidget(_stateView);
 }
 
 QWidget *PanelSavedPage::emptyState()
@@ -241,34 +255,41 @@ QWidget *PanelSavedPage::emptyState()
     return box;
 }
 
-QWidget *PanelSavedPage::row(const std::shared_ptr<vault::Snippet> &snippet)
+QWidget *PanelSavedPage::row(const kit::RowsModel &rows, int at)
 {
     const PanelTexts texts(_vault.language());
+    const QString id = rows.at(at).id;
+    const Line line = rows.value<Line>(at);
     QPointer<PanelSavedPage> self(this);
+    // The row acts on the command as the vault holds it when pressed: one gone meanwhile is left
+    // alone.
+    const auto current = [self, id]() -> std::shared_ptr<vault::Snippet> {
+        return self ? self->_vault.data().snippet(id) : nullptr;
+    };
     return new HoldRow(
         [&](HoldRow::Consume consume) -> QWidget * {
             Tile::Parts parts;
-            auto *title = new TextBlock(savedTitle(*snippet), Ws::body, Ws::label);
+            auto *title = new TextBlock(line.title, Ws::body, Ws::label);
             title->setObjectName(QStringLiteral("tools-saved-title"));
             parts.title = title;
-            if (!snippet->label.isEmpty()) parts.subtitle = savedScript(snippet->script.trimmed());
+            if (!line.script.isEmpty()) parts.subtitle = savedScript(line.script);
             parts.trailing = new BarButton(
                 kit::AnyIcon::Source(savedRunIcon), texts.t(QStringLiteral("run")),
-                [self, snippet] {
-                    if (self) self->run(*snippet);
+                [self, current] {
+                    if (const auto snippet = current()) self->run(*snippet);
                 },
-                std::nullopt, QStringLiteral("tools-saved-run-") + snippet->id);
+                std::nullopt, QStringLiteral("tools-saved-run-") + id);
             parts.padding = QMargins(16, 6, 4, 6);
-            parts.key = QStringLiteral("tools-saved-") + snippet->id;
-            parts.onTap = [self, snippet, consume] {
+            parts.key = QStringLiteral("tools-saved-") + id;
+            parts.onTap = [self, current, consume] {
                 // The release that ends a hold is not a tap.
                 if (consume() || !self) return;
-                self->paste(*snippet);
+                if (const auto snippet = current()) self->paste(*snippet);
             };
             return new Tile(parts);
         },
-        [self, snippet] {
-            if (self) self->menu(snippet);
+        [self, current] {
+            if (const auto snippet = current()) self->menu(snippet);
         });
 }
 

@@ -19,9 +19,13 @@ namespace vault {
 class Snippet;
 }
 
-namespace mobile {
-class TerminalPanelHost;
+namespace kit {
+class RowsModel;
 }
+namespace mobile {
+class ModelSections;
+class TerminalPanelHost;
+} // namespace mobile
 
 namespace mobile::term {
 
@@ -56,8 +60,20 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void rebuild();
-    QWidget *row(const std::shared_ptr<vault::Snippet> &snippet);
+    // What a row shows: the title, and the script under it when the command has a name.
+    struct Line {
+        QString title;
+        QString script;
+        bool operator==(const Line &) const = default;
+    };
+
+    // What shows instead of the lists, or beside them: nothing, the empty page, "Nothing matches.".
+    enum class State { none, listed, empty, nothing };
+
+    // Brings the lists to the vault and the search as they are now.
+    void refresh();
+    void showState(State state);
+    QWidget *row(const kit::RowsModel &rows, int at);
     QWidget *emptyState();
     void handOff(const QString &script, bool running);
 
@@ -67,7 +83,10 @@ private:
     Send _paste, _run;
     QString _query;
     std::vector<std::shared_ptr<vault::Snippet>> _listed;
-    QVBoxLayout *_list = nullptr;
+    ModelSections *_lists = nullptr;
+    QVBoxLayout *_stateColumn = nullptr;
+    QWidget *_stateView = nullptr;
+    State _state = State::none;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

@@ -410,14 +410,20 @@ json Accounts::signInFinish(Database &db, const json &body, const Caller &caller
     const std::string typedTotp = body.contains("totp") ? fields::text(body, "totp", 16) : std::string();
     const bool keepAccount = body.contains("keep_account") && fields::boolean(body, "keep_account");
 
-    constexpr const char *kAccountColumns = "SELECT id, email, auth_salt, auth_verifier, public_key, sealed_keyset, "
-                                            "state, totp_sealed, totp_last_step FROM accounts WHERE id = $1";
+    // What a proof is checked with; the keys (a keyset of up to 64 KiB) are read once it is right.
+    constexpr const char *kAccountColumns = "SELECT id, email, auth_salt, auth_verifier, state, totp_sealed, "
+                                            "totp_last_step FROM accounts WHERE id = $1";
     // The proof checked against a challenge and the verifier of its account. A challenge of an
     // address without an account is proved against the decoy verifier: the refusal costs what a
     // wrong proof of an account costs.
     struct Checked {
         std::string serverPublic, clientPublic, salt, verifier;
         std::optional<srp::Session> session;
+    };
+    // A challenge of an address without an account reads an account too (none has the empty id),
+    // so that a wrong proof takes the same statements, and about the same time, either way.
+    const auto accountOf = [&](const store::Row &row) {
+        return db.one(kAccountColumns, {row.isNull(1) ? std::string() : row.text(1)});
     };
     const auto check = [&](const store::Row &row, const std::optional<store::Row> &account) {
         Checked c{row.text(2), row.text(3), account ? account->text(2) : std::string(),
@@ -441,9 +447,7 @@ json Accounts::signInFinish(Database &db, const json &body, const Caller &caller
         const int64_t before = _clock.nowMs(db);
         if (row->integer(4) > before &&
             !Limits::blocked(db, signInFailures(row->text(0), caller.client()), kSignInFailuresPerEmail, before)) {
-            std::optional<store::Row> account;
-            if (!row->isNull(1)) account = db.one(kAccountColumns, {row->text(1)});
-            early = check(*row, account);
+            early = check(*row, accountOf(*row));
         }
     }
 
@@ -470,8 +474,7 @@ json Accounts::signInFinish(Database &db, const json &body, const Caller &caller
             }
             return;
         }
-        std::optional<store::Row> account;
-        if (!row->isNull(1)) account = db.one(kAccountColumns, {row->text(1)});
+        const std::optional<store::Row> account = accountOf(*row);
         const bool same = early && early->serverPublic == row->text(2) && early->clientPublic == row->text(3) &&
             early->salt == (account ? account->text(2) : std::string()) &&
             early->verifier == (account ? account->text(3) : std::string());
@@ -483,13 +486,13 @@ json Accounts::signInFinish(Database &db, const json &body, const Caller &caller
             return;
         }
         const std::string accountId = account->text(0);
-        if (account->text(6) == "suspended") {
+        if (account->text(4) == "suspended") {
             refusal = Refusal(403, "account_suspended", "This account is suspended");
             return;
         }
         // The second factor is asked only after both secrets were proved, so that it tells
         // nothing to someone who has neither.
-        if (!account->isNull(7)) {
+        if (!account->isNull(5)) {
             if (typedTotp.empty()) {
                 refusal = Refusal(401, "totp_required", "Enter the code of your authenticator app");
                 return;
@@ -503,8 +506,8 @@ json Accounts::signInFinish(Database &db, const json &body, const Caller &caller
                 }
                 return;
             }
-            const auto last = account->isNull(8) ? std::nullopt : std::optional<int64_t>(account->integer(8));
-            const auto step = takeTotp(db, account->text(7), last, typedTotp, now);
+            const auto last = account->isNull(6) ? std::nullopt : std::optional<int64_t>(account->integer(6));
+            const auto step = takeTotp(db, account->text(5), last, typedTotp, now);
             if (!step) {
                 Limits::hit(db, failLimit, kSignInFailuresPerEmail, now);
                 Limits::hit(db, totpLimit, kTotpFailuresPerEmail, now);
@@ -516,7 +519,7 @@ json Accounts::signInFinish(Database &db, const json &body, const Caller &caller
         }
         // A sign-in within the 30 days after the account was deleted keeps it, when the person
         // says so; otherwise it is told.
-        if (account->text(6) == "deletion_scheduled") {
+        if (account->text(4) == "deletion_scheduled") {
             if (!keepAccount) {
                 refusal = Refusal(403, "deletion_scheduled", "This account is set to be deleted");
                 return;
@@ -541,11 +544,13 @@ json Accounts::signInFinish(Database &db, const json &body, const Caller &caller
                               {"wrapped_key", v.text(3)},
                               {"key_version", v.integer(4)},
                               {"revision", v.integer(5)}});
+        const auto keys = db.one("SELECT public_key, sealed_keyset FROM accounts WHERE id = $1", {accountId});
+        if (!keys) throw store::StoreError("a signed-in account's keys are gone");
         answer = {{"m2", toBase64(session->serverProof)},
                   {"account_id", accountId},
                   {"device_id", deviceId},
                   {"session", newSession(db, accountId, deviceId, now)},
-                  {"keys", {{"public_key", account->text(4)}, {"sealed_keyset", account->text(5)}}},
+                  {"keys", {{"public_key", keys->text(0)}, {"sealed_keyset", keys->text(1)}}},
                   {"vaults", vaults},
                   {"server_time", now}};
     });

@@ -27,6 +27,10 @@ constexpr Limit kPingsOverall{20'000, kHour};
 constexpr int64_t kCrashReportsKept = 10'000;
 constexpr int64_t kCrashReportDays = 30;
 constexpr int64_t kPingDays = 400;
+// A form may hold an address to answer: it is kept long enough to be read and answered, not for
+// ever, and the newest so many only, so that what senders add together stays bounded.
+constexpr int64_t kFeedbackKept = 10'000;
+constexpr int64_t kFeedbackDays = 365;
 constexpr int64_t kDay = 86'400'000;
 
 bool onlyOf(const std::string &s, std::string_view allowed)
@@ -126,10 +130,18 @@ json Reports::feedback(store::Database &db, const json &body, const Caller &call
     const int64_t now = _clock.nowMs(db);
     Limits::refuseIf(Limits::hit(db, addressCounter("feedback:", caller.client()), kFeedbackPerAddress, now));
     Limits::refuseIf(Limits::hit(db, "feedback-all", kFeedbackOverall, now));
-    db.execute("INSERT INTO feedback (rating, kind, message, email, app_version, app_build, platform, os_version, "
-               "publish, public_name, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)",
-               {rating ? store::Value(*rating) : store::Value(), kind, message, email, appVersion, appBuild,
-                platformName, osVersion, int64_t(publish), publicName, now});
+    // The counts stay committed whatever happens to the form; the form and what it pushes out of
+    // the keeping go together.
+    store::inTransaction(db, [&] {
+        db.batch(
+            {{"INSERT INTO feedback (rating, kind, message, email, app_version, app_build, platform, "
+              "os_version, publish, public_name, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)",
+              {rating ? store::Value(*rating) : store::Value(), kind, message, email, appVersion, appBuild,
+               platformName, osVersion, int64_t(publish), publicName, now}},
+             {"DELETE FROM feedback WHERE created_at < $1", {now - kFeedbackDays * kDay}},
+             {"DELETE FROM feedback WHERE id <= (SELECT id FROM feedback ORDER BY id DESC LIMIT 1 OFFSET $1)",
+              {kFeedbackKept}}});
+    });
     return json::object();
 }
 

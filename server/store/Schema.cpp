@@ -252,6 +252,10 @@ CREATE INDEX crash_reports_by_time ON crash_reports (received_at);
 DELETE FROM activity WHERE id IN (SELECT id FROM (SELECT id, ROW_NUMBER() OVER (PARTITION BY account_id
     ORDER BY at DESC, id DESC) AS n FROM activity) AS ranked WHERE n > 1000);
 )sql",
+    // 19: feedback forms past their keeping are pruned by an index.
+    R"sql(
+CREATE INDEX feedback_by_time ON feedback (created_at);
+)sql",
 };
 
 constexpr const char *kSqlitePullEpochTriggers = R"sql(

@@ -1,11 +1,13 @@
 // The intake of the app's crash reports and usage pings under many senders at once, on SQLite and
 // on PostgreSQL: those that arrive together are stored together, and each is counted and kept or
-// refused as it would be alone.
+// refused as it would be alone; what every client together may send, and how long it is kept.
+#include "core_api/accountcrypto/Srp.h"
 #include "support/ServerFixture.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <thread>
@@ -33,6 +35,15 @@ json intakePing(int number)
             {"l", "fr"},
             {"a", true},
             {"s", 1}};
+}
+
+// A feedback form whose message is its number.
+json intakeFeedback(int number)
+{
+    return {{"rating", 4},         {"kind", "idea"},         {"message", std::to_string(number)},
+            {"email", ""},         {"app_version", "1.4.2"}, {"app_build", "57"},
+            {"platform", "linux"}, {"os_version", "12"},     {"publish", false},
+            {"public_name", ""}};
 }
 
 // Requests of many senders are handled side by side.
@@ -86,6 +97,83 @@ TEST_P(IntakeServerTest, ReportsSentAtOnceAreCountedAndKeptAsEachAlone)
     std::set<std::string> ids;
     for (const json &p : pings) ids.insert(p["id"].get<std::string>());
     EXPECT_EQ(ids.size(), pings.size()) << "a ping was kept twice";
+}
+
+// What every client together may ask is capped, whatever address each sends from: once the counter
+// of everyone is full a new address is refused too, until the window has passed.
+TEST_P(IntakeServerTest, EveryClientTogetherIsHeldToAnOverallCap)
+{
+    struct Cap {
+        const char *counter, *path;
+        int64_t hits, windowMs;
+        json body;
+    };
+    constexpr int64_t kMinute = 60'000, kHour = 60 * kMinute;
+    const std::vector<Cap> caps{
+        {"signin-start-all",
+         "/api/v1/signin/start",
+         60'000,
+         5 * kMinute,
+         {{"email", "anyone@example.com"}, {"a", qvsync::toBase64(qvsync::srp::clientEphemeral().publicValue)}}},
+        {"feedback-all", "/api/v1/feedback", 600, kHour, intakeFeedback(1)},
+        {"crash-all", "/api/v1/crash/report", 600, kHour, intakeCrash(1)},
+        {"ping-all", "/api/v1/usage/ping", 20'000, kHour, intakePing(1)},
+    };
+    int64_t offset = 0;
+    int client = 10;
+    for (const Cap &c : caps) {
+        const int64_t now = _server->get("/api/v1/server").json()["time"];
+        open()->execute("INSERT INTO rate_limits (name, window_start, hits, expires_at) VALUES ($1, $2, $3, $4)",
+                        {std::string(c.counter), now, c.hits, now + c.windowMs});
+        const std::string from = "127.0.8." + std::to_string(client++);
+        EXPECT_EQ(_server->postFrom(from, c.path, c.body).code(), "rate_limited") << c.counter;
+        offset += c.windowMs + 1000;
+        ASSERT_EQ(_server->post("/test/v1/clock", {{"offset_ms", offset}}).status, 200);
+        const auto later = _server->postFrom(from, c.path, c.body);
+        EXPECT_EQ(later.status, 200) << c.counter << ": " << later.body;
+    }
+}
+
+// What came is kept for a while only, each kind for its own time: what is past it goes as the next
+// of that kind comes, and what is still within it stays.
+TEST_P(IntakeServerTest, WhatCameIsKeptForItsTimeOnly)
+{
+    struct Kind {
+        const char *path, *list, *key;
+        int64_t days;
+        std::function<json(int)> body;
+        std::function<std::string(const json &)> name;
+    };
+    const std::vector<Kind> kinds{
+        {"/api/v1/crash/report", "/test/v1/crash-reports", "reports", 30, intakeCrash,
+         [](const json &r) { return std::to_string(r["n"].get<int64_t>()); }},
+        {"/api/v1/feedback", "/test/v1/feedback", "feedback", 365, intakeFeedback,
+         [](const json &f) { return f["message"].get<std::string>(); }},
+        {"/api/v1/usage/ping", "/test/v1/usage-pings", "pings", 400, intakePing,
+         [](const json &p) { return std::to_string(std::stoi(p["id"].get<std::string>())); }},
+    };
+    constexpr int64_t kDay = 86'400'000;
+    const auto at = [&](int64_t days) {
+        ASSERT_EQ(_server->post("/test/v1/clock", {{"offset_ms", days * kDay}}).status, 200);
+    };
+    const auto send = [&](const Kind &k, int n) {
+        const auto reply = _server->post(k.path, k.body(n));
+        EXPECT_EQ(reply.status, 200) << k.path << " " << n << ": " << reply.body;
+    };
+    const auto kept = [&](const Kind &k) {
+        std::set<std::string> names;
+        const json stored = _server->get(k.list).json();
+        for (const json &e : stored[k.key]) names.insert(k.name(e));
+        return names;
+    };
+    for (const Kind &k : kinds) send(k, 1);
+    at(29);
+    for (const Kind &k : kinds) send(k, 2);
+    for (const Kind &k : kinds) {
+        at(k.days + 1);
+        send(k, 3);
+        EXPECT_EQ(kept(k), (std::set<std::string>{"2", "3"})) << k.path;
+    }
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include "app/agents/views/AgentMarks.h"
 #include "app/kit/AnyIcon.h"
+#include "app/kit/ModelColumn.h"
 #include "app/kit/Rows.h"
+#include "app/kit/RowsModel.h"
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
 #include "app/sessions/Openers.h"
@@ -93,18 +95,27 @@ AgentViewHost deskAgentHost()
 
 // --- row ---
 
-AgentRow::AgentRow(AgentsHub &hub, AgentEntry entry, bool shown, QWidget *parent)
-    : QWidget(parent), _hub(&hub), _entry(std::move(entry)), _shown(shown)
+AgentRow::AgentRow(AgentsHub &hub, AgentEntry entry, bool shown, QWidget *parent) : QWidget(parent), _hub(&hub)
 {
-    setObjectName(QStringLiteral("agent-row-%1").arg(_entry.session ? _entry.session->id() : 0));
+    setObjectName(QStringLiteral("agent-row-%1").arg(entry.session ? entry.session->id() : 0));
     setFixedHeight(56);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
-    const AT at(hub.language());
-    setAccessibleName(hub.toolName(_entry) + QStringLiteral(", ") + hub.where(_entry) + QStringLiteral(", ") +
+    setEntry(std::move(entry), shown);
+}
+
+void AgentRow::setEntry(AgentEntry entry, bool shown)
+{
+    _entry = std::move(entry);
+    _shown = shown;
+    if (!_hub) return;
+    const AT at(_hub->language());
+    setAccessibleName(_hub->toolName(_entry) + QStringLiteral(", ") + _hub->where(_entry) + QStringLiteral(", ") +
                       at.phaseLabel(_entry.state.state));
-    if (_entry.kept) setToolTip(at.t(QStringLiteral("kept")));
-    setNow(hub.now());
+    setToolTip(_entry.kept ? at.t(QStringLiteral("kept")) : QString());
+    _elapsed.clear();
+    setNow(_hub->now());
+    update();
 }
 
 QString AgentRow::phaseText() const { return _hub ? AT(_hub->language()).phaseLabel(_entry.state.state) : QString(); }
@@ -236,9 +247,18 @@ AgentsPage::AgentsPage(AgentsHub &hub, QWidget *parent) : QWidget(parent), _hub(
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *rowsBox = new QWidget(scroll);
     rowsBox->setAutoFillBackground(false);
-    _rows = new QVBoxLayout(rowsBox);
-    _rows->setContentsMargins(0, 0, 0, 0);
-    _rows->setSpacing(4);
+    auto *rowsColumn = new QVBoxLayout(rowsBox);
+    rowsColumn->setContentsMargins(0, 0, 0, 0);
+    // Each agent keeps its row as agents change state, come and go: the hover and the place
+    // scrolled to stay. A row takes its agent's new state in place.
+    _agents = new kit::RowsModel(this);
+    _rows = new kit::ModelColumn(*_agents, [this](const kit::RowsModel &rows, int at) -> QWidget * {
+        const AgentEntry *entry = entryOf(rows.at(at).id);
+        return entry && _hub ? new AgentRow(*_hub, *entry, isShown(*entry)) : new QWidget;
+    });
+    _rows->layout()->setSpacing(4);
+    rowsColumn->addWidget(_rows);
+    rowsColumn->addStretch(1);
     scroll->setWidget(rowsBox);
     scroll->viewport()->setAutoFillBackground(false);
     listCol->addWidget(scroll, 1);
@@ -275,18 +295,34 @@ AgentsPage::AgentsPage(AgentsHub &hub, QWidget *parent) : QWidget(parent), _hub(
 
     _clock->setInterval(1000);
     connect(_clock, &QTimer::timeout, this, &AgentsPage::tick);
-    connect(&hub, &AgentsHub::changed, this, &AgentsPage::rebuild);
+    connect(&hub, &AgentsHub::changed, this, &AgentsPage::refresh);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this] {
         tick();
         if (!_hub || !ticksFor(_hub->entries())) _clock->stop();
         else if (!_clock->isActive()) _clock->start();
     });
-    rebuild();
+    refresh();
 }
 
 bool AgentsPage::ticking() const { return _clock->isActive(); }
 
-void AgentsPage::rebuild()
+QString AgentsPage::rowId(const AgentEntry &entry) { return QString::number(entry.session ? entry.session->id() : 0); }
+
+const AgentEntry *AgentsPage::entryOf(const QString &id) const
+{
+    if (!_hub) return nullptr;
+    for (const AgentEntry &e : _hub->entries())
+        if (rowId(e) == id) return &e;
+    return nullptr;
+}
+
+bool AgentsPage::isShown(const AgentEntry &entry) const
+{
+    const AgentEntry *shown = _hub ? _hub->shown() : nullptr;
+    return shown && shown->session == entry.session;
+}
+
+void AgentsPage::refresh()
 {
     if (!_hub) return;
     const auto &entries = _hub->entries();
@@ -296,17 +332,14 @@ void AgentsPage::rebuild()
         _hub->waitingCount() > 0
             ? at.t(QStringLiteral("waitingCount"), {{QStringLiteral("n"), QString::number(_hub->waitingCount())}})
             : QString());
-    while (QLayoutItem *item = _rows->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-    const AgentEntry *shown = _hub->shown();
+    std::vector<kit::RowsModel::Row> rows;
+    rows.reserve(entries.size());
+    for (const AgentEntry &e : entries) rows.push_back({rowId(e), {}});
+    _agents->setRows(std::move(rows));
+    // Rows that stayed take their agent's state as it is now.
     for (const AgentEntry &e : entries)
-        _rows->addWidget(new AgentRow(*_hub, e, shown && shown->session == e.session, _rows->parentWidget()));
-    _rows->addStretch(1);
+        if (auto *row = qobject_cast<AgentRow *>(_rows->rowWidget(rowId(e)))) row->setEntry(e, isShown(e));
+    const AgentEntry *shown = _hub->shown();
     auto *detailStack = static_cast<QStackedLayout *>(_detail->parentWidget()->layout());
     if (shown) {
         _detail->setObjectName(QStringLiteral("agents-detail-%1").arg(shown->session ? shown->session->id() : 0));

@@ -16,6 +16,11 @@ class QStackedLayout;
 class QTimer;
 class QVBoxLayout;
 
+namespace kit {
+class ModelColumn;
+class RowsModel;
+} // namespace kit
+
 namespace app {
 class Openers;
 class SessionTabs;
@@ -31,6 +36,8 @@ class AgentRow final : public QWidget {
     Q_OBJECT
 public:
     AgentRow(AgentsHub &hub, AgentEntry entry, bool shown, QWidget *parent = nullptr);
+    // Shows the agent as it is now, in place.
+    void setEntry(AgentEntry entry, bool shown);
     void setNow(const QDateTime &now);
     QString phaseText() const;
     QString elapsedText() const { return _elapsed; }
@@ -58,14 +65,19 @@ public:
     bool ticking() const;
 
 private:
-    void rebuild();
+    // Brings the list and the detail to the hub's agents as they are now.
+    void refresh();
     void tick();
+    static QString rowId(const AgentEntry &entry);
+    const AgentEntry *entryOf(const QString &id) const;
+    bool isShown(const AgentEntry &entry) const;
 
     QPointer<AgentsHub> _hub;
     QStackedLayout *_stack;
     QWidget *_empty;
     QWidget *_both;
-    QVBoxLayout *_rows;
+    kit::RowsModel *_agents;
+    kit::ModelColumn *_rows;
     QLabel *_waitingCount;
     QScrollArea *_detail;
     QWidget *_pick;

@@ -9,6 +9,7 @@
 #include "app/kit/HoverBox.h"
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
+#include "app/kit/ModelColumn.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/T.h"
 #include "app/sessions/Guarded.h"
@@ -35,31 +36,50 @@ using kit::T;
 
 constexpr char32_t pickGlyph = 0xe037;
 
+// What a row shows.
+struct PickerLine {
+    QString command;
+    QString when;
+    bool selected = false;
+    bool operator==(const PickerLine &) const = default;
+};
+
 // One row: the command on one line, its time, and the run button.
 class PickerRow final : public kit::HoverBox {
 public:
-    PickerRow(const QString &command, const QString &when, const QString &runTip, bool selected,
-              std::function<void()> onInsert, std::function<void()> onRun)
-        : kit::HoverBox(Actions{.onTap = std::move(onInsert), .onDoubleTap = {}, .onSecondaryTap = {}}),
-          _selected(selected)
+    PickerRow(const PickerLine &line, const QString &runTip, std::function<void()> onInsert,
+              std::function<void()> onRun)
+        : kit::HoverBox(Actions{.onTap = std::move(onInsert), .onDoubleTap = {}, .onSecondaryTap = {}}), _line(line)
     {
         setObjectName(QStringLiteral("history-picker-row"));
         setFixedHeight(32);
         auto *content = new QWidget;
-        auto *line = new QHBoxLayout(content);
-        line->setContentsMargins(10, 0, 4, 0);
-        line->setSpacing(10);
+        auto *row = new QHBoxLayout(content);
+        row->setContentsMargins(10, 0, 4, 0);
+        row->setSpacing(10);
         // A line read from a server's shell history may carry escapes and controls.
-        auto *text = new kit::ElidedText(core::shownFromServer(command), T::monoFont(12.5), [] { return T::text(); });
+        auto *text = new kit::ElidedText(core::shownFromServer(line.command), T::monoFont(12.5),
+                                         [] { return T::text(); });
         text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        line->addWidget(text, 1);
-        line->addWidget(new kit::ElidedText(when, T::font(11.5), [] { return T::textMuted(); }));
+        row->addWidget(text, 1);
+        _when = new kit::ElidedText(line.when, T::font(11.5), [] { return T::textMuted(); });
+        row->addWidget(_when);
         auto *run = new kit::ButtonFrame(kit::ButtonTone::ghost, std::move(onRun), 24);
         run->setLabel(QString(), pickGlyph);
         run->setToolTip(runTip);
         run->setObjectName(QStringLiteral("history-picker-run"));
-        line->addWidget(run);
+        row->addWidget(run);
         setContent(content);
+    }
+
+    // Takes a new time or selection in place; a row of another command is made again.
+    bool setLine(const PickerLine &line)
+    {
+        if (line.command != _line.command) return false;
+        if (line.when != _line.when) _when->setText(line.when);
+        _line = line;
+        update();
+        return true;
     }
 
 protected:
@@ -67,17 +87,20 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (_selected || underMouse()) {
+        if (_line.selected || underMouse()) {
             p.setPen(Qt::NoPen);
-            p.setBrush(_selected ? T::amberWash() : T::hover());
+            p.setBrush(_line.selected ? T::amberWash() : T::hover());
             p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
         }
         kit::HoverBox::paintEvent(event);
     }
 
 private:
-    bool _selected;
+    PickerLine _line;
+    kit::ElidedText *_when = nullptr;
 };
+
+QString rowId(const app::HistoryEntry &entry) { return entry.serverId + QLatin1Char('\n') + entry.command; }
 
 void closeRoute(QWidget *inside, bool withValue)
 {
@@ -118,13 +141,31 @@ HistoryPicker::HistoryPicker(app::OpenVault &controller, std::shared_ptr<app::Te
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setFocusPolicy(Qt::NoFocus);
-    _list = new QWidget;
-    _listLayout = new QVBoxLayout(_list);
-    _listLayout->setContentsMargins(0, 0, 0, 0);
-    _listLayout->setSpacing(0);
-    scroll->setWidget(_list);
+    _scroll = scroll;
+    auto *list = new QWidget;
+    auto *listColumn = new QVBoxLayout(list);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(0);
+    _empty = new kit::ElidedText(QString(), T::font(13), [] { return T::textMuted(); });
+    _empty->setObjectName(QStringLiteral("history-picker-empty"));
+    listColumn->addWidget(_empty);
+    // Each command keeps its row while others come, go or are selected: the pointer's hover and
+    // the place scrolled to stay.
+    const QString runTip = texts.t("run") + QStringLiteral(" (") + QStringLiteral("Ctrl+↩") + QLatin1Char(')');
+    _shown = new kit::ModelColumn(_lines, [this, runTip](const kit::RowsModel &rows, int row) -> QWidget * {
+        const QString id = rows.at(row).id;
+        return new PickerRow(
+            rows.value<PickerLine>(row), runTip, [this, id] { choose(Choice::insert, placeOf(id)); },
+            [this, id] { choose(Choice::run, placeOf(id)); });
+    });
+    _shown->setUpdate([](QWidget *widget, const kit::RowsModel &rows, int row) {
+        return static_cast<PickerRow *>(widget)->setLine(rows.value<PickerLine>(row));
+    });
+    listColumn->addWidget(_shown);
+    listColumn->addStretch(1);
+    scroll->setWidget(list);
     scroll->viewport()->setAutoFillBackground(false);
-    _list->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 
     auto *hint = new QLabel(texts.t("insertHint"));
@@ -132,15 +173,23 @@ HistoryPicker::HistoryPicker(app::OpenVault &controller, std::shared_ptr<app::Te
     hint->setObjectName(QStringLiteral("history-picker-hint"));
     column->addWidget(hint);
 
-    connect(&historyOf(controller), &app::CommandHistory::changed, this, &HistoryPicker::rebuild);
-    rebuild();
+    connect(&historyOf(controller), &app::CommandHistory::changed, this, &HistoryPicker::refresh);
+    refresh();
 }
 
 void HistoryPicker::setSearch(const QString &text)
 {
     _text = text;
+    _selectedId.clear();
     _selected = 0;
-    rebuild();
+    refresh();
+}
+
+int HistoryPicker::placeOf(const QString &id) const
+{
+    for (int i = 0; i < int(_rows.size()); ++i)
+        if (rowId(_rows[size_t(i)]) == id) return i;
+    return -1;
 }
 
 QString HistoryPicker::emptyText() const
@@ -149,30 +198,25 @@ QString HistoryPicker::emptyText() const
     return _text.trimmed().isEmpty() ? texts.t("noCommandsServer") : texts.t("nothingMatches");
 }
 
-void HistoryPicker::rebuild()
+void HistoryPicker::refresh()
 {
     _rows = historyOf(_controller).entries(_text.trimmed(), _serverId);
+    // The selection stays on its command as others come and go; one gone leaves it at its place.
+    if (const int at = placeOf(_selectedId); at >= 0) _selected = at;
     if (_selected >= int(_rows.size())) _selected = _rows.empty() ? 0 : int(_rows.size()) - 1;
-    while (QLayoutItem *item = _listLayout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
+    _selectedId = _rows.empty() ? QString() : rowId(_rows[size_t(_selected)]);
+    std::vector<kit::RowsModel::Row> lines;
+    lines.reserve(_rows.size());
+    for (int i = 0; i < int(_rows.size()); ++i) {
+        const app::HistoryEntry &entry = _rows[size_t(i)];
+        lines.push_back({rowId(entry),
+                         QVariant::fromValue(PickerLine{entry.command, historyWhen(_controller.language(), entry.time),
+                                                        i == _selected})});
     }
-    const HistoryTexts texts(_controller.language());
-    if (_rows.empty()) {
-        auto *empty = new kit::ElidedText(emptyText(), T::font(13), [] { return T::textMuted(); });
-        empty->setObjectName(QStringLiteral("history-picker-empty"));
-        _listLayout->addWidget(empty);
-    }
-    const QString runTip = texts.t("run") + QStringLiteral(" (") + QStringLiteral("Ctrl+↩") + QLatin1Char(')');
-    for (int i = 0; i < int(_rows.size()); ++i)
-        _listLayout->addWidget(new PickerRow(
-            _rows[size_t(i)].command, historyWhen(_controller.language(), _rows[size_t(i)].time), runTip,
-            i == _selected, [this, i] { choose(Choice::insert, i); }, [this, i] { choose(Choice::run, i); }));
-    _listLayout->addStretch(1);
+    _lines.setRows(std::move(lines));
+    _empty->setText(emptyText());
+    _empty->setVisible(_rows.empty());
+    if (QWidget *selected = _shown->rowWidget(_selectedId)) _scroll->ensureWidgetVisible(selected, 0, 0);
 }
 
 bool HistoryPicker::handleKey(const QKeyEvent &event)
@@ -189,7 +233,8 @@ bool HistoryPicker::handleKey(const QKeyEvent &event)
         choose(run ? Choice::run : Choice::insert, std::clamp(_selected, 0, int(_rows.size()) - 1));
         return true;
     }
-    rebuild();
+    _selectedId = rowId(_rows[size_t(_selected)]);
+    refresh();
     return true;
 }
 

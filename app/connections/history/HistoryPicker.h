@@ -4,6 +4,7 @@
 // puts the selected command on the pane's line, Ctrl+Return runs it there.
 
 #include "app/connections/tools/CommandHistory.h"
+#include "app/kit/RowsModel.h"
 #include "app/sessions/Uses.h"
 
 #include <QString>
@@ -14,7 +15,7 @@
 #include <memory>
 #include <optional>
 
-class QVBoxLayout;
+class QScrollArea;
 
 namespace app {
 class OpenVault;
@@ -24,8 +25,10 @@ class TerminalPane;
 } // namespace app
 
 namespace kit {
+class ElidedText;
 class Field;
-}
+class ModelColumn;
+} // namespace kit
 
 namespace connhistory {
 
@@ -54,18 +57,24 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void rebuild();
+    // Brings the rows to the history and the search as they are now.
+    void refresh();
     void choose(Choice choice, int index);
+    // The place of the command's row among those listed, or -1.
+    int placeOf(const QString &id) const;
 
     app::OpenVault &_controller;
     std::shared_ptr<app::TerminalPane> _pane;
     QString _serverId;
     QString _text;
     int _selected = 0;
+    QString _selectedId;
     std::vector<app::HistoryEntry> _rows;
     kit::Field *_search = nullptr;
-    QWidget *_list = nullptr;
-    QVBoxLayout *_listLayout = nullptr;
+    kit::RowsModel _lines;
+    kit::ModelColumn *_shown = nullptr;
+    kit::ElidedText *_empty = nullptr;
+    QScrollArea *_scroll = nullptr;
     std::optional<Choice> _choice;
     std::optional<int> _choiceIndex;
     std::vector<app::HistoryEntry> _chosenFrom;

@@ -64,4 +64,23 @@ QCoro::Task<void> copyShareLink(std::shared_ptr<ShareHost> host)
     co_await enrolment::SecretClipboard::copySecret(link);
 }
 
+QString shareShape(const ShareHost &host)
+{
+    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    return QStringList{flag(host.live()),
+                       host.stopReason().value_or(QString()),
+                       host.code(),
+                       host.link().value_or(QString()),
+                       flag(host.online()),
+                       flag(host.guests().empty()),
+                       host.lineKeptBy().value_or(QStringLiteral("\n")),
+                       flag(host.confirmCommands()),
+                       flag(host.hidden()),
+                       flag(host.guestsCopy()),
+                       host.error() ? host.error()->text : QStringLiteral("\n"),
+                       flag(host.typing().has_value()),
+                       host.name()}
+        .join(QLatin1Char('\t'));
+}
+
 } // namespace sharing

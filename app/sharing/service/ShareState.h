@@ -37,6 +37,10 @@ int guestsInsideCount(const ShareHost &host);
 std::optional<wire::ShareGuest> guestById(const std::vector<wire::ShareGuest> &list, const QString &id);
 QString guestName(const wire::ShareGuest &guest);
 
+// What a share's dialog or sheet shows besides its guests' rows, as text: they make the rest again
+// only when it changes.
+QString shareShape(const ShareHost &host);
+
 // A system notification of a knock while the app is not in front.
 void notifyKnock(const wire::ShareGuest &guest);
 // Puts the share's invitation link on the clipboard as a secret.

@@ -5,6 +5,8 @@
 #include "app/kit/Field.h"
 #include "app/kit/HoverBox.h"
 #include "app/kit/ModalHost.h"
+#include "app/kit/ModelColumn.h"
+#include "app/kit/RowsModel.h"
 #include "app/kit/T.h"
 #include "app/sessions/Guarded.h"
 #include "app/sessions/OpenVault.h"
@@ -142,7 +144,7 @@ SavedCommandsPage::SavedCommandsPage(Services services, app::TerminalPane &pane,
         [self](const QString &text) {
             if (!self) return;
             self->_query = text;
-            self->rebuild();
+            self->refresh();
         },
         QStringLiteral("saved-search"));
     top->addWidget(_search, 1);
@@ -168,32 +170,82 @@ SavedCommandsPage::SavedCommandsPage(Services services, app::TerminalPane &pane,
     auto *innerColumn = new QVBoxLayout(inner);
     innerColumn->setContentsMargins(0, 0, 0, 8);
     innerColumn->setSpacing(2);
-    _list = new QVBoxLayout;
-    _list->setSpacing(2);
-    innerColumn->addLayout(_list);
+    _stateColumn = new QVBoxLayout;
+    _stateColumn->setSpacing(2);
+    innerColumn->addLayout(_stateColumn);
+    // A command keeps its row while the vault changes around it (a sync, an edit elsewhere): the
+    // pointer's hover, keyboard focus and the place scrolled to stay.
+    _lines = new kit::RowsModel(this);
+    _shown = new kit::ModelColumn(*_lines, [this](const kit::RowsModel &rows, int at) { return row(rows, at); });
+    _shown->layout()->setSpacing(2);
+    innerColumn->addWidget(_shown);
     innerColumn->addStretch(1);
     scroll->setWidget(inner);
     inner->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 
-    connect(&_controller.data(), &vault::AppData::updated, this, &SavedCommandsPage::rebuild);
-    rebuild();
+    connect(&_controller.data(), &vault::AppData::updated, this, &SavedCommandsPage::refresh);
+    refresh();
 }
 
-void SavedCommandsPage::rebuild()
+namespace {
+
+// What a row of the list shows: a heading, the gap before the second heading, or a command.
+struct SavedLine {
+    enum Kind { heading, gap, command };
+    Kind kind = command;
+    QString label;
+    QString script;
+    bool operator==(const SavedLine &) const = default;
+};
+
+} // namespace
+
+void SavedCommandsPage::refresh()
 {
-    clearLayout(_list);
     auto pane = _pane.lock();
-    if (!pane) return;
     const PanelTexts texts(_controller.language());
-    if (_controller.data().shownSnippets().empty()) {
+    const bool none = !pane || _controller.data().shownSnippets().empty();
+    const SavedCommandLists lists = none ? SavedCommandLists{}
+                                         : savedCommandsFor(_controller, pane->host().get(), _query);
+    std::vector<kit::RowsModel::Row> rows;
+    const auto add = [&rows](const vault::ItemList<vault::Snippet> &snippets) {
+        for (const auto &snippet : snippets)
+            rows.push_back(
+                {snippet->id, QVariant::fromValue(SavedLine{SavedLine::command, snippet->label, snippet->script})});
+    };
+    if (!lists.forThisServer.empty()) {
+        rows.push_back({QStringLiteral("saved-heading-here"),
+                        QVariant::fromValue(SavedLine{SavedLine::heading, texts.t(QStringLiteral("forThisServer"))})});
+        add(lists.forThisServer);
+        if (!lists.others.empty()) {
+            rows.push_back({QStringLiteral("gap"), QVariant::fromValue(SavedLine{SavedLine::gap})});
+            rows.push_back(
+                {QStringLiteral("saved-heading-all"),
+                 QVariant::fromValue(SavedLine{SavedLine::heading, texts.t(QStringLiteral("allCommands"))})});
+        }
+    }
+    add(lists.others);
+    const bool listed = !rows.empty();
+    _lines->setRows(std::move(rows));
+    _shown->setVisible(listed);
+    showState(!pane ? State::listed : none ? State::empty : listed ? State::listed : State::nothing);
+}
+
+void SavedCommandsPage::showState(State state)
+{
+    if (state == _state) return;
+    _state = state;
+    clearLayout(_stateColumn);
+    const PanelTexts texts(_controller.language());
+    if (state == State::empty) {
         auto *empty = new kit::KitLabel(texts.t(QStringLiteral("savedEmpty")), T::font(13),
                                         [] { return T::textMuted(); });
         empty->setObjectName(QStringLiteral("saved-empty"));
         empty->setWordWrap(true);
         empty->setAlignment(Qt::AlignCenter);
         empty->setContentsMargins(16, 40, 16, 8);
-        _list->addWidget(empty);
+        _stateColumn->addWidget(empty);
         QPointer<SavedCommandsPage> self(this);
         auto *make = new kit::FlatButton(
             texts.t(QStringLiteral("newCommand")),
@@ -202,56 +254,56 @@ void SavedCommandsPage::rebuild()
             },
             kit::FlatButton::Options{kit::AnyIcon::Source(icon::add), {}, {}, 32, std::nullopt, false});
         make->setObjectName(QStringLiteral("saved-new"));
-        _list->addWidget(make, 0, Qt::AlignHCenter);
-        return;
-    }
-    const SavedCommandLists lists = savedCommandsFor(_controller, pane->host().get(), _query);
-    if (lists.forThisServer.empty() && lists.others.empty()) {
+        _stateColumn->addWidget(make, 0, Qt::AlignHCenter);
+    } else if (state == State::nothing) {
         auto *none = panelText(texts.t(QStringLiteral("nothingMatches")), 13, 400, [] { return T::textMuted(); });
         none->setObjectName(QStringLiteral("saved-nothing"));
         none->setAlignment(Qt::AlignCenter);
         none->setContentsMargins(0, 24, 0, 0);
-        _list->addWidget(none);
-        return;
+        _stateColumn->addWidget(none);
     }
-    if (!lists.forThisServer.empty()) {
-        _list->addWidget(panelHeading(texts.t(QStringLiteral("forThisServer")), QStringLiteral("saved-heading-here")));
-        for (const auto &snippet : lists.forThisServer) _list->addWidget(row(snippet));
-        if (!lists.others.empty()) {
-            _list->addSpacing(8);
-            _list->addWidget(panelHeading(texts.t(QStringLiteral("allCommands")), QStringLiteral("saved-heading-all")));
-        }
-    }
-    for (const auto &snippet : lists.others) _list->addWidget(row(snippet));
 }
 
-QWidget *SavedCommandsPage::row(const std::shared_ptr<vault::Snippet> &snippet)
+QWidget *SavedCommandsPage::row(const kit::RowsModel &rows, int at)
 {
+    const QString id = rows.at(at).id;
+    const SavedLine saved = rows.value<SavedLine>(at);
+    if (saved.kind == SavedLine::heading) return panelHeading(saved.label, id);
+    if (saved.kind == SavedLine::gap) {
+        // With the column's spacing on both sides, as the space before the second heading was.
+        auto *gap = new QWidget;
+        gap->setFixedHeight(8);
+        return gap;
+    }
     const PanelTexts texts(_controller.language());
     QPointer<SavedCommandsPage> self(this);
-    auto *box = new TintBox({[self, snippet] {
-                                 if (self) self->paste(*snippet);
+    // The row acts on the command as the vault holds it when used: one gone meanwhile is left alone.
+    const auto current = [self, id]() -> std::shared_ptr<vault::Snippet> {
+        return self ? self->_controller.data().snippet(id) : nullptr;
+    };
+    auto *box = new TintBox({[self, current] {
+                                 if (const auto snippet = current()) self->paste(*snippet);
                              },
                              {},
-                             [self, snippet](QPoint global, QPoint) {
-                                 if (self) self->openMenu(snippet, global);
+                             [self, current](QPoint global, QPoint) {
+                                 if (const auto snippet = current()) self->openMenu(snippet, global);
                              },
                              false},
                             6);
-    box->setObjectName(QStringLiteral("saved-") + snippet->id);
+    box->setObjectName(QStringLiteral("saved-") + id);
     auto *content = new QWidget;
     auto *line = new QHBoxLayout(content);
     line->setContentsMargins(8, 6, 6, 6);
     line->setSpacing(8);
     auto *words = new QVBoxLayout;
     words->setSpacing(2);
-    const bool labelled = !snippet->label.isEmpty();
+    const bool labelled = !saved.label.isEmpty();
     if (labelled) {
-        auto *label = panelText(snippet->label, 13, 600, [] { return T::text(); });
+        auto *label = panelText(saved.label, 13, 600, [] { return T::text(); });
         label->setObjectName(QStringLiteral("label"));
         words->addWidget(label);
     }
-    QStringList lines = withoutTrailingSpace(snippet->script).split(QLatin1Char('\n'));
+    QStringList lines = withoutTrailingSpace(saved.script).split(QLatin1Char('\n'));
     const bool cut = lines.size() > 3;
     if (cut) lines = lines.mid(0, 3);
     for (int i = 0; i < lines.size(); ++i) {
@@ -267,11 +319,11 @@ QWidget *SavedCommandsPage::row(const std::shared_ptr<vault::Snippet> &snippet)
     line->addLayout(words, 1);
     auto *runButton = new kit::ButtonFrame(
         kit::ButtonTone::ghost,
-        [self, snippet] {
-            if (self) self->run(snippet);
+        [self, current] {
+            if (const auto snippet = current()) self->run(snippet);
         },
         26);
-    runButton->setObjectName(QStringLiteral("saved-run-") + snippet->id);
+    runButton->setObjectName(QStringLiteral("saved-run-") + id);
     runButton->setLabel(QString(), kit::AnyIcon::Source(icon::play), 17);
     runButton->setFixedSize(26, 26);
     runButton->setCorners(13, 13, 13, 13);

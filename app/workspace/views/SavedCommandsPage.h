@@ -22,7 +22,9 @@ class TerminalPane;
 
 namespace kit {
 class Field;
-}
+class ModelColumn;
+class RowsModel;
+} // namespace kit
 
 namespace workspace {
 
@@ -60,7 +62,8 @@ public:
     using Services = app::Uses<app::OpenVault, app::TabLayouts, app::Openers>;
     SavedCommandsPage(Services services, app::TerminalPane &pane, QWidget *parent = nullptr);
 
-    void rebuild();
+    // Brings the list to the vault and the search as they are now.
+    void refresh();
     QCoro::Task<void> edit(std::shared_ptr<vault::Snippet> snippet = nullptr);
     QCoro::Task<void> remove(std::shared_ptr<vault::Snippet> snippet);
     QCoro::Task<void> run(std::shared_ptr<vault::Snippet> snippet);
@@ -68,7 +71,11 @@ public:
     void openMenu(std::shared_ptr<vault::Snippet> snippet, QPoint global);
 
 private:
-    QWidget *row(const std::shared_ptr<vault::Snippet> &snippet);
+    // What shows instead of the list: nothing, the empty page, "Nothing matches.".
+    enum class State { none, listed, empty, nothing };
+
+    void showState(State state);
+    QWidget *row(const kit::RowsModel &rows, int at);
     void focusTerminal();
 
     Services _services;
@@ -76,7 +83,10 @@ private:
     std::weak_ptr<app::TerminalPane> _pane;
     kit::Field *_search;
     QString _query;
-    QVBoxLayout *_list;
+    QVBoxLayout *_stateColumn = nullptr;
+    kit::RowsModel *_lines = nullptr;
+    kit::ModelColumn *_shown = nullptr;
+    State _state = State::none;
 };
 
 } // namespace workspace

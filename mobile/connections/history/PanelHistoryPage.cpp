@@ -17,6 +17,7 @@
 #include "mobile/kit/FieldFrame.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/HoldRow.h"
+#include "mobile/kit/ModelRows.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/PhoneToast.h"
@@ -123,11 +124,22 @@ PanelHistoryPage::PanelHistoryPage(connhistory::HistoryServices services,
     searchLine->addWidget(_panel.searchField(texts.t("searchCommands"), QStringLiteral("tools-history-search"),
                                              [this](const QString &text) { setSearch(text); }));
     column->addWidget(searchBox);
-    auto *list = new QWidget;
-    _list = new QVBoxLayout(list);
-    _list->setContentsMargins(0, 0, 0, 0);
-    _list->setSpacing(0);
-    column->addWidget(list);
+    _empty = new TextBlock(QString(), Ws::subhead, Ws::secondary, 3, 0, Qt::AlignHCenter);
+    _empty->setObjectName(QStringLiteral("tools-history-empty"));
+    _emptyBox = new QWidget;
+    auto *emptyLine = new QVBoxLayout(_emptyBox);
+    emptyLine->setContentsMargins(24, 32, 24, 24);
+    emptyLine->addWidget(_empty);
+    column->addWidget(_emptyBox);
+    // A row keeps its widget while other rows come and go, so a press held on it stays put.
+    auto *shown = new ModelRows(_lines, [this](const kit::RowsModel &rows, int row) { return rowWidget(rows, row); });
+    // Keys follow the place: the newest is tools-history-0.
+    shown->setPlaced([](QWidget *row, int place) {
+        if (auto *hold = qobject_cast<HoldRow *>(row))
+            hold->row()->setObjectName(QStringLiteral("tools-history-") + QString::number(place));
+    });
+    _listSection = new Section({shown}, Section::Options{});
+    column->addWidget(_listSection);
     QPointer<PanelHistoryPage> self(this);
     Tile::Parts all;
     all.title = new TextBlock(texts.t("allHistory"), Ws::body, Ws::label);
@@ -145,12 +157,12 @@ PanelHistoryPage::PanelHistoryPage(connhistory::HistoryServices services,
     outer->addWidget(scroll, 1);
 
     app::CommandHistory &history = connhistory::historyOf(_vault);
-    connect(&history, &app::CommandHistory::changed, this, &PanelHistoryPage::rebuild);
-    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, &PanelHistoryPage::rebuild);
+    connect(&history, &app::CommandHistory::changed, this, &PanelHistoryPage::refresh);
+    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, &PanelHistoryPage::refresh);
     [](app::CommandHistory &h) -> QCoro::Task<void> {
         if (!co_await h.prepare()) qDebug() << "History not read";
     }(history);
-    rebuild();
+    refresh();
 }
 
 PanelHistoryPage::~PanelHistoryPage() { *_alive = false; }
@@ -169,7 +181,7 @@ void PanelHistoryPage::showEvent(QShowEvent *) { applyColours(); }
 void PanelHistoryPage::setSearch(const QString &text)
 {
     _query = text;
-    rebuild();
+    refresh();
 }
 
 QString PanelHistoryPage::emptyText() const
@@ -179,53 +191,57 @@ QString PanelHistoryPage::emptyText() const
     return appdata::DevicePrefs::shared().commandHistory ? texts.t("noCommandsServer") : texts.t("historyOff");
 }
 
-void PanelHistoryPage::rebuild()
+QString PanelHistoryPage::rowId(const app::HistoryEntry &entry)
 {
-    const HistoryTexts texts(_vault.language());
+    return entry.serverId + QLatin1Char('\n') + entry.command;
+}
+
+void PanelHistoryPage::refresh()
+{
     _rows = connhistory::historyOf(_controller).entries(_query.trimmed(), _serverId);
-    while (QLayoutItem *item = _list->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
-    if (_rows.empty()) {
-        auto *empty = new TextBlock(emptyText(), Ws::subhead, Ws::secondary, 3, 0, Qt::AlignHCenter);
-        empty->setObjectName(QStringLiteral("tools-history-empty"));
-        auto *box = new QWidget;
-        auto *line = new QVBoxLayout(box);
-        line->setContentsMargins(24, 32, 24, 24);
-        line->addWidget(empty);
-        _list->addWidget(box);
-        return;
-    }
+    std::vector<kit::RowsModel::Row> lines;
+    lines.reserve(_rows.size());
+    for (const app::HistoryEntry &entry : _rows)
+        lines.push_back(
+            {rowId(entry),
+             QVariant::fromValue(Line{entry.command, connhistory::historyWhen(_vault.language(), entry.time)})});
+    _lines.setRows(std::move(lines));
+    _empty->setText(emptyText());
+    _emptyBox->setVisible(_rows.empty());
+    _listSection->setVisible(!_rows.empty());
+}
+
+std::optional<app::HistoryEntry> PanelHistoryPage::entry(const QString &id) const
+{
+    for (const app::HistoryEntry &entry : _rows)
+        if (rowId(entry) == id) return entry;
+    return std::nullopt;
+}
+
+QWidget *PanelHistoryPage::rowWidget(const kit::RowsModel &rows, int at)
+{
+    const QString id = rows.at(at).id;
+    const Line line = rows.value<Line>(at);
     QPointer<PanelHistoryPage> self(this);
-    std::vector<QWidget *> rows;
-    int index = 0;
-    for (const auto &entry : _rows) {
-        const QString key = QStringLiteral("tools-history-") + QString::number(index++);
-        rows.push_back(new HoldRow(
-            [&](HoldRow::Consume consume) -> QWidget * {
-                Tile::Parts parts;
-                parts.title = commandText(entry.command);
-                parts.subtitle = new TextBlock(connhistory::historyWhen(_vault.language(), entry.time), Ws::footnote,
-                                               Ws::secondary);
-                parts.padding = QMargins(16, 8, 14, 8);
-                parts.key = key;
-                parts.onTap = [self, entry, consume] {
-                    // The release that ends a hold is not a tap.
-                    if (consume() || !self) return;
-                    self->insert(entry);
-                };
-                return new Tile(parts);
-            },
-            [self, entry] {
-                if (self) self->menu(entry);
-            }));
-    }
-    _list->addWidget(new Section(rows, Section::Options{}));
+    // The row acts on its command as the history holds it when pressed: one gone meanwhile is left
+    // alone.
+    return new HoldRow(
+        [&](HoldRow::Consume consume) -> QWidget * {
+            Tile::Parts parts;
+            parts.title = commandText(line.command);
+            parts.subtitle = new TextBlock(line.when, Ws::footnote, Ws::secondary);
+            parts.padding = QMargins(16, 8, 14, 8);
+            parts.onTap = [self, id, consume] {
+                // The release that ends a hold is not a tap.
+                if (consume() || !self) return;
+                if (auto found = self->entry(id)) self->insert(*found);
+            };
+            return new Tile(parts);
+        },
+        [self, id] {
+            if (!self) return;
+            if (auto found = self->entry(id)) self->menu(*found);
+        });
 }
 
 void PanelHistoryPage::insert(const app::HistoryEntry &entry)

@@ -7,6 +7,7 @@
 // run, copy, save or delete it; a last row opens the whole history inside the panel.
 
 #include "app/connections/tools/CommandHistory.h"
+#include "app/kit/RowsModel.h"
 
 #include <QWidget>
 
@@ -14,8 +15,7 @@
 
 #include <functional>
 #include <memory>
-
-class QVBoxLayout;
+#include <optional>
 
 namespace app {
 class OpenVault;
@@ -24,6 +24,9 @@ class TerminalPane;
 } // namespace app
 
 namespace mobile {
+
+class Section;
+class TextBlock;
 
 // What a page of the terminal panel needs of the panel sheet that hosts it.
 class TerminalPanelHost {
@@ -62,8 +65,19 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void rebuild();
+    // What a row shows.
+    struct Line {
+        QString command;
+        QString when;
+        bool operator==(const Line &) const = default;
+    };
+
+    // Brings the rows to the history, the search and the history setting as they are now.
+    void refresh();
     void applyColours();
+    static QString rowId(const app::HistoryEntry &entry);
+    std::optional<app::HistoryEntry> entry(const QString &id) const;
+    QWidget *rowWidget(const kit::RowsModel &rows, int at);
 
     connhistory::HistoryServices _controller;
     app::OpenVault &_vault;
@@ -73,7 +87,10 @@ private:
     QString _serverId;
     QString _query;
     std::vector<app::HistoryEntry> _rows;
-    QVBoxLayout *_list = nullptr;
+    kit::RowsModel _lines;
+    TextBlock *_empty = nullptr;
+    QWidget *_emptyBox = nullptr;
+    Section *_listSection = nullptr;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -116,6 +117,34 @@ TEST(AgentsPage, ListsTheAgentsMostUrgentFirstBesideThePickedOne)
     EXPECT_NE(page.view()->findChild<QWidget *>(QStringLiteral("agent-tasks")), nullptr);
     EXPECT_NE(page.view()->findChild<QWidget *>(QStringLiteral("agent-fact-turn-tokens")), nullptr);
     EXPECT_NE(page.view()->findChild<QWidget *>(QStringLiteral("agent-composer-%1").arg(s.working->id())), nullptr);
+}
+
+// Agents change state, come and go while the page shows: each other agent keeps its row, which
+// takes its new phase in place.
+TEST(AgentsPage, AChangeToAnotherAgentKeepsARow)
+{
+    Scene s;
+    AgentsPage page(*s.w.hub);
+    page.resize(1100, 720);
+    page.show();
+    settle();
+    const auto rowOf = [&](terminal::TerminalSession *session) {
+        return page.findChild<AgentRow *>(QStringLiteral("agent-row-%1").arg(session->id()));
+    };
+    const QPointer<AgentRow> done = rowOf(s.done);
+    const QPointer<AgentRow> working = rowOf(s.working);
+    ASSERT_TRUE(done && working);
+    s.w.status(*s.working, "done");
+    settle();
+    EXPECT_EQ(rowOf(s.done), done.data());
+    ASSERT_EQ(rowOf(s.working), working.data()) << "an agent's own change is taken in place";
+    EXPECT_EQ(working->phaseText(), QStringLiteral("Done"));
+    terminal::TerminalSession &another = s.w.local();
+    s.w.status(another, "working");
+    settle();
+    EXPECT_EQ(page.findChildren<AgentRow *>().size(), 4);
+    EXPECT_EQ(rowOf(s.done), done.data());
+    EXPECT_EQ(rowOf(s.working), working.data());
 }
 
 TEST(AgentView, AChoiceIsTypedAndRefusalsAreTold)

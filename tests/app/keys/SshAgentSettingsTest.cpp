@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -126,6 +127,9 @@ protected:
     std::shared_ptr<vault::SshKey> addKey(const QString &label)
     {
         const QString file = home.filePath(QStringLiteral("made-") + QString::number(data.keys.size()));
+        // The folder outlives each test: a key file of an earlier test is not asked about.
+        QFile::remove(file);
+        QFile::remove(file + QStringLiteral(".pub"));
         EXPECT_EQ(
             TestSshd::runProgram({"/usr/bin/ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", file.toStdString()}),
             0);
@@ -253,6 +257,39 @@ TEST_F(SshAgentSettings, KeysShowTheirChoicesAndSixOfferedKeysAreTooMany)
     bool named = false;
     for (auto *label : row->findChildren<QLabel *>()) named = named || label->text() == QStringLiteral("Key");
     EXPECT_TRUE(named);
+}
+
+// Changes that the keys group does not show (the agent starts, the vault changes elsewhere, the
+// agent is told of a change) leave each key's row, menu and switch as they are.
+TEST_F(SshAgentSettings, AChangeBesideTheKeysKeepsTheirRows)
+{
+    const auto key = addKey(QStringLiteral("deploy"));
+    settle();
+    const QPointer<QWidget> row = find<QWidget>(QStringLiteral("ssh-agent-key-") + key->id);
+    const QPointer<QComboBox> menu = find<QComboBox>(QStringLiteral("ssh-agent-policy-") + key->id);
+    ASSERT_TRUE(row && menu);
+    const struct {
+        const char *name;
+        std::function<void()> change;
+    } cases[] = {
+        {"the agent starts", [this] { turnOn(); }},
+        {"a server is added",
+         [this] {
+             data.hosts.push_back(std::make_shared<vault::Host>());
+             data.changed();
+         }},
+        {"the service tells of a change", [this] { Q_EMIT page->service().changed(); }},
+    };
+    for (const auto &c : cases) {
+        c.change();
+        settle();
+        EXPECT_EQ(find<QWidget>(QStringLiteral("ssh-agent-key-") + key->id), row.data()) << c.name;
+        EXPECT_EQ(find<QComboBox>(QStringLiteral("ssh-agent-policy-") + key->id), menu.data()) << c.name;
+    }
+    // A change the group shows makes it again.
+    click(find<mobile::HapticSwitch>(QStringLiteral("ssh-agent-offer-") + key->id));
+    EXPECT_NE(find<QWidget>(QStringLiteral("ssh-agent-key-") + key->id), row.data());
+    EXPECT_FALSE(find<QComboBox>(QStringLiteral("ssh-agent-policy-") + key->id)->isEnabled());
 }
 
 TEST_F(SshAgentSettings, KeysOfTheSshFolderAreImportedAndOnlyThenTheirFilesDeleted)

@@ -329,8 +329,8 @@ TEST(SendsDialog, RowsByStateFocusAndTheEmptyState)
     EXPECT_TRUE(w.calls.contains(QStringLiteral("withdraw o3")));
 }
 
-// Each case changes another copy than o3 while o3's Withdraw button has keyboard focus: o3's row
-// and the focus stay, and every copy has its row.
+// Each case changes another copy than o3, on the desktop's dialog and on the phone's page, while
+// o3's Withdraw button has keyboard focus: o3's row and the focus stay, and every copy has its row.
 TEST(SendsDialog, AChangeToAnotherCopyKeepsARow)
 {
     const struct {
@@ -345,33 +345,55 @@ TEST(SendsDialog, AChangeToAnotherCopyKeepsARow)
              w.blocked = {{"b1", "spam@example.com", 0}};
          }},
     };
-    for (const auto &c : cases) {
-        World w;
-        w.in = {incoming("i1", "pending", true)};
-        w.out = {outgoing("o1", "accepted"), outgoing("o3", "pending")};
-        awaitTask(w.service().refresh(true));
-        sending::showSendsPage(w.window.get(), w.service(), w.data, QStringLiteral("en"), QString());
-        ASSERT_TRUE(spinUntil([&] { return w.find(QStringLiteral("send-out-o3")) != nullptr; }));
-        settle();
-        QApplication::setActiveWindow(w.window.get());
-        QPointer<QWidget> row = w.find(QStringLiteral("send-out-o3"));
-        QPointer<QWidget> withdraw = w.find(QStringLiteral("send-withdraw-o3"));
-        ASSERT_TRUE(row && withdraw) << c.name;
-        withdraw->setFocus();
-        ASSERT_EQ(QApplication::focusWidget(), withdraw.data());
+    const struct {
+        const char *name;
+        std::function<void(World &)> open;
+    } forms[] = {
+        {"desktop",
+         [](World &w) {
+             sending::showSendsPage(w.window.get(), w.service(), w.data, QStringLiteral("en"), QString());
+         }},
+        {"phone",
+         [](World &w) {
+             auto *navigator = new mobile::PhoneNavigator;
+             w.window->resize(390, 800);
+             w.window->layout()->addWidget(navigator);
+             mobile::sending::openSendsPhone(navigator, w.service(), w.data, QStringLiteral("en"), std::nullopt);
+         }},
+    };
+    for (const auto &form : forms)
+        for (const auto &c : cases) {
+            World w;
+            w.in = {incoming("i1", "pending", true)};
+            w.out = {outgoing("o1", "accepted"), outgoing("o3", "pending")};
+            awaitTask(w.service().refresh(true));
+            form.open(w);
+            ASSERT_TRUE(spinUntil([&] { return w.find(QStringLiteral("send-out-o3")) != nullptr; })) << form.name;
+            settle();
+            QApplication::setActiveWindow(w.window.get());
+            QPointer<QWidget> row = w.find(QStringLiteral("send-out-o3"));
+            QPointer<QWidget> withdraw = w.find(QStringLiteral("send-withdraw-o3"));
+            ASSERT_TRUE(row && withdraw) << form.name << ": " << c.name;
+            withdraw->setFocusPolicy(Qt::StrongFocus);
+            withdraw->setFocus();
+            ASSERT_EQ(QApplication::focusWidget(), withdraw.data()) << form.name;
 
-        c.change(w);
-        awaitTask(w.service().refresh(true));
-        settle();
-        EXPECT_EQ(w.find(QStringLiteral("send-out-o3")), row.data()) << c.name << ": the row was made again";
-        EXPECT_EQ(QApplication::focusWidget(), withdraw.data()) << c.name;
-        for (const auto &item : w.in)
-            EXPECT_TRUE(w.find(QStringLiteral("send-in-") + QString::fromStdString(item.id))) << c.name;
-        for (const auto &item : w.out)
-            EXPECT_TRUE(w.find(QStringLiteral("send-out-") + QString::fromStdString(item.id))) << c.name;
-        for (const auto &item : w.blocked)
-            EXPECT_TRUE(w.find(QStringLiteral("send-blocked-") + QString::fromStdString(item.email))) << c.name;
-    }
+            c.change(w);
+            awaitTask(w.service().refresh(true));
+            settle();
+            EXPECT_EQ(w.find(QStringLiteral("send-out-o3")), row.data())
+                << form.name << ": " << c.name << ": the row was made again";
+            EXPECT_EQ(QApplication::focusWidget(), withdraw.data()) << form.name << ": " << c.name;
+            for (const auto &item : w.in)
+                EXPECT_TRUE(w.find(QStringLiteral("send-in-") + QString::fromStdString(item.id)))
+                    << form.name << ": " << c.name;
+            for (const auto &item : w.out)
+                EXPECT_TRUE(w.find(QStringLiteral("send-out-") + QString::fromStdString(item.id)))
+                    << form.name << ": " << c.name;
+            for (const auto &item : w.blocked)
+                EXPECT_TRUE(w.find(QStringLiteral("send-blocked-") + QString::fromStdString(item.email)))
+                    << form.name << ": " << c.name;
+        }
 }
 
 TEST(SendsDialog, TheListStandsOnTheCard)
@@ -460,6 +482,50 @@ TEST(PeoplePage, StatesOfPeopleAndTheEmptyPage)
     EXPECT_EQ(state("cy@example.com"), QStringLiteral("Key changed"));
     EXPECT_FALSE(w.find(QStringLiteral("send-person-hidden@example.com")));
     w.shoot(QStringLiteral("send-people"));
+}
+
+// The people's lists are read again with another person changed than bo (one more remembered,
+// one forgotten, one's key changed) while bo's Forget has keyboard focus: bo's row and the focus
+// stay.
+TEST(PeoplePage, AChangeToAnotherPersonKeepsARow)
+{
+    World w;
+    auto *navigator = new mobile::PhoneNavigator;
+    w.window->layout()->addWidget(navigator);
+    w.contacts = {{"ana@example.com", true, std::nullopt, true, ""}, {"bo@example.com", true, std::nullopt, false, ""}};
+    awaitTask(w.service().refreshContacts());
+    navigator->push(new sending::SendPeoplePage(w.service(), QStringLiteral("en")));
+    ASSERT_TRUE(spinUntil([&] { return w.find(QStringLiteral("send-person-bo@example.com")) != nullptr; }));
+    settle();
+    QApplication::setActiveWindow(w.window.get());
+    const QPointer<QWidget> row = w.find(QStringLiteral("send-person-bo@example.com"));
+    const QPointer<QWidget> forget = w.find(QStringLiteral("send-forget-bo@example.com"));
+    ASSERT_TRUE(row && forget);
+    forget->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), forget.data());
+    const struct {
+        const char *name;
+        std::function<void()> change;
+    } cases[] = {
+        {"another person is remembered",
+         [&] {
+             w.contacts.push_back({"cy@example.com", true, std::nullopt, true, ""});
+         }},
+        {"another person's key changed",
+         [&] {
+             w.out = {outgoing("o1", "pending", wire::SendKeyChange{"k", kFingerprint, true})};
+             w.out[0].email = "cy@example.com";
+         }},
+        {"another person is forgotten", [&] { w.contacts.erase(w.contacts.begin()); }},
+    };
+    for (const auto &c : cases) {
+        c.change();
+        awaitTask(w.service().refresh());
+        awaitTask(w.service().refreshContacts());
+        settle();
+        EXPECT_EQ(w.find(QStringLiteral("send-person-bo@example.com")), row.data()) << c.name;
+        EXPECT_EQ(QApplication::focusWidget(), forget.data()) << c.name;
+    }
 }
 
 TEST(SendKeys, TheRowsOpenTheirPagesWithoutAPhoneNavigator)

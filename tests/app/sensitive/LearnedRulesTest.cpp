@@ -14,6 +14,7 @@
 #include "tests/data/RealVaultFixture.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -30,7 +31,25 @@ void settleRules()
     }
 }
 
-class LearnedRules : public real_vault_test::RealVault { };
+class LearnedRules : public real_vault_test::RealVault {
+protected:
+    // The page over the rules, in a phone-sized window that has the focus.
+    sensitive::LearnedRulesPage *show(sensitive::HideSensitive &hide)
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(390, 700);
+        auto *column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *page = new sensitive::LearnedRulesPage(hide, QStringLiteral("en"));
+        column->addWidget(page);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        settleRules();
+        return page;
+    }
+
+    std::unique_ptr<QWidget> window;
+};
 
 } // namespace
 
@@ -53,15 +72,7 @@ TEST_F(LearnedRules, ListedInWordsDeletedIntoTheVaultAndForgotten)
                   unread = model->data.sensitiveRules[2]->id, odd = model->data.sensitiveRules[3]->id;
 
     sensitive::HideSensitive hide(model->data, {});
-    QWidget window;
-    window.resize(390, 700);
-    auto *column = new QVBoxLayout(&window);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto *page = new sensitive::LearnedRulesPage(hide, QStringLiteral("en"));
-    column->addWidget(page);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    settleRules();
+    auto *page = show(hide);
 
     const auto check = [&](const QString &id, const QString &words) {
         auto *row = page->findChild<QWidget *>(QStringLiteral("rule-") + id);
@@ -98,7 +109,7 @@ TEST_F(LearnedRules, ListedInWordsDeletedIntoTheVaultAndForgotten)
     forget->click();
     QAbstractButton *confirm = nullptr;
     ASSERT_TRUE(spinUntil([&] {
-        confirm = window.findChild<QAbstractButton *>(QStringLiteral("forget-rules-confirm"));
+        confirm = window->findChild<QAbstractButton *>(QStringLiteral("forget-rules-confirm"));
         return confirm && confirm->isVisible();
     }));
     confirm->click();
@@ -109,4 +120,38 @@ TEST_F(LearnedRules, ListedInWordsDeletedIntoTheVaultAndForgotten)
     ASSERT_TRUE(write(model->data));
     EXPECT_TRUE(entities("sensitive_rule").empty());
     kit::Motion::setReduced(false);
+}
+
+// A rule learned or deleted beside "Starts with tk_" while its Delete has keyboard focus: the row
+// and the focus stay.
+TEST_F(LearnedRules, AChangeToAnotherRuleKeepsARow)
+{
+    kit::Motion::setReduced(true);
+    kit::buildTheme();
+    auto model = open();
+    sensitive::HideSensitive hide(model->data, {});
+    ASSERT_TRUE(hide.addRule(QStringLiteral("qvsr1;hide;prefix;tk_")));
+    ASSERT_TRUE(hide.addRule(QStringLiteral("qvsr1;keep;label;HOST")));
+    const QString prefix = model->data.sensitiveRules[0]->id, label = model->data.sensitiveRules[1]->id;
+    auto *page = show(hide);
+    const QPointer<QWidget> row = page->findChild<QWidget *>(QStringLiteral("rule-") + prefix);
+    const QPointer<QWidget> remove = page->findChild<QWidget *>(QStringLiteral("rule-delete-") + prefix);
+    ASSERT_TRUE(row && remove);
+    remove->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), remove.data());
+    const struct {
+        const char *name;
+        std::function<void()> change;
+    } cases[] = {
+        {"another rule is learned", [&] { ASSERT_TRUE(hide.addRule(QStringLiteral("qvsr1;hide;label;TOKEN"))); }},
+        {"another rule is deleted", [&] { hide.deleteRule(label); }},
+    };
+    for (const auto &c : cases) {
+        c.change();
+        settleRules();
+        EXPECT_EQ(page->findChild<QWidget *>(QStringLiteral("rule-") + prefix), row.data()) << c.name;
+        EXPECT_EQ(QApplication::focusWidget(), remove.data()) << c.name;
+    }
+    EXPECT_FALSE(page->findChild<QWidget *>(QStringLiteral("rule-") + label));
+    EXPECT_EQ(model->data.sensitiveRules.size(), 2u);
 }

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -132,6 +133,49 @@ TEST(ShareScreens, TheDialogListsGuestsWithTheirButtonsAndTurnsToTheEnd)
     EXPECT_EQ(ended->text(), QStringLiteral("The session has ended."));
     EXPECT_FALSE(s.find(QStringLiteral("share-stop")));
     EXPECT_TRUE(s.find(QStringLiteral("share-done")));
+}
+
+// Each case changes the guests beside Bo, who knocks, while Bo's Let in has keyboard focus: Bo's
+// row and the focus stay, and every guest has a row.
+TEST(ShareScreens, AChangeToAnotherGuestKeepsARow)
+{
+    const auto bo = hostScreenGuest("k1", "Bo", false, false, true, "7Q2M");
+    const auto cy = hostScreenGuest("g1", "Cy", true, false);
+    const struct {
+        const char *name;
+        std::vector<wire::ShareGuest> next;
+    } cases[] = {
+        {"another guest knocks", {bo, cy, hostScreenGuest("k2", "Di", false, false, true, "9XW3")}},
+        {"another guest asks for control",
+         {bo,
+          [&] {
+              auto asking = cy;
+              asking.asks = true;
+              return asking;
+          }()}},
+        {"another guest types", {bo, hostScreenGuest("g1", "Cy", true, true)}},
+        {"another guest leaves", {bo}},
+    };
+    for (const auto &c : cases) {
+        HostScreens s;
+        s.host->handle(wire::ShareHostEventGuests{{bo, cy}});
+        sharing::showShareDialog(s.context(), s.host);
+        ASSERT_TRUE(spinUntil([&] { return s.find(QStringLiteral("share-guest-Bo")) != nullptr; }, 3000)) << c.name;
+        hostSettle();
+        QApplication::setActiveWindow(s.window.get());
+        const QPointer<QWidget> row = s.find(QStringLiteral("share-guest-Bo"));
+        const QPointer<QWidget> letIn = row->findChild<QWidget *>(QStringLiteral("share-row-let-in"));
+        ASSERT_TRUE(letIn) << c.name;
+        letIn->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), letIn.data()) << c.name;
+
+        s.host->handle(wire::ShareHostEventGuests{c.next});
+        hostSettle();
+        EXPECT_EQ(s.find(QStringLiteral("share-guest-Bo")), row.data()) << c.name << ": the row was made again";
+        EXPECT_EQ(QApplication::focusWidget(), letIn.data()) << c.name;
+        for (const auto &g : c.next)
+            EXPECT_TRUE(s.find(QStringLiteral("share-guest-") + QString::fromStdString(g.name))) << c.name;
+    }
 }
 
 TEST(ShareScreens, AKnockShowsTheCheckCodeAtOnceAndClosesWhenItsGuestIsLetIn)

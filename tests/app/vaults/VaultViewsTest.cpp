@@ -28,6 +28,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -262,6 +263,51 @@ TEST_F(VaultViews, TheTrashListsItsRowsAndOnlyWritableOnesTakeActions)
     click(QStringLiteral("confirm-remove"));
     ASSERT_TRUE(spinUntil([&] { return data.trashedGroups.empty(); }));
     EXPECT_FALSE(find(QStringLiteral("trash-Staging")));
+}
+
+// The vault changes beside Staging while its Restore button has keyboard focus (a sync brings
+// another trashed item, another's name changes, another is restored by a click, which takes the
+// focus): Staging keeps its row, and the focus stays where nothing else took it.
+TEST_F(VaultViews, AChangeToAnotherTrashedItemKeepsARow)
+{
+    fillTrash();
+    show<vaults::TrashPage>(QSize(1000, 420));
+    const QPointer<QWidget> row = find(QStringLiteral("trash-Staging"));
+    const QPointer<QWidget> restore = find(QStringLiteral("trash-restore-Staging"));
+    ASSERT_TRUE(row && restore);
+    restore->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), restore.data());
+    const struct {
+        const char *name;
+        bool focusStays;
+        std::function<void()> change;
+    } cases[] = {
+        {"another item is trashed", true,
+         [&] {
+             auto host = std::make_shared<vault::Host>();
+             host->label = QStringLiteral("orchard-db");
+             host->trashedAt = kNow.addSecs(-60);
+             data.trashedHosts.push_back(host);
+             data.changed();
+         }},
+        {"another item is renamed", true,
+         [&] {
+             data.trashedSnippets.front()->label = QStringLiteral("follow nginx");
+             data.changed();
+         }},
+        {"another item is restored", false, [&] { click(QStringLiteral("trash-restore-orchard-web")); }},
+    };
+    for (const auto &c : cases) {
+        c.change();
+        settle();
+        EXPECT_EQ(find(QStringLiteral("trash-Staging")), row.data()) << c.name;
+        if (c.focusStays) {
+            EXPECT_EQ(QApplication::focusWidget(), restore.data()) << c.name;
+        }
+    }
+    EXPECT_TRUE(find(QStringLiteral("trash-orchard-db")));
+    EXPECT_TRUE(find(QStringLiteral("trash-follow nginx")));
+    EXPECT_FALSE(find(QStringLiteral("trash-orchard-web")));
 }
 
 TEST_F(VaultViews, AFailedReadOffersTryAgainAndAPairHoldsItsButtonsWhileItsChoiceRuns)

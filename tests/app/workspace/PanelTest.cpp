@@ -42,6 +42,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -685,6 +686,52 @@ TEST(SavedCommandRules, WhatASavedCommandSends)
     };
     for (const Case &c : cases)
         EXPECT_EQ(workspace::commandToSend(QString::fromUtf8(c.script)), QString::fromUtf8(c.sent)) << c.script;
+}
+
+// The vault changes beside a command whose run button has keyboard focus (another one is renamed,
+// added or trashed, as a sync does): the command keeps its row and the focus stays.
+TEST_F(Panel, SavedCommandsKeepARowAsAnotherChanges)
+{
+    const auto make = [&](const QString &label, const QString &script) {
+        auto s = std::make_shared<vault::Snippet>();
+        s->label = label;
+        s->script = script;
+        data().snippets.push_back(s);
+        data().changed();
+        return s;
+    };
+    const auto disk = make(QStringLiteral("disk usage"), QStringLiteral("df -h"));
+    const auto logs = make(QStringLiteral("logs"), QStringLiteral("journalctl -f"));
+    openLocalTab();
+    app::TerminalTab &tab = *controller->currentTab();
+    tab.sidePage = 0;
+    auto *panel = show(new workspace::TerminalSidePanel(*controller, tab));
+    const QPointer<QWidget> row = byKey(panel, QStringLiteral("saved-") + disk->id);
+    const QPointer<QWidget> run = byKey(panel, QStringLiteral("saved-run-") + disk->id);
+    ASSERT_TRUE(row && run);
+    run->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), run.data());
+    const struct {
+        const char *name;
+        std::function<void()> change;
+    } cases[] = {
+        {"another is renamed",
+         [&] {
+             logs->label = QStringLiteral("journal");
+             data().changed();
+         }},
+        {"another is added", [&] { make(QStringLiteral("load"), QStringLiteral("uptime")); }},
+        {"another is trashed", [&] { data().trash(logs); }},
+    };
+    for (const auto &c : cases) {
+        c.change();
+        panelSettle();
+        EXPECT_EQ(byKey(panel, QStringLiteral("saved-") + disk->id), row.data()) << c.name;
+        EXPECT_EQ(QApplication::focusWidget(), run.data()) << c.name;
+    }
+    EXPECT_FALSE(byKey(panel, QStringLiteral("saved-") + logs->id));
+    EXPECT_EQ(panelTextOf(panel, QStringLiteral("saved-") + disk->id, QStringLiteral("label")),
+              QStringLiteral("disk usage"));
 }
 
 TEST_F(Panel, SavedCommandsSplitDuplicateAndEdit)

@@ -68,6 +68,11 @@ class Device:
     def _environment(self, sync_server):
         env = {k: os.environ[k] for k in _KEPT if k in os.environ}
         env.setdefault("LANG", "C.UTF-8")
+        # A journey reads the app's exit status, which a leak report at exit would change: run
+        # straight, as under CTest, the leak check is off unless the caller's settings name it.
+        asan = env.get("ASAN_OPTIONS", "")
+        if "detect_leaks=" not in asan:
+            env["ASAN_OPTIONS"] = ":".join(filter(None, (asan, "detect_leaks=0")))
         env.update({
             "HOME": self.home,
             "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),

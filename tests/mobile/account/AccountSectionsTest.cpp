@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -361,6 +362,78 @@ TEST_F(AccountSections, FoldsFailsAndSignsADeviceOut)
               QStringLiteral("This device was signed out. Sign in again."));
     EXPECT_EQ(mobile::PhoneAccountDevices::addLabel(QStringLiteral("en"), 120), QStringLiteral("Add"));
     EXPECT_EQ(mobile::PhoneAccountDevices::addLabel(QStringLiteral("en"), 390), QStringLiteral("Link a device"));
+}
+
+// The activity is read again with a new sign-in on top: the entries shown keep their rows under
+// the keys of their new places, and the actions below keep theirs.
+TEST_F(AccountSections, ANewEntryKeepsTheOtherRowsAndTheActions)
+{
+    std::vector<wire::ActivityEntry> log{sectionsEntry("signin.app", 20), sectionsEntry("signin.app", 10)};
+    account::RecentActivity::Ops ops;
+    ops.load = [&]() -> QCoro::Task<wire::AccountActivity> { co_return wire::AccountActivity{log, 0}; };
+    ops.devices = []() -> QCoro::Task<std::vector<wire::AccountDevice>> { co_return {}; };
+    ops.remove = [](QString) -> QCoro::Task<void> { co_return; };
+    ops.signOutOthers = [](QString) -> QCoro::Task<uint32_t> { co_return uint32_t(0); };
+    QWidget *column = frame();
+    auto *activity = new mobile::RecentActivitySection(QStringLiteral("en"), {}, {}, ops);
+    column->layout()->addWidget(activity);
+    show();
+    ASSERT_TRUE(spinUntil([&] { return shown(QStringLiteral("activity-1")) != nullptr; }));
+    const QPointer<QWidget> newest = shown(QStringLiteral("activity-0"));
+    const QPointer<QWidget> older = shown(QStringLiteral("activity-1"));
+    const QPointer<QWidget> password = shown(QStringLiteral("activity-change-password"));
+    ASSERT_TRUE(newest && older && password);
+
+    log.insert(log.begin(), sectionsEntry("signin.web", 30));
+    awaitTask(activity->model().refresh());
+    ASSERT_TRUE(spinUntil([&] { return shown(QStringLiteral("activity-2")) != nullptr; }));
+    EXPECT_EQ(shown(QStringLiteral("activity-1")), newest.data());
+    EXPECT_EQ(shown(QStringLiteral("activity-2")), older.data());
+    EXPECT_NE(shown(QStringLiteral("activity-0")), nullptr);
+    EXPECT_EQ(shown(QStringLiteral("activity-change-password")), password.data());
+}
+
+// The list is read again with another device changed than Ana's phone, while a press is held on
+// its row: the row keeps its widget, and every device has its row once the press lets go.
+TEST_F(AccountSections, AChangeToAnotherDeviceKeepsARow)
+{
+    const auto me = sectionsDevice("me", "This laptop", 0, true);
+    const auto phone = sectionsDevice("p1", "Ana's phone", 1, false);
+    const auto tablet = sectionsDevice("t1", "Ana's tablet", 2, false);
+    std::vector<wire::AccountDevice> list{me, phone, tablet};
+    account::AccountDevices::Ops ops;
+    ops.load = [&]() -> QCoro::Task<std::vector<wire::AccountDevice>> {
+        std::vector<wire::AccountDevice> copy = list;
+        co_return copy;
+    };
+    ops.remove = [](QString) -> QCoro::Task<void> { co_return; };
+    QWidget *column = frame();
+    auto *devices = new mobile::PhoneAccountDevices(QStringLiteral("en"), {}, ops);
+    column->layout()->addWidget(devices);
+    show();
+    ASSERT_TRUE(spinUntil([&] { return shown(QStringLiteral("account-device-p1")) != nullptr; }));
+    const QPointer<mobile::Tile> row = shown<mobile::Tile>(QStringLiteral("account-device-p1"));
+    ASSERT_TRUE(row);
+    QTest::mousePress(row, Qt::LeftButton, {}, row->rect().center());
+    auto renamed = tablet;
+    renamed.name = "Tablet";
+    const struct {
+        const char *name;
+        std::vector<wire::AccountDevice> next;
+    } cases[] = {
+        {"another device is renamed", {me, phone, renamed}},
+        {"another device signs in", {me, phone, renamed, sectionsDevice("w1", "Work laptop", 0, false)}},
+        {"another device is signed out", {me, phone}},
+    };
+    for (const auto &c : cases) {
+        list = c.next;
+        awaitTask(devices->model().refresh());
+        EXPECT_EQ(shown<mobile::Tile>(QStringLiteral("account-device-p1")), row.data()) << c.name;
+    }
+    QTest::mouseRelease(row, Qt::LeftButton, {}, QPoint(-5, -5));
+    ASSERT_TRUE(spinUntil([&] { return shown(QStringLiteral("account-device-t1")) == nullptr; }));
+    EXPECT_EQ(shown<mobile::Tile>(QStringLiteral("account-device-p1")), row.data());
+    EXPECT_TRUE(shown(QStringLiteral("account-device-current")));
 }
 
 TEST_F(AccountSections, Screenshots)

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -125,6 +126,37 @@ TEST(AgentsStrip, CardsInTheHubsOrderOpenTheAgentPage)
     }
     kit::T::usePalette(kit::Brightness::dark);
     kit::buildTheme();
+}
+
+// Agents change state, come and go beside the waiting one: it keeps its card, and a card whose
+// agent changed takes its new phase in place.
+TEST(AgentsStrip, AChangeToAnotherAgentKeepsACard)
+{
+    Phone p;
+    QWidget home;
+    auto *strip = new AgentsStrip(*p.w.hub, dock(true), {}, &home);
+    strip->setGeometry(0, 0, 390, AgentsStrip::height);
+    home.show();
+    settle();
+    const auto cardOf = [&](terminal::TerminalSession *session) -> AgentCard * {
+        for (AgentCard *card : strip->cards())
+            if (card->objectName() == QStringLiteral("overview-agent-%1").arg(session->id())) return card;
+        return nullptr;
+    };
+    const QPointer<AgentCard> waiting = cardOf(p.waiting);
+    const QPointer<AgentCard> working = cardOf(p.working);
+    ASSERT_TRUE(waiting && working);
+    p.w.status(*p.working, "done");
+    settle();
+    EXPECT_EQ(cardOf(p.waiting), waiting.data());
+    ASSERT_EQ(cardOf(p.working), working.data()) << "an agent's own change is taken in place";
+    EXPECT_EQ(working->phaseColor(), dock(true).good);
+    terminal::TerminalSession &another = p.w.local();
+    p.w.status(another, "working");
+    settle();
+    EXPECT_EQ(strip->cards().size(), 4);
+    EXPECT_EQ(cardOf(p.waiting), waiting.data());
+    EXPECT_EQ(cardOf(p.working), working.data());
 }
 
 TEST(AgentPage, WaitsForItsAgentAndClosesBeforeTheTerminal)

@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QTest>
 
 #include <qcoro/qcorosignal.h>
@@ -398,6 +399,67 @@ TEST_F(ActiveStage, ShowsAskingThenTheSessionsResumesAndClosesAfterAsking)
     click(all(QStringLiteral("active-resume"))[0]);
     EXPECT_EQ(terminalsOpened, 1);
     EXPECT_TRUE(closed);
+}
+
+// Each case lists the sessions again with another session changed than qv-1, while a press is
+// held on qv-1's Close: qv-1's rows keep their widgets, and once the press lets go every session
+// has its rows in the listing's order and the Close asks about qv-1. (qv-1 stays first: the first
+// session's group carries the server's heading, and one that takes or leaves that place is made
+// again.)
+TEST_F(ActiveStage, AChangeToAnotherSessionKeepsARow)
+{
+    const auto first = session("qv-1", 1);
+    const auto other = session("work", 0, 3);
+    const auto third = session("logs", 0);
+    const struct {
+        const char *name;
+        std::vector<wire::TmuxSessionInfo> next;
+    } cases[] = {
+        {"another session starts", {first, other, third, session("build", 0)}},
+        {"another session ends", {first, third}},
+        {"another session is opened elsewhere", {first, session("work", 2, 4), third}},
+        {"two others swap places", {first, third, other}},
+    };
+    for (const auto &c : cases) {
+        listed.sessions = {first, other, third};
+        open();
+        ASSERT_TRUE(testing_support::spinUntil([&] { return !model->loading(); }));
+        settle();
+        // The sessions' names from top to bottom.
+        const auto names = [&] {
+            auto heads = all(QStringLiteral("active-session"));
+            std::sort(heads.begin(), heads.end(), [&](QWidget *a, QWidget *b) {
+                return a->mapTo(&window, QPoint()).y() < b->mapTo(&window, QPoint()).y();
+            });
+            QStringList out;
+            for (auto *head : heads) out << head->findChild<MonoText *>(QStringLiteral("active-name"))->text();
+            return out;
+        };
+        const auto closeOf = [&](const QString &name) -> QWidget * {
+            for (auto *section : window.findChildren<Section *>(QStringLiteral("section-session-") + name))
+                if (section->isVisibleTo(&window)) return section->findChild<QWidget *>(QStringLiteral("active-close"));
+            return nullptr;
+        };
+        const QPointer<QWidget> close = closeOf(QStringLiteral("qv-1"));
+        ASSERT_TRUE(close) << c.name;
+        QTest::mousePress(close, Qt::LeftButton, {}, close->rect().center());
+
+        listed.sessions = c.next;
+        testing_support::awaitTask(model->load());
+        settle();
+        EXPECT_EQ(closeOf(QStringLiteral("qv-1")), close.data()) << c.name << ": the row was made again";
+        QTest::mouseRelease(close, Qt::LeftButton, {}, close->rect().center());
+        settle();
+        ASSERT_TRUE(actionSheet()) << c.name;
+        EXPECT_EQ(closeOf(QStringLiteral("qv-1")), close.data()) << c.name;
+        QStringList wanted;
+        for (const auto &s : c.next) wanted << QString::fromStdString(s.name);
+        EXPECT_EQ(names(), wanted) << c.name;
+        QTest::mouseClick(actionSheet()->cancelRow(), Qt::LeftButton);
+        settle();
+        for (FittedSheet *s : window.findChildren<FittedSheet *>()) delete s;
+        settle();
+    }
 }
 
 TEST_F(ActiveStage, EmptyServerOffersANewSessionAndRefreshRunsTheListingAgain)

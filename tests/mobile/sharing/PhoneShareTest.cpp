@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -140,6 +141,39 @@ TEST(PhoneShare, TheSheetTheStripAndTheKnock)
     auto *ended = shown<QLabel>(sheet, QStringLiteral("share-ended"));
     ASSERT_TRUE(ended);
     EXPECT_EQ(ended->text(), QStringLiteral("The session has ended."));
+}
+
+// The guests change beside Bo, who knocks (another knocks, types, leaves): Bo keeps his row
+// and its "…" widget, which a finger may be on.
+TEST(PhoneShare, AChangeToAnotherGuestKeepsARow)
+{
+    PhoneWorld w;
+    ASSERT_TRUE(w.host && w.host->live());
+    const auto bo = phoneGuest("k1", "Bo", false, false, true, "7Q2M");
+    w.stream.push(wire::ShareHostEventGuests{{bo, phoneGuest("g1", "Cy", true, false)}});
+    phoneSettle();
+    auto *sheet = new mobile::sharing::MobileShareManager(w.host, QStringLiteral("en"), [] {});
+    w.window.layout()->addWidget(sheet);
+    phoneSettle();
+    const QPointer<QWidget> row = shown(sheet, QStringLiteral("share-guest-k1"));
+    ASSERT_TRUE(row);
+    const struct {
+        const char *name;
+        std::vector<wire::ShareGuest> next;
+    } cases[] = {
+        {"another guest knocks",
+         {bo, phoneGuest("g1", "Cy", true, false), phoneGuest("k2", "Di", false, false, true, "9XW3")}},
+        {"another guest types", {bo, phoneGuest("g1", "Cy", true, true), phoneGuest("k2", "Di", false, false)}},
+        {"another guest leaves", {bo}},
+    };
+    for (const auto &c : cases) {
+        w.stream.push(wire::ShareHostEventGuests{c.next});
+        phoneSettle();
+        EXPECT_EQ(shown(sheet, QStringLiteral("share-guest-k1")), row.data()) << c.name << ": the row was made again";
+        for (const auto &g : c.next)
+            EXPECT_TRUE(shown(sheet, QStringLiteral("share-guest-") + QString::fromStdString(g.id))) << c.name;
+    }
+    EXPECT_FALSE(shown(sheet, QStringLiteral("share-guest-g1")));
 }
 
 TEST(PhoneShare, TheJoinAlertAndTheGuestPage)

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -148,6 +149,46 @@ TEST_F(Fingerprints, CardsCopySearchAndRemove)
     settle();
     EXPECT_EQ(data.knownHosts.size(), 2u);
     EXPECT_EQ(find(QStringLiteral("fingerprint-web.example:22")), nullptr);
+}
+
+// The vault changes beside web.example (a sync brings another key, removes one), and the search
+// narrows the list, while the search field has the focus: web.example keeps its card, and the
+// field keeps the focus and its text.
+TEST_F(Fingerprints, AChangeToAnotherKeyKeepsACardAndTheSearch)
+{
+    add("web.example", 22, "ssh-ed25519", "SHA256:abcdefWEB");
+    auto db = add("db.example", 2222, "ecdsa-sha2-nistp384", "SHA256:ghijklDB");
+    make();
+    const QPointer<QWidget> card = find(QStringLiteral("fingerprint-web.example:22"));
+    auto *search = find<QLineEdit>(QStringLiteral("fingerprints-search"));
+    ASSERT_TRUE(card && search);
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("exam"));
+    settle();
+    const struct {
+        const char *name;
+        std::function<void()> change;
+    } cases[] = {
+        {"another key comes",
+         [&] {
+             add("new.example", 22, "ssh-ed25519", "SHA256:qrstNEW");
+             data.changed();
+         }},
+        {"another key goes", [&] { data.remove(db); }},
+    };
+    for (const auto &c : cases) {
+        c.change();
+        settle();
+        EXPECT_EQ(find(QStringLiteral("fingerprint-web.example:22")), card.data()) << c.name;
+        EXPECT_EQ(QApplication::focusWidget(), search) << c.name;
+        EXPECT_EQ(search->text(), QStringLiteral("exam")) << c.name;
+    }
+    EXPECT_NE(find(QStringLiteral("fingerprint-new.example:22")), nullptr);
+    EXPECT_EQ(find(QStringLiteral("fingerprint-db.example:2222")), nullptr);
+    QTest::keyClicks(search, QStringLiteral("ple web"));
+    settle();
+    EXPECT_EQ(find(QStringLiteral("fingerprint-web.example:22")), card.data()) << "typing keeps the card too";
+    EXPECT_EQ(find(QStringLiteral("fingerprint-new.example:22")), nullptr);
 }
 
 TEST_F(Fingerprints, AnImportedFileThroughTheCoreAndTheEmptyState)

@@ -18,6 +18,7 @@
 #include "tests/support/sshd/TestSshd.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 using mobile::term::PanelSavedPage;
@@ -172,6 +173,45 @@ TEST(PhonePanelSaved, LocalPaneListsEveryCommandAndSearchesThem)
     panelSettle();
     EXPECT_TRUE(saved->findChild<mobile::TextBlock *>(QStringLiteral("tools-saved-empty")));
     EXPECT_FALSE(saved->findChild<mobile::TextBlock *>(QStringLiteral("tools-saved-nothing")));
+}
+
+// The vault changes beside a command (another one is renamed, added or trashed, as a sync does):
+// the command keeps its row, and a press held on it stays on it.
+TEST(PhonePanelSaved, AChangeToAnotherCommandKeepsARow)
+{
+    PanelWorld w;
+    TerminalPage *page = w.openLocalPage();
+    ASSERT_TRUE(page);
+    const auto answer = savedCommand(w.data, QStringLiteral("answer"), QStringLiteral("echo $((40+2))"));
+    const auto uptime = savedCommand(w.data, QStringLiteral("up"), QStringLiteral("uptime"));
+    page->openPanel(0);
+    panelSettle();
+    PanelSavedPage *saved = savedPage(w);
+    ASSERT_TRUE(saved);
+    const QPointer<mobile::Tile> row = saved->findChild<mobile::Tile *>(QStringLiteral("tools-saved-") + answer->id);
+    ASSERT_TRUE(row);
+    QTest::mousePress(row, Qt::LeftButton, {}, row->rect().center());
+    const struct {
+        const char *name;
+        std::function<void()> change;
+    } cases[] = {
+        {"another is renamed",
+         [&] {
+             uptime->label = QStringLiteral("load");
+             w.data.changed();
+         }},
+        {"another is added", [&] { savedCommand(w.data, QStringLiteral("disk"), QStringLiteral("df -h")); }},
+        {"another is trashed", [&] { w.data.trash(uptime); }},
+    };
+    for (const auto &c : cases) {
+        c.change();
+        panelSettle();
+        EXPECT_EQ(saved->findChild<mobile::Tile *>(QStringLiteral("tools-saved-") + answer->id), row.data()) << c.name;
+        ASSERT_TRUE(row) << c.name;
+        EXPECT_TRUE(row->isDown()) << c.name;
+    }
+    EXPECT_EQ(savedLabels(*saved), (QStringList{QStringLiteral("answer"), QStringLiteral("disk")}));
+    QTest::mouseRelease(row, Qt::LeftButton, {}, row->rect().center());
 }
 
 namespace {

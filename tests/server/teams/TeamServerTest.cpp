@@ -11,6 +11,7 @@
 #include <sodium.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace qvsync;
@@ -592,40 +593,48 @@ TEST_P(TeamServerTest, ACopiedSessionAloneReplacesNoSigningKey)
     EXPECT_EQ(count("activity WHERE event = 'signing_key.changed' AND risk = 'medium'"), 2);
 }
 
-// An offer of the team ends with the membership it was made to: a member removed and let in again
-// (as a viewer in no vault) holds no offer to accept.
+// An offer of the team ends with the membership it was made to: a member removed, or who left, and
+// let in again (as a viewer in no vault) holds no offer to accept.
 TEST_P(TeamServerTest, AHandOverOfferEndsWithTheMembershipItWasMadeTo)
 {
-    const Person owner = person("hand@example.com"), mia = person("mia@example.com");
+    const Person owner = person("hand@example.com");
     const Bytes key = randomBytes(32);
     const std::string vault = createTeam(owner, key);
-    join(owner, mia);
-    if (HasFatalFailure()) return;
-    ASSERT_EQ(_server
-                  ->post("/api/v1/team/members/" + mia.id + "/grant", {{"role", "editor"}, {"vaults", json::array()}},
-                         owner.token)
-                  .status,
-              200);
-    json offer = {{"to", mia.id}, {"grants", {grantOf(owner, mia, vault, key, 1, "owner")}}};
-    offer.update(Client{*_server}.freshProof(owner.token, owner.email));
-    const Reply offered = _server->post("/api/v1/team/transfer/start", offer, owner.token);
-    ASSERT_EQ(offered.status, 200) << offered.body;
-    const Reply removed = _server->post("/api/v1/team/members/" + mia.id + "/remove", {{"rotations", json::array()}},
-                                        owner.token);
-    ASSERT_EQ(removed.status, 200) << removed.body;
-    EXPECT_EQ(count("team_transfers"), 0);
-    EXPECT_TRUE(overview(owner)["team"]["transfer"].is_null());
+    const std::vector<std::pair<const char *, std::function<Reply(const Person &)>>> ends{
+        {"removed",
+         [&](const Person &m) {
+             return _server->post("/api/v1/team/members/" + m.id + "/remove", {{"rotations", json::array()}},
+                                  owner.token);
+         }},
+        {"left", [&](const Person &m) { return _server->post("/api/v1/team/leave", json::object(), m.token); }},
+    };
+    for (const auto &[how, end] : ends) {
+        const Person mia = person(std::string("mia-") + how + "@example.com");
+        join(owner, mia);
+        if (HasFatalFailure()) return;
+        const auto grant = [&](const char *role) {
+            return _server
+                ->post("/api/v1/team/members/" + mia.id + "/grant", {{"role", role}, {"vaults", json::array()}},
+                       owner.token)
+                .status;
+        };
+        ASSERT_EQ(grant("editor"), 200) << how;
+        json offer = {{"to", mia.id}, {"grants", {grantOf(owner, mia, vault, key, 1, "owner")}}};
+        offer.update(Client{*_server}.freshProof(owner.token, owner.email));
+        const Reply offered = _server->post("/api/v1/team/transfer/start", offer, owner.token);
+        ASSERT_EQ(offered.status, 200) << how << ": " << offered.body;
+        const Reply ended = end(mia);
+        ASSERT_EQ(ended.status, 200) << how << ": " << ended.body;
+        EXPECT_EQ(count("team_transfers"), 0) << how;
+        EXPECT_TRUE(overview(owner)["team"]["transfer"].is_null()) << how;
 
-    join(owner, mia, "member");
-    if (HasFatalFailure()) return;
-    ASSERT_EQ(_server
-                  ->post("/api/v1/team/members/" + mia.id + "/grant", {{"role", "member"}, {"vaults", json::array()}},
-                         owner.token)
-                  .status,
-              200);
-    EXPECT_EQ(_server->post("/api/v1/team/transfer/accept", json::object(), mia.token).code(), "not_found");
-    EXPECT_TRUE(overview(owner)["team"]["is_owner"]);
-    EXPECT_EQ(overview(mia)["team"]["role"], "member");
+        join(owner, mia, "member");
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(grant("member"), 200) << how;
+        EXPECT_EQ(_server->post("/api/v1/team/transfer/accept", json::object(), mia.token).code(), "not_found") << how;
+        EXPECT_TRUE(overview(owner)["team"]["is_owner"]) << how;
+        EXPECT_EQ(overview(mia)["team"]["role"], "member") << how;
+    }
 }
 
 // After a re-key a push to a team vault must name the key it is sealed under: none, an older one

@@ -9,6 +9,7 @@
 #include "app/connections/service/HistoryActions.h"
 #include "app/connections/service/HistoryTexts.h"
 #include "app/kit/ButtonFrame.h"
+#include "app/kit/HoverBox.h"
 #include "app/kit/Inspector.h"
 #include "app/kit/KitText.h"
 #include "app/kit/Motion.h"
@@ -41,6 +42,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -544,6 +546,38 @@ TEST_F(HistoryScreen, PickerKeysWalkTheRowsOfThePanesServerAndChoose)
     EXPECT_EQ(picker.chosen()->second.command, QStringLiteral("git status"));
     EXPECT_TRUE(key(Qt::Key_Return));
     EXPECT_EQ(picker.chosen()->first, HistoryPicker::Choice::insert);
+}
+
+// A command run in another pane while the picker is open comes in at the top: the selection
+// stays on the command it was on, and the other rows keep their widgets.
+TEST_F(HistoryScreen, PickerKeepsItsRowsAndSelectionAsACommandComesIn)
+{
+    fill();
+    auto pane = std::make_shared<app::TerminalPane>(new terminal::TerminalSession(QStringLiteral("local")), nullptr);
+    HistoryPicker picker(*controller, pane);
+    const auto rowOf = [&](const QString &command) -> QWidget * {
+        for (auto *row : picker.findChildren<kit::HoverBox *>(QStringLiteral("history-picker-row")))
+            for (auto *text : row->findChildren<kit::ElidedText *>())
+                if (text->text() == command) return row;
+        return nullptr;
+    };
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    ASSERT_TRUE(picker.handleKey(down));
+    ASSERT_EQ(picker.selected(), 1);
+    const QPointer<QWidget> htop = rowOf(QStringLiteral("htop"));
+    const QPointer<QWidget> status = rowOf(QStringLiteral("git status"));
+    ASSERT_TRUE(htop && status);
+
+    run(QStringLiteral("uptime"), QStringLiteral("local"), QStringLiteral("Local Terminal"));
+    settle();
+    ASSERT_EQ(picker.rowCount(), 3);
+    EXPECT_EQ(picker.selected(), 2);
+    EXPECT_EQ(rowOf(QStringLiteral("htop")), htop.data());
+    EXPECT_EQ(rowOf(QStringLiteral("git status")), status.data());
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    ASSERT_TRUE(picker.handleKey(enter));
+    ASSERT_TRUE(picker.chosen());
+    EXPECT_EQ(picker.chosen()->second.command, QStringLiteral("htop"));
 }
 
 TEST_F(HistoryScreen, PickerOfAServerWithoutCommandsSaysSo)

@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -354,6 +355,39 @@ TEST_F(PanelHistory, SearchAndEmptyTexts)
     panelHistorySettle();
     EXPECT_EQ(page->emptyText(), QStringLiteral("Command history is off"));
     EXPECT_TRUE(find(QStringLiteral("tools-history-all")));
+}
+
+// A command run while the panel is open comes in at the top: the rows already shown keep their
+// widgets and take the keys of their new places. While a press is held on a row, the rows stay
+// where they are until it lets go, so the release taps the row pressed.
+TEST_F(PanelHistory, ACommandComingInKeepsTheOtherRowsWidgets)
+{
+    add(QStringLiteral("df -h"), web->id, QStringLiteral("web-1"));
+    add(QStringLiteral("uptime"), web->id, QStringLiteral("web-1"));
+    const auto pane = std::make_shared<app::TerminalPane>(new terminal::TerminalSession(QStringLiteral("web")), web);
+    show(pane);
+    const QPointer<QWidget> newest = find(QStringLiteral("tools-history-0"));
+    const QPointer<QWidget> oldest = find(QStringLiteral("tools-history-1"));
+    ASSERT_TRUE(newest && oldest);
+
+    add(QStringLiteral("free -m"), web->id, QStringLiteral("web-1"));
+    panelHistorySettle();
+    ASSERT_EQ(page->rows().size(), 3u);
+    EXPECT_EQ(page->rows()[0].command, QStringLiteral("free -m"));
+    EXPECT_EQ(find(QStringLiteral("tools-history-1")), newest.data());
+    EXPECT_EQ(find(QStringLiteral("tools-history-2")), oldest.data());
+    ASSERT_TRUE(find(QStringLiteral("tools-history-0")));
+
+    QTest::mousePress(oldest, Qt::LeftButton, {}, oldest->rect().center());
+    add(QStringLiteral("who"), web->id, QStringLiteral("web-1"));
+    panelHistorySettle();
+    ASSERT_TRUE(oldest);
+    EXPECT_EQ(find(QStringLiteral("tools-history-2")), oldest.data()) << "held rows stay in their places";
+    EXPECT_FALSE(find(QStringLiteral("tools-history-3")));
+    QTest::mouseRelease(oldest, Qt::LeftButton, {}, oldest->rect().center());
+    panelHistorySettle();
+    EXPECT_EQ(panel.closes, 1) << "the release taps the row pressed";
+    EXPECT_EQ(find(QStringLiteral("tools-history-3")), oldest.data()) << "then the new row comes";
 }
 
 // A line read from a server's shell history shows without the escapes, controls and bidi marks
