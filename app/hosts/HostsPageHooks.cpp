@@ -61,11 +61,8 @@ QString ServerEditor::name(const QString &language) const
 
 namespace {
 kit::ExtensionPoint<ContainersOfHost> containersOfHostPoint("hosts::containersOfHost");
-kit::ExtensionPoint<FilesOfHost> filesOfHostPoint("hosts::filesOfHost", kit::FilledIn::everyShell,
-                                                  "the SFTP page opens without choosing the host");
-kit::ExtensionPoint<ActiveSessionsOfHost>
-    activeSessionsOfHostPoint("hosts::activeSessionsOfHost", kit::FilledIn::everyShell,
-                              "the tmux service has no desktop views of a host's active sessions yet");
+kit::ExtensionPoint<FilesOfHost> filesOfHostPoint("hosts::filesOfHost");
+kit::ExtensionPoint<ActiveSessionsOfHost> activeSessionsOfHostPoint("hosts::activeSessionsOfHost");
 kit::ExtensionPoint<CommandOnHosts> commandOnHostsPoint("hosts::commandOnHosts");
 kit::ExtensionPoint<HostTransfer> hostTransferPoint("hosts::hostTransfer");
 kit::ExtensionPoint<HostSends> hostSendsPoint("hosts::hostSends");

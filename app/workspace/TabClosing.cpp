@@ -62,7 +62,7 @@ QCoro::Task<bool> askBeforeQuittingLiveSessions(QWidget *context, app::SessionTa
     if (live.empty()) co_return true;
     const TabTexts t(sessions.language());
     const QString message = live.size() == 1
-        ? t.t("closeOneSessionText", {{QStringLiteral("name"), live.front()->host()->title()}})
+        ? t.t("closeOneSessionText", {{QStringLiteral("name"), live.front()->host()->title(sessions.language())}})
         : t.t("quitSessionsText", {{QStringLiteral("n"), QString::number(live.size())}});
     const QString title = t.t("quitTitle");
     const QString confirm = shell::MenuBarTexts(sessions.language()).t("quit");

@@ -69,9 +69,9 @@ inline constexpr SharedText couldNotFinish{"Could not finish", "No se pudo termi
 inline constexpr SharedText currentPassword{"Current password", "Contraseña actual", "Mot de passe actuel", "Password attuale"};
 inline constexpr SharedText defaultTargets{"Default servers", "Servidores predeterminados", "Serveurs par défaut", "Server predefiniti"};
 inline constexpr SharedText deleteGroup{"Delete group", "Eliminar grupo", "Supprimer le groupe", "Elimina gruppo"};
-inline constexpr SharedText deleteGroupText{"Move {name} to the trash? Its servers stay and leave the group.", "¿Mover {name} a la papelera? Sus servidores se quedan y salen del grupo.", "Mettre {name} à la corbeille ? Ses serveurs restent et quittent le groupe.", "Spostare {name} nel cestino? I suoi server restano ed escono dal gruppo."};
+inline constexpr SharedText deleteGroupText{"Move {name} to the trash? Its servers stay and leave the group. Restoring it within 30 days puts them back.", "¿Mover {name} a la papelera? Sus servidores se quedan y salen del grupo. Restaurarlo en 30 días los devuelve.", "Mettre {name} à la corbeille ? Ses serveurs restent et quittent le groupe. Le restaurer sous 30 jours les y remet.", "Spostare {name} nel cestino? I suoi server restano ed escono dal gruppo. Ripristinarlo entro 30 giorni li rimette dentro."};
 inline constexpr SharedText deleteServer{"Delete server", "Eliminar servidor", "Supprimer le serveur", "Elimina server"};
-inline constexpr SharedText deleteServerText{"Move {name} to the trash? Its saved login goes with it. It is deleted for good after 30 days.", "¿Mover {name} a la papelera? Su acceso guardado se va con él. Se elimina para siempre a los 30 días.", "Mettre {name} à la corbeille ? Son identifiant enregistré part avec lui. Il est supprimé définitivement après 30 jours.", "Spostare {name} nel cestino? Il suo accesso salvato va con lui. Viene eliminato definitivamente dopo 30 giorni."};
+inline constexpr SharedText deleteServerText{"Move {name} to the trash? Its saved login goes with it. You have 30 days to restore it.", "¿Mover {name} a la papelera? Su acceso guardado se va con él. Tienes 30 días para restaurarlo.", "Mettre {name} à la corbeille ? Son identifiant enregistré part avec lui. Vous avez 30 jours pour le restaurer.", "Spostare {name} nel cestino? Il suo accesso salvato va con lui. Hai 30 giorni per ripristinarlo."};
 inline constexpr SharedText detailNoConnection{"Not known for this session (Mosh or a kept session)", "Desconocido para esta sesión (Mosh o una sesión conservada)", "Inconnu pour cette session (Mosh ou une session conservée)", "Non noto per questa sessione (Mosh o una sessione conservata)"};
 inline constexpr SharedText detailQuantum{"Post-quantum", "Poscuántico", "Post-quantique", "Post-quantistico"};
 inline constexpr SharedText detailQuantumNo{"No: a recording of this traffic could be opened by a future quantum computer", "No: una grabación de este tráfico podría abrirla un futuro ordenador cuántico", "Non : un enregistrement de ce trafic pourrait être ouvert par un futur ordinateur quantique", "No: una registrazione di questo traffico potrebbe essere aperta da un futuro computer quantistico"};
@@ -126,7 +126,7 @@ inline constexpr SharedText helpHeader{"Help while typing", "Ayuda al escribir",
 inline constexpr SharedText hideHidden{"Hide hidden files", "Ocultar archivos ocultos", "Masquer les fichiers cachés", "Nascondi file nascosti"};
 inline constexpr SharedText hideKeyboard{"Hide keyboard", "Ocultar teclado", "Masquer le clavier", "Nascondi tastiera"};
 inline constexpr SharedText hideValue{"Hide this value", "Ocultar este valor", "Masquer cette valeur", "Nascondi questo valore"};
-inline constexpr SharedText historyOff{"Command history is off", "El historial de comandos está desactivado", "L’historique des commandes est désactivé", "La cronologia dei comandi è disattivata"};
+inline constexpr SharedText historyOff{"Command history is off", "El historial de comandos está desactivado", "L’historique des commandes est désactivé", "La cronologia dei comandi è spenta"};
 inline constexpr SharedText hours{"{h} h {m} min", "{h} h {m} min", "{h} h {m} min", "{h} h {m} min"};
 inline constexpr SharedText importCsv{"Import CSV file", "Importar archivo CSV", "Importer un fichier CSV", "Importa file CSV"};
 inline constexpr SharedText importPutty{"Import PuTTY sessions (.reg)", "Importar sesiones de PuTTY (.reg)", "Importer des sessions PuTTY (.reg)", "Importa sessioni PuTTY (.reg)"};
@@ -135,7 +135,7 @@ inline constexpr SharedText inYourWords{"In your words, on this device", "Con tu
 inline constexpr SharedText inbox{"Sent and received copies", "Copias enviadas y recibidas", "Copies envoyées et reçues", "Copie inviate e ricevute"};
 inline constexpr SharedText installTmux{"Install tmux", "Instalar tmux", "Installer tmux", "Installa tmux"};
 inline constexpr SharedText invitationWaiting{"You have a team invitation", "Tienes una invitación a un equipo", "Vous avez une invitation d’équipe", "Hai un invito a un team"};
-inline constexpr SharedText joinShared{"Join a shared session", "Unirse a una sesión compartida", "Rejoindre une session partagée", "Partecipa a una sessione condivisa"};
+inline constexpr SharedText joinShared{"Join a shared session", "Unirse a una sesión compartida", "Rejoindre une session partagée", "Entra in una sessione condivisa"};
 inline constexpr SharedText jumpServers{"Jump servers", "Servidores de salto", "Serveurs de rebond", "Server di salto"};
 inline constexpr SharedText keepHistory{"Keep command history", "Guardar el historial de comandos", "Conserver l’historique des commandes", "Conserva la cronologia dei comandi"};
 inline constexpr SharedText keepScreenOn{"Keep screen on", "Pantalla siempre encendida", "Écran toujours allumé", "Schermo sempre acceso"};
@@ -184,7 +184,7 @@ inline constexpr SharedText newPassword{"New password", "Contraseña nueva", "No
 inline constexpr SharedText newServerHere{"New server in this group", "Nuevo servidor en este grupo", "Nouveau serveur dans ce groupe", "Nuovo server in questo gruppo"};
 inline constexpr SharedText newTabHint{"Find a server, or type user@host and press Return", "Busca un servidor, o escribe usuario@host y pulsa Intro", "Cherchez un serveur, ou tapez utilisateur@hôte puis Entrée", "Cerca un server, o scrivi utente@host e premi Invio"};
 inline constexpr SharedText noCommands{"No commands recognized", "Ningún comando reconocido", "Aucune commande reconnue", "Nessun comando riconosciuto"};
-inline constexpr SharedText noCommandsServer{"No commands for this server yet.", "Aún no hay comandos para este servidor.", "Aucune commande pour ce serveur pour l’instant.", "Ancora nessun comando per questo server."};
+inline constexpr SharedText noCommandsServer{"No commands for this server yet.", "Todavía no hay comandos para este servidor.", "Aucune commande pour ce serveur pour l’instant.", "Ancora nessun comando per questo server."};
 inline constexpr SharedText noConnections{"No connections yet", "Aún no hay conexiones", "Aucune connexion pour l’instant", "Ancora nessuna connessione"};
 inline constexpr SharedText noEnvironment{"No environment", "Sin entorno", "Sans environnement", "Nessun ambiente"};
 inline constexpr SharedText noFingerprintsYet{"No fingerprints yet", "Aún no hay huellas", "Aucune empreinte pour l’instant", "Ancora nessuna impronta"};
@@ -193,7 +193,7 @@ inline constexpr SharedText noHopChoices{"No other server with an address in thi
 inline constexpr SharedText noMatch{"No server matches.", "Ningún servidor coincide.", "Aucun serveur ne correspond.", "Nessun server corrisponde."};
 inline constexpr SharedText noMatchForms{"No server matches. To connect, type user@host or user@host:port.", "Ningún servidor coincide. Para conectar, escribe usuario@host o usuario@host:puerto.", "Aucun serveur ne correspond. Pour vous connecter, tapez utilisateur@hôte ou utilisateur@hôte:port.", "Nessun server corrisponde. Per collegarti, scrivi utente@host o utente@host:porta."};
 inline constexpr SharedText noMatchText{"No files match this search.", "Ningún archivo coincide con esta búsqueda.", "Aucun fichier ne correspond à cette recherche.", "Nessun file corrisponde a questa ricerca."};
-inline constexpr SharedText noRecent{"Servers you connect to show up here.", "Los servidores a los que te conectas aparecen aquí.", "Les serveurs auxquels vous vous connectez apparaissent ici.", "I server a cui ti connetti compaiono qui."};
+inline constexpr SharedText noRecent{"Servers you connect to show up here.", "Aquí aparecen los servidores a los que te conectas.", "Les serveurs auxquels vous vous connectez apparaissent ici.", "Qui compaiono i server a cui ti colleghi."};
 inline constexpr SharedText noServer{"No server selected", "Ningún servidor elegido", "Aucun serveur choisi", "Nessun server scelto"};
 inline constexpr SharedText noServerMatchesPress{"No server matches. Press Return to connect to what you typed.", "Ningún servidor coincide. Pulsa Intro para conectar a lo que escribiste.", "Aucun serveur ne correspond. Appuyez sur Entrée pour vous connecter à ce que vous avez tapé.", "Nessun server corrisponde. Premi Invio per connetterti a ciò che hai scritto."};
 inline constexpr SharedText noServerText{"Add a server first. Its files will show here.", "Añade primero un servidor. Sus archivos aparecerán aquí.", "Ajoutez d’abord un serveur. Ses fichiers s’afficheront ici.", "Aggiungi prima un server. I suoi file appariranno qui."};
@@ -231,10 +231,10 @@ inline constexpr SharedText proxyNote{"Only the first server goes through the pr
 inline constexpr SharedText puttyKeyFiles{"These sessions use a key file on the Windows computer. Add the key in Keys, then choose it in the server.", "Estas sesiones usan un archivo de clave del equipo Windows. Añade la clave en Claves y elígela en el servidor.", "Ces sessions utilisent un fichier de clé de l’ordinateur Windows. Ajoutez la clé dans Clés, puis choisissez-la dans le serveur.", "Queste sessioni usano un file di chiave del computer Windows. Aggiungi la chiave in Chiavi, poi sceglila nel server."};
 inline constexpr SharedText puttySessions{"PuTTY sessions (.reg)", "Sesiones de PuTTY (.reg)", "Sessions PuTTY (.reg)", "Sessioni PuTTY (.reg)"};
 inline constexpr SharedText reconnectedNew{"Reconnected in a new shell. Programs from the old one may have ended.", "Reconectado en un nuevo shell. Los programas del anterior pueden haber terminado.", "Reconnecté dans un nouveau shell. Les programmes de l’ancien ont pu s’arrêter.", "Riconnesso in una nuova shell. I programmi di quella vecchia potrebbero essere terminati."};
-inline constexpr SharedText reconnecting{"Reconnecting...", "Reconectando...", "Reconnexion...", "Riconnessione..."};
-inline constexpr SharedText recordingFailed{"Recording stopped: the file could not be written.", "Grabación detenida: no se pudo escribir el archivo.", "L’enregistrement s’est arrêté : le fichier n’a pas pu être écrit.", "Registrazione fermata: il file non si è potuto scrivere."};
-inline constexpr SharedText recordingFull{"Recording stopped: the storage limit was reached. Nothing was deleted.", "Grabación detenida: se alcanzó el límite de espacio. No se eliminó nada.", "L’enregistrement s’est arrêté : la limite de stockage est atteinte. Rien n’a été supprimé.", "Registrazione fermata: raggiunto il limite di spazio. Non è stato eliminato nulla."};
-inline constexpr SharedText recordingIdle{"Recording stopped for inactivity.", "Grabación detenida por inactividad.", "L’enregistrement s’est arrêté faute d’activité.", "Registrazione fermata per inattività."};
+inline constexpr SharedText reconnecting{"Reconnecting...", "Reconectando...", "Reconnexion...", "Riconnessione in corso..."};
+inline constexpr SharedText recordingFailed{"Recording stopped: the file could not be written.", "Grabación detenida: no se pudo escribir el archivo.", "Enregistrement arrêté : le fichier n’a pas pu être écrit.", "Registrazione fermata: il file non si è potuto scrivere."};
+inline constexpr SharedText recordingFull{"Recording stopped: the storage limit was reached. Nothing was deleted.", "Grabación detenida: se alcanzó el límite de espacio. No se eliminó nada.", "Enregistrement arrêté : limite d’espace atteinte. Rien n’a été supprimé.", "Registrazione fermata: raggiunto il limite di spazio. Non è stato eliminato nulla."};
+inline constexpr SharedText recordingIdle{"Recording stopped for inactivity.", "Grabación detenida por inactividad.", "Enregistrement arrêté pour inactivité.", "Registrazione fermata per inattività."};
 inline constexpr SharedText recoveryKit{"Recovery kit", "Kit de recuperación", "Kit de récupération", "Kit di recupero"};
 inline constexpr SharedText rememberTargets{"Save these servers with the command", "Guardar estos servidores con el comando", "Enregistrer ces serveurs avec la commande", "Salva questi server con il comando"};
 inline constexpr SharedText remoteDns{"Look up names on the proxy", "Resolver nombres en el proxy", "Résoudre les noms sur le proxy", "Risolvi i nomi sul proxy"};
@@ -283,7 +283,7 @@ inline constexpr SharedText shareHidden{"Hide sensitive data from guests", "Ocul
 inline constexpr SharedText shareHiddenHint{"Data recognized as sensitive reaches guests already covered.", "Los datos reconocidos como sensibles llegan ya tapados a los invitados.", "Les données reconnues comme sensibles arrivent déjà masquées chez les invités.", "I dati riconosciuti come sensibili arrivano agli ospiti già coperti."};
 inline constexpr SharedText shareSession{"Share session", "Compartir sesión", "Partager la session", "Condividi sessione"};
 inline constexpr SharedText shareWithTeam{"Share with team…", "Compartir con el equipo…", "Partager avec l’équipe…", "Condividi con il team…"};
-inline constexpr SharedText sheetTitle{"Shell integration", "Integración con la shell", "Intégration du shell", "Integrazione della shell"};
+inline constexpr SharedText sheetTitle{"Shell integration", "Integración del shell", "Intégration du shell", "Integrazione della shell"};
 inline constexpr SharedText showHidden{"Show hidden files", "Mostrar archivos ocultos", "Afficher les fichiers cachés", "Mostra file nascosti"};
 inline constexpr SharedText signInNeeded{"Sign-in needed", "Hay que iniciar sesión", "Connexion requise", "Accesso necessario"};
 inline constexpr SharedText signInTitle{"Sign in again", "Volver a iniciar sesión", "Se reconnecter", "Accedi di nuovo"};
@@ -405,7 +405,7 @@ inline constexpr SharedText closeOneSession{"Close 1 session?", "¿Cerrar 1 sesi
 inline constexpr SharedText closeSessions{"Close {n} sessions?", "¿Cerrar {n} sesiones?", "Fermer {n} sessions ?", "Chiudere {n} sessioni?"};
 inline constexpr SharedText commandPalette{"Command palette", "Paleta de comandos", "Palette de commandes", "Palette dei comandi"};
 inline constexpr SharedText hideSensitiveData{"Hide sensitive data", "Ocultar datos sensibles", "Masquer les données sensibles", "Nascondi dati sensibili"};
-inline constexpr SharedText importShellHistory{"Import shell history", "Importar historial de la shell", "Importer l'historique du shell", "Importa la cronologia della shell"};
+inline constexpr SharedText importShellHistory{"Import shell history", "Importar el historial del shell", "Importer l'historique du shell", "Importa la cronologia della shell"};
 inline constexpr SharedText importSshConfig{"Import ~/.ssh/config", "Importar ~/.ssh/config", "Importer ~/.ssh/config", "Importa ~/.ssh/config"};
 inline constexpr SharedText importKnownHosts{"Import ~/.ssh/known_hosts", "Importar ~/.ssh/known_hosts", "Importer ~/.ssh/known_hosts", "Importa ~/.ssh/known_hosts"};
 inline constexpr SharedText keyboardShortcuts{"Keyboard shortcuts", "Atajos de teclado", "Raccourcis clavier", "Scorciatoie da tastiera"};
@@ -426,7 +426,7 @@ inline constexpr SharedText startRecording{"Start recording", "Iniciar grabació
 inline constexpr SharedText stopHidingSensitiveData{"Stop hiding sensitive data", "Dejar de ocultar datos sensibles", "Ne plus masquer les données sensibles", "Smetti di nascondere i dati sensibili"};
 inline constexpr SharedText stopRecording{"Stop recording", "Detener grabación", "Arrêter l'enregistrement", "Ferma registrazione"};
 inline constexpr SharedText stopSharing{"Stop sharing", "Dejar de compartir", "Arrêter le partage", "Interrompi la condivisione"};
-inline constexpr SharedText stopTypingToAll{"Stop typing to all", "Dejar de escribir a todas", "Arrêter la saisie vers toutes", "Smetti di scrivere a tutte"};
+inline constexpr SharedText stopTypingToAll{"Stop typing to all", "Dejar de escribir a todos", "Arrêter la saisie vers tous", "Smetti di scrivere a tutti"};
 inline constexpr SharedText showFilesHere{"Show files here", "Mostrar archivos aquí", "Afficher les fichiers ici", "Mostra i file qui"};
 inline constexpr SharedText sendNewCode{"Send a new code", "Enviar un código nuevo", "Envoyer un nouveau code", "Manda un nuovo codice"};
 inline constexpr SharedText otherVaults{"Other vaults on this device", "Otras bóvedas en este dispositivo", "Autres coffres sur cet appareil", "Altre cassaforti su questo dispositivo"};

@@ -34,7 +34,7 @@ constexpr TextRow AppLocalizationsRows[] = {
 constexpr TextRow P4Rows[] = {
     {"progressBusy", "Working", "En curso", "En cours", "In corso"},
     {"progressPaused", "Paused {n}%", "En pausa {n}%", "En pause {n}%", "In pausa {n}%"},
-    {"progressError", "Failed at {n}%", "Error al {n}%", "Échec à {n}%", "Non riuscito al {n}%"},
+    {"progressError", "Failed at {n}%", "Error al {n}%", "Échec à {n}%", "Errore al {n}%"},
     {"progressNormal", "{n}%", "{n}%", "{n}%", "{n}%"},
     {"sendNotSsh", "Files can be sent only to an SSH server.", "Solo se pueden enviar archivos a un servidor SSH.", "Les fichiers ne peuvent être envoyés qu'à un serveur SSH.", "I file si possono mandare solo a un server SSH."},
     {"sendNotConnected", "Connect first, then send the files again.", "Conéctate primero y vuelve a enviar los archivos.", "Connectez-vous d'abord, puis renvoyez les fichiers.", "Collegati prima, poi manda di nuovo i file."},

@@ -88,7 +88,7 @@ constexpr l10n::TextRow kRows[] = {
     {"environment", "Environment", "Entorno", "Environnement", "Ambiente"},
     {"vault", "Vault", "Bóveda", "Coffre", "Vault"},
     l10n::rowOf("deleteServer", l10n::shared::deleteServer),
-    {"deleteMessage", "Move {title} to the trash? Its saved login goes with it. It is deleted for good after 30 days.", "¿Mover {title} a la papelera? Su acceso guardado va con él. Se elimina para siempre a los 30 días.", "Mettre {title} à la corbeille ? Son identifiant enregistré part avec lui. Il est supprimé définitivement après 30 jours.", "Spostare {title} nel cestino? Il suo accesso salvato va con lui. Viene eliminato definitivamente dopo 30 giorni."},
+    l10n::rowOf("deleteMessage", l10n::shared::deleteServerText),
     {"connect", "Connect", "Conectar", "Se connecter", "Connetti"},
     l10n::rowOf("share", l10n::shared::share),
     l10n::rowOf("portProblem", l10n::shared::portRange),
