@@ -105,9 +105,9 @@ void AppController::joinAlerts()
         if (!self) co_return false;
         const std::shared_ptr<vault::Host> shared = self->_data.host(host.id);
         if (!shared) co_return false;
-        const ServerRun run = co_await app::runOnServer(
-            *self, shared, QStringLiteral("command -v tmux >/dev/null 2>&1 && echo QV-TMUX-YES"),
-            std::chrono::seconds(15), std::make_shared<QuietDelegate>(self->_data));
+        const QString probe = QStringLiteral("command -v tmux >/dev/null 2>&1 && echo QV-TMUX-YES");
+        const std::shared_ptr<terminal::SessionDelegate> quiet = std::make_shared<QuietDelegate>(self->_data);
+        const ServerRun run = co_await app::runOnServer(*self, shared, probe, std::chrono::seconds(15), quiet);
         co_return !run.error && run.output.contains(QLatin1String("QV-TMUX-YES"));
     };
     _alerts = new SessionAlerts(std::move(hooks), _language, this);

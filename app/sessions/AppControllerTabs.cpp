@@ -628,8 +628,10 @@ QCoro::Task<bool> AppController::confirmClipboard(QString text, wire::PasteCheck
                     {{QStringLiteral("n"), count}});
     for (const wire::Warning &warning : check.warnings) lines << dt.line(warning);
     if (check.hidden) lines << terminal::GuardTexts::of(_language).hiddenCharacters;
-    co_return co_await confirmInput(dt.say(QStringLiteral("clip.title")), terminal::InputGuard::shownStart(text), lines,
-                                    dt.say(QStringLiteral("clip.copy")));
+    const QString title = dt.say(QStringLiteral("clip.title"));
+    const QString shown = terminal::InputGuard::shownStart(text);
+    const QString copy = dt.say(QStringLiteral("clip.copy"));
+    co_return co_await confirmInput(title, shown, lines, copy);
 }
 
 } // namespace app

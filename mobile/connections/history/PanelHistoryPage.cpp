@@ -283,9 +283,8 @@ QCoro::Task<void> PanelHistoryPage::menu(app::HistoryEntry entry)
     // The hold menu: a medium haptic, then the sheet titled with the command.
     Haptic::medium();
     // A command may come from a shell history file read on the server.
-    const QString chosen = (co_await PhoneDialogs::chooseAction(this, std::move(actions),
-                                                                core::shownFromServer(entry.command)))
-                               .toString();
+    const QString title = core::shownFromServer(entry.command);
+    const QString chosen = (co_await PhoneDialogs::chooseAction(this, std::move(actions), title)).toString();
     if (!*alive || chosen.isEmpty()) co_return;
     if (chosen == QLatin1String("run")) {
         const connhistory::HistoryServices controller = _controller;

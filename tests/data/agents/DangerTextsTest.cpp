@@ -84,7 +84,7 @@ TEST(DangerTexts, CoverEveryCodeOfTheCore)
 TEST(DangerTexts, EveryKeyInEveryLanguage)
 {
     const QStringList keys = DT::keys();
-    EXPECT_EQ(keys.size(), 130 + 224);
+    EXPECT_EQ(keys.size(), 130 + 227);
     EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size()) << "a key twice";
     EXPECT_EQ(
         std::count_if(keys.begin(), keys.end(), [](const QString &k) { return k.startsWith(QLatin1String("ask.")); }),
