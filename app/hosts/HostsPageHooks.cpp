@@ -43,24 +43,6 @@ void PageLink::onServersPage(std::function<void(const HostsPageActions &)> callb
     });
 }
 
-int PageLink::addCloser(std::function<void()> closer)
-{
-    const int id = _nextCloser++;
-    _closers.emplace_back(id, std::move(closer));
-    return id;
-}
-
-void PageLink::removeCloser(int id)
-{
-    std::erase_if(_closers, [id](const auto &entry) { return entry.first == id; });
-}
-
-void PageLink::closeFormsForLock()
-{
-    const auto copy = _closers;
-    for (const auto &[id, closer] : copy) closer();
-}
-
 ServerEditor::ServerEditor(std::shared_ptr<vault::Host> host, bool isNew) : _host(std::move(host)), _isNew(isNew) { }
 
 ServerEditor::ServerEditor(std::shared_ptr<vault::HostGroup> group) : _group(std::move(group)) { }

@@ -15,7 +15,7 @@ constexpr l10n::TextRow kRows[] = {
     {"done", "Done", "Listo", "OK", "Fine"},
     {"back", "Back", "Atrás", "Retour", "Indietro"},
     {"close", "Close", "Cerrar", "Fermer", "Chiudi"},
-    {"serialNote", "Serial consoles work on a Mac with the adapter plugged in. This device has no serial port.", "Las consolas serie funcionan en un Mac con el adaptador conectado. Este dispositivo no tiene puerto serie.", "Les consoles série fonctionnent sur un Mac avec l’adaptateur branché. Cet appareil n’a pas de port série.", "Le console seriali funzionano su un Mac con l’adattatore collegato. Questo dispositivo non ha una porta seriale."},
+    l10n::rowOf("serialNote", l10n::shared::serialNoPort),
     {"address", "Address", "Dirección", "Adresse", "Indirizzo"},
     {"addressHint", "IP or hostname", "IP o nombre de host", "IP ou nom d’hôte", "IP o nome host"},
     {"system", "System", "Sistema", "Système", "Sistema"},
