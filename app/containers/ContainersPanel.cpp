@@ -176,6 +176,13 @@ void ContainersPanel::updateHeader()
                         !m.containers().empty());
 }
 
+bool ContainersPanel::keepsPage(const QVariant &shows)
+{
+    if (_body && _body == _pageBody && shows == _pageShows) return true;
+    _pageShows = shows;
+    return false;
+}
+
 void ContainersPanel::rebuild()
 {
     updateHeader();
@@ -191,9 +198,12 @@ void ContainersPanel::rebuild()
     if (_resources) {
         _logView = nullptr;
         _scroll = nullptr;
+        const QVariant shows = QVariantList{QStringLiteral("resources"), _resourcesChanges, _model->readOnly()};
+        if (keepsPage(shows)) return;
         if (_body) _body->deleteLater();
         _body = resourcesPage();
         _outer->addWidget(_body, 1);
+        _pageBody = _body;
         return;
     }
     if (_log) {
@@ -216,9 +226,28 @@ void ContainersPanel::rebuild()
             // A container that started or stopped changes its statistics loop.
             if (_detail) _detail->follow(*selected);
             _scroll = nullptr;
+            const DockerContainer &c = *selected;
+            QStringList labels;
+            for (const auto &[name, value] : c.labels) labels << name << value;
+            const QVariant shows = QVariantList{QStringLiteral("detail"),
+                                                c.id,
+                                                c.name,
+                                                c.image,
+                                                c.status,
+                                                c.running,
+                                                c.paused,
+                                                c.restarting,
+                                                int(c.health),
+                                                c.ports,
+                                                labels,
+                                                _model->readOnly(),
+                                                _model->working().count(c.id) != 0,
+                                                bool(_openShell)};
+            if (keepsPage(shows)) return;
             if (_body) _body->deleteLater();
             _body = detailPage(*selected);
             _outer->addWidget(_body, 1);
+            _pageBody = _body;
             return;
         }
         // Deleted meanwhile: back to the list.
@@ -888,7 +917,11 @@ void ContainersPanel::showResources(DockerKind kind)
 {
     if (_resources) _resources->dispose();
     _resources = new DockerResources(*_model, kind, this);
-    connect(_resources, &DockerResources::changed, this, &ContainersPanel::scheduleRebuild);
+    ++_resourcesChanges;
+    connect(_resources, &DockerResources::changed, this, [this] {
+        ++_resourcesChanges;
+        scheduleRebuild();
+    });
     _resources->load();
     rebuild();
 }

@@ -14,6 +14,7 @@
 
 #include <QPointer>
 #include <QScrollArea>
+#include <QVariant>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -95,6 +96,8 @@ protected:
 private:
     void scheduleRebuild();
     void rebuild();
+    // Whether the page shown was made for `shows` and stays; else `shows` is what comes next.
+    bool keepsPage(const QVariant &shows);
     void updateHeader();
     QWidget *notice(const QString &key, const QString &title, const QString &text, bool monospace = false,
                     QWidget *action = nullptr, const QString &hint = {});
@@ -153,6 +156,11 @@ private:
     std::optional<QString> _selectedId;
     ContainerMoreState _more;
     std::optional<QString> _logContainer; // the container whose log shows; none for a project's
+    // What the container's or the resources' page shows, and the page made for it: a pass of the
+    // live list that changes none of it keeps the page, with its hover, focus and scroll.
+    QVariant _pageShows;
+    QPointer<QWidget> _pageBody;
+    int _resourcesChanges = 0;
     QPlainTextEdit *_logView = nullptr;
     QLabel *_logState = nullptr;
     bool _logDue = false;

@@ -5,7 +5,9 @@
 #include "app/kit/Dialogs.h"
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
+#include "app/kit/ModelColumn.h"
 #include "app/kit/Rows.h"
+#include "app/kit/RowsModel.h"
 #include "app/kit/T.h"
 #include "app/sessions/OpenVault.h"
 #include "data/vault/ConflictText.h"
@@ -14,6 +16,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -34,6 +37,39 @@ constexpr int kFirstCards = 3;
 constexpr int kMoreCards = 6;
 
 QLocale localeOf(const QString &language) { return QLocale(language); }
+
+// A row's value: the item as the list holds it and whether a choice on it runs.
+struct PairLine {
+    wire::ConflictPairItem pair;
+    bool busy = false;
+    bool operator==(const PairLine &) const = default;
+};
+
+struct DuplicateLine {
+    wire::DuplicateItem duplicate;
+    bool busy = false;
+    bool operator==(const DuplicateLine &) const = default;
+};
+
+// A pair's or a duplicate's card: the item it shows, and the buttons a running choice holds.
+class ItemCard final : public QWidget {
+public:
+    std::vector<kit::ButtonFrame *> buttons;
+
+    void setFree(bool free)
+    {
+        for (kit::ButtonFrame *button : buttons) button->setEnabled(free);
+    }
+};
+
+template<class Line, class Item> bool sameItem(QWidget *widget, const Line &line, const Item &item)
+{
+    auto *card = dynamic_cast<ItemCard *>(widget);
+    if (!card || !(card->property("qv-item").template value<Line>().*item == line.*item)) return false;
+    card->setProperty("qv-item", QVariant::fromValue(line));
+    card->setFree(!line.busy);
+    return true;
+}
 
 kit::KitLabel *label(const QString &text, QFont font, kit::ColourRole colour, bool wrap = true)
 {
@@ -118,6 +154,9 @@ ConflictsView::ConflictsView(app::OpenVault &vault, QWidget *parent)
       _shapes(std::make_shared<OneLineShapes>())
 {
     setObjectName(QStringLiteral("conflicts-view"));
+    const QString language = _vault.language();
+    const vault::ConflictText texts = vault::ConflictText::of(language);
+    const VaultViewTexts own(language);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new ListScroll;
@@ -131,14 +170,79 @@ ConflictsView::ConflictsView(app::OpenVault &vault, QWidget *parent)
     scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     auto *inside = new QWidget;
-    inside->setAutoFillBackground(false);
-    _body = new QVBoxLayout(inside);
-    _body->setContentsMargins(2, 0, 8, 8);
+    auto *column = new QVBoxLayout(inside);
+    column->setContentsMargins(2, 0, 8, 8);
+    column->setSpacing(12);
+
+    _loadError = new QWidget;
+    _loadError->setObjectName(QStringLiteral("conflicts-load-error"));
+    auto *errorLine = new QHBoxLayout(_loadError);
+    errorLine->setContentsMargins(0, 0, 0, 0);
+    _loadErrorText = label(QString(), T::font(12.5), &T::danger);
+    errorLine->addWidget(_loadErrorText, 1);
+    QPointer<ConflictsList> list(_list);
+    _retry = choice(
+        own.t("tryAgain"), kit::ButtonTone::secondary,
+        [list] {
+            if (list) list->load();
+        },
+        QStringLiteral("conflicts-retry"), true);
+    errorLine->addWidget(_retry);
+    column->addWidget(_loadError);
+
+    _loading = new QWidget;
+    _loading->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    auto *arcPlace = new QVBoxLayout(_loading);
+    arcPlace->addStretch(1);
+    arcPlace->addWidget(new LoadingArc, 0, Qt::AlignCenter);
+    arcPlace->addStretch(1);
+    column->addWidget(_loading, 1);
+
+    _actionError = label(QString(), T::font(12.5), &T::danger);
+    _actionError->setObjectName(QStringLiteral("conflicts-action-error"));
+    column->addWidget(_actionError);
+    _intro = new ClampedText(texts.text(QStringLiteral("conflictsIntro")), T::font(12.5), &T::textMuted, 8);
+    column->addWidget(_intro);
+    _empty = label(texts.text(QStringLiteral("noConflicts")), T::font(13, 500), &T::text);
+    _empty->setObjectName(QStringLiteral("conflicts-empty"));
+    column->addWidget(_empty);
+
+    _pairs = new kit::RowsModel(this);
+    _pairCards = new kit::ModelColumn(*_pairs,
+                                      [this](const kit::RowsModel &rows, int at) { return pairCard(rows, at); });
+    _pairCards->setUpdate([](QWidget *widget, const kit::RowsModel &rows, int at) {
+        return sameItem(widget, rows.value<PairLine>(at), &PairLine::pair);
+    });
+    const auto gap = [] {
+        auto *space = new QWidget;
+        space->setFixedHeight(12);
+        return space;
+    };
+    _pairCards->setDivider(gap);
+    column->addWidget(_pairCards);
+
+    _duplicatesHead = new QWidget;
+    auto *head = new QVBoxLayout(_duplicatesHead);
+    head->setContentsMargins(0, 6, 0, 0);
+    head->setSpacing(12);
+    head->addWidget(label(texts.text(QStringLiteral("duplicates")), T::font(14, 600), &T::text));
+    head->addWidget(label(texts.text(QStringLiteral("duplicatesIntro")), T::font(12.5), &T::textMuted));
+    column->addWidget(_duplicatesHead);
+    _duplicates = new kit::RowsModel(this);
+    auto *duplicateRows = new kit::ModelColumn(
+        *_duplicates, [this](const kit::RowsModel &rows, int at) { return duplicateRow(rows, at); });
+    duplicateRows->setUpdate([](QWidget *widget, const kit::RowsModel &rows, int at) {
+        return sameItem(widget, rows.value<DuplicateLine>(at), &DuplicateLine::duplicate);
+    });
+    duplicateRows->setDivider(gap);
+    column->addWidget(duplicateRows);
+    column->addStretch(1);
+
     scroll->setWidget(inside);
     // setWidget fills it with the palette's window colour; the dialog's card shows instead.
     inside->setAutoFillBackground(false);
     outer->addWidget(scroll);
-    connect(_list, &ConflictsList::changed, this, &ConflictsView::rebuild);
+    connect(_list, &ConflictsList::changed, this, &ConflictsView::refresh);
     const auto more = [this] {
         if (_moreQueued) return;
         _moreQueued = true;
@@ -150,123 +254,72 @@ ConflictsView::ConflictsView(app::OpenVault &vault, QWidget *parent)
     };
     connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, more);
     connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, more);
-    rebuild();
+    _built = kFirstCards;
+    refresh();
     _list->load();
 }
 
 ConflictsView::~ConflictsView() = default;
 
-void ConflictsView::rebuild()
+void ConflictsView::refresh()
 {
-    const QString language = _vault.language();
-    const vault::ConflictText texts = vault::ConflictText::of(language);
-    const VaultViewTexts own(language);
-    // Deleted later, as a press inside what was shown may still be running; hidden now, or the
-    // next frame shows it above what replaces it (the loading arc over the list).
-    if (_content) {
-        _content->setProperty("qv-deleted", true);
-        _content->hide();
-        _content->deleteLater();
+    const VaultViewTexts own(_vault.language());
+    const bool read = _list->pairs().has_value();
+    _loadError->setVisible(_list->loadError().has_value());
+    if (_list->loadError()) _loadErrorText->setText(own.t("loadFailed") + QStringLiteral(": ") + *_list->loadError());
+    _retry->setEnabled(!_list->loading());
+    _loading->setVisible(!read && !_list->loadError());
+    _actionError->setVisible(read && _list->actionError());
+    if (_list->actionError())
+        _actionError->setText(own.t("actionFailed") + QStringLiteral(": ") + *_list->actionError());
+    _intro->setVisible(read);
+    const int total = read ? int(_list->pairs()->size()) : 0;
+    _empty->setVisible(read && total == 0);
+    // A read again keeps as many cards as were made, so the place in the list stays.
+    _built = std::min(total, std::max(kFirstCards, _built));
+    std::vector<kit::RowsModel::Row> pairs;
+    for (int i = 0; i < _built; ++i) {
+        const wire::ConflictPairItem &pair = (*_list->pairs())[size_t(i)];
+        pairs.push_back({QString::fromStdString(pair.id),
+                         QVariant::fromValue(PairLine{pair, _list->busy(ConflictsList::pairKey(pair.id))})});
     }
-    _column = nullptr;
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    _content = content;
-    // The page is built aside, then placed and shown in one go. A view not shown yet shows it
-    // with itself: shown now, it would be laid out once here and again at the dialog's width.
-    const auto place = [this, content] {
-        _body->addWidget(content);
-        if (isVisible()) content->show();
-    };
-    if (_list->loadError()) {
-        auto *line = new QWidget;
-        line->setObjectName(QStringLiteral("conflicts-load-error"));
-        auto *row = new QHBoxLayout(line);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(
-            label(own.t("loadFailed") + QStringLiteral(": ") + *_list->loadError(), T::font(12.5), &T::danger), 1);
-        QPointer<ConflictsList> list(_list);
-        row->addWidget(choice(
-            own.t("tryAgain"), kit::ButtonTone::secondary,
-            [list] {
-                if (list) list->load();
-            },
-            QStringLiteral("conflicts-retry"), !_list->loading()));
-        column->addWidget(line);
-    }
-    if (!_list->pairs()) {
-        if (!_list->loadError()) {
-            auto *arc = new LoadingArc;
-            column->addStretch(1);
-            column->addWidget(arc, 0, Qt::AlignCenter);
-        }
-        column->addStretch(1);
-        place();
-        return;
-    }
-    if (_list->actionError()) {
-        auto *failed = label(own.t("actionFailed") + QStringLiteral(": ") + *_list->actionError(), T::font(12.5),
-                             &T::danger);
-        failed->setObjectName(QStringLiteral("conflicts-action-error"));
-        column->addWidget(failed);
-    }
-    column->addWidget(new ClampedText(texts.text(QStringLiteral("conflictsIntro")), T::font(12.5), &T::textMuted, 8));
-    const auto &pairs = *_list->pairs();
-    if (pairs.empty()) {
-        auto *none = label(texts.text(QStringLiteral("noConflicts")), T::font(13, 500), &T::text);
-        none->setObjectName(QStringLiteral("conflicts-empty"));
-        column->addWidget(none);
-    }
-    // A rebuild after a choice keeps as many cards as were there, so the place in the list stays.
-    const int keep = _built;
-    _column = column;
-    _nextAt = column->count();
-    _built = 0;
-    _duplicatesAdded = false;
-    column->addStretch(1);
-    addCards(std::max(kFirstCards, keep));
-    place();
+    _pairs->setRows(std::move(pairs));
+    // The duplicates follow the last pair, so they come once every pair is made.
+    std::vector<kit::RowsModel::Row> duplicates;
+    if (read && _built == total)
+        for (const wire::DuplicateItem &duplicate : _list->duplicates())
+            duplicates.push_back({QString::fromStdString(duplicate.secondId),
+                                  QVariant::fromValue(DuplicateLine{
+                                      duplicate, _list->busy(ConflictsList::duplicateKey(duplicate.secondId))})});
+    _duplicatesHead->setVisible(!duplicates.empty());
+    _duplicates->setRows(std::move(duplicates));
 }
 
 void ConflictsView::addCards(int count)
 {
-    if (!_column || !_list->pairs()) return;
-    const int total = int(_list->pairs()->size());
-    const int end = std::min(total, _built + count);
-    for (; _built < end; ++_built) _column->insertWidget(_nextAt++, pairCard(_built));
-    if (_built == total && !_duplicatesAdded) addDuplicates();
-}
-
-void ConflictsView::addDuplicates()
-{
-    _duplicatesAdded = true;
-    if (_list->duplicates().empty()) return;
-    const vault::ConflictText texts = vault::ConflictText::of(_vault.language());
-    _column->insertSpacing(_nextAt++, 6);
-    _column->insertWidget(_nextAt++, label(texts.text(QStringLiteral("duplicates")), T::font(14, 600), &T::text));
-    _column->insertWidget(_nextAt++,
-                          label(texts.text(QStringLiteral("duplicatesIntro")), T::font(12.5), &T::textMuted));
-    for (int i = 0; i < int(_list->duplicates().size()); ++i) _column->insertWidget(_nextAt++, duplicateRow(i));
+    if (!_list->pairs()) return;
+    _built = std::min(int(_list->pairs()->size()), _built + count);
+    refresh();
 }
 
 void ConflictsView::moreWhenNearEnd()
 {
-    if (!_column || !_list->pairs() || _built >= int(_list->pairs()->size())) return;
+    if (!_list->pairs() || _built >= int(_list->pairs()->size())) return;
     const QScrollBar *bar = _scroll->verticalScrollBar();
     if (bar->maximum() - bar->value() <= _scroll->viewport()->height()) addCards(kMoreCards);
 }
 
-QWidget *ConflictsView::pairCard(int index)
+QWidget *ConflictsView::pairCard(const kit::RowsModel &rows, int at)
 {
     const QString language = _vault.language();
     const vault::ConflictText texts = vault::ConflictText::of(language);
     const VaultViewTexts own(language);
-    const wire::ConflictPairItem &pair = (*_list->pairs())[size_t(index)];
+    const PairLine line = rows.value<PairLine>(at);
+    const wire::ConflictPairItem &pair = line.pair;
     const ShownPair shown = shownPair(texts, pair, localeOf(language));
     const QString id = QString::fromStdString(pair.id);
-    auto *card = new QWidget;
+    auto *card = new ItemCard;
+    card->setProperty("qv-item", QVariant::fromValue(line));
     card->setObjectName(QStringLiteral("conflict-") + id);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(0, 4, 0, 4);
@@ -289,7 +342,6 @@ QWidget *ConflictsView::pairCard(int index)
         same->setObjectName(QStringLiteral("conflict-same-") + id);
         column->addWidget(same);
     }
-    const bool free = !_list->busy(ConflictsList::pairKey(pair.id));
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     QPointer<ConflictsList> list(_list);
@@ -299,51 +351,54 @@ QWidget *ConflictsView::pairCard(int index)
             if (list) list->resolve(conflictId, how);
         };
     };
-    buttons->addWidget(choice(texts.text(QStringLiteral("keepThis")), kit::ButtonTone::secondary, resolve("this"),
-                              QStringLiteral("keep-this-") + id, free));
-    buttons->addWidget(choice(texts.text(QStringLiteral("keepOther")), kit::ButtonTone::secondary, resolve("other"),
-                              QStringLiteral("keep-other-") + id, free));
-    buttons->addWidget(choice(texts.text(QStringLiteral("keepBoth")), kit::ButtonTone::secondary, resolve("both"),
-                              QStringLiteral("keep-both-") + id, free));
+    for (const auto &[text, how, key] :
+         {std::tuple{"keepThis", "this", "keep-this-"}, std::tuple{"keepOther", "other", "keep-other-"},
+          std::tuple{"keepBoth", "both", "keep-both-"}}) {
+        card->buttons.push_back(choice(texts.text(QLatin1String(text)), kit::ButtonTone::secondary, resolve(how),
+                                       QLatin1String(key) + id, !line.busy));
+        buttons->addWidget(card->buttons.back());
+    }
     buttons->addStretch(1);
     column->addLayout(buttons);
     column->addWidget(new kit::Hairline);
     return card;
 }
 
-QWidget *ConflictsView::duplicateRow(int index)
+QWidget *ConflictsView::duplicateRow(const kit::RowsModel &rows, int at)
 {
     const vault::ConflictText texts = vault::ConflictText::of(_vault.language());
-    const wire::DuplicateItem &duplicate = _list->duplicates()[size_t(index)];
+    const DuplicateLine line = rows.value<DuplicateLine>(at);
+    const wire::DuplicateItem &duplicate = line.duplicate;
     const ShownDuplicate shown = shownDuplicate(duplicate);
     const QString id = QString::fromStdString(duplicate.secondId);
-    auto *row = new QWidget;
+    auto *row = new ItemCard;
+    row->setProperty("qv-item", QVariant::fromValue(line));
     row->setObjectName(QStringLiteral("duplicate-") + id);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 4, 0, 4);
-    line->setSpacing(10);
+    auto *shownLine = new QHBoxLayout(row);
+    shownLine->setContentsMargins(0, 4, 0, 4);
+    shownLine->setSpacing(10);
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
     auto *both = new kit::ElidedText(shown.names, T::font(13, 500), &T::text);
     both->setObjectName(QStringLiteral("duplicate-names-") + id);
     names->addWidget(both);
     names->addWidget(new kit::ElidedText(shown.target, T::font(11.5), &T::textMuted));
-    line->addLayout(names, 1);
-    const bool free = !_list->busy(ConflictsList::duplicateKey(duplicate.secondId));
+    shownLine->addLayout(names, 1);
     QPointer<ConflictsList> list(_list);
     const std::string first = duplicate.firstId, second = duplicate.secondId;
-    line->addWidget(choice(
+    row->buttons.push_back(choice(
         texts.text(QStringLiteral("merge")), kit::ButtonTone::secondary,
         [list, first, second] {
             if (list) list->merge(first, second);
         },
-        QStringLiteral("merge-") + id, free));
-    line->addWidget(choice(
+        QStringLiteral("merge-") + id, !line.busy));
+    row->buttons.push_back(choice(
         texts.text(QStringLiteral("notSame")), kit::ButtonTone::ghost,
         [list, first, second] {
             if (list) list->dismiss(first, second);
         },
-        QStringLiteral("not-same-") + id, free));
+        QStringLiteral("not-same-") + id, !line.busy));
+    for (kit::ButtonFrame *button : row->buttons) shownLine->addWidget(button);
     return row;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -8,15 +7,18 @@
 #include <memory>
 
 class QScrollArea;
-class QVBoxLayout;
 
 namespace app {
 class OpenVault;
 }
 
 namespace kit {
+class ButtonFrame;
+class KitLabel;
+class ModelColumn;
 class OneLineShapes;
-}
+class RowsModel;
+} // namespace kit
 
 namespace vaults {
 
@@ -29,7 +31,9 @@ class ConflictsList;
 // "conflicts-action-error", "conflict-<id>", "keep-this-<id>", "keep-other-<id>",
 // "keep-both-<id>", "conflict-read-only-<id>", "duplicate-<id>", "merge-<id>", "not-same-<id>".
 // A long list makes its cards as they scroll into reach (the duplicates after the last pair), so
-// a thousand pairs open as fast as a few; a rebuild makes at least as many as were made before.
+// a thousand pairs open as fast as a few; a read again keeps at least as many as were made. Each
+// pair and duplicate keeps its card while the list changes around it (a choice, a read): only a
+// card whose item changed is made again, and one whose choice starts or ends takes it in place.
 class ConflictsView final : public QWidget {
     Q_OBJECT
 
@@ -43,24 +47,30 @@ public:
     int builtCards() const { return _built; }
 
 private:
-    void rebuild();
+    // Brings what is shown to the list as it is now.
+    void refresh();
     void addCards(int count);
-    void addDuplicates();
     // More cards once the end of those made comes within a page of the view.
     void moreWhenNearEnd();
-    QWidget *pairCard(int index);
-    QWidget *duplicateRow(int index);
+    QWidget *pairCard(const kit::RowsModel &rows, int at);
+    QWidget *duplicateRow(const kit::RowsModel &rows, int at);
 
     app::OpenVault &_vault;
     ConflictsList *_list;
     QScrollArea *_scroll = nullptr;
-    QVBoxLayout *_body = nullptr;
-    QPointer<QWidget> _content;
-    // The shown content's column, where the next card goes in it, and the cards made so far.
-    QVBoxLayout *_column = nullptr;
-    int _nextAt = 0;
+    QWidget *_loadError = nullptr;
+    kit::KitLabel *_loadErrorText = nullptr;
+    kit::ButtonFrame *_retry = nullptr;
+    QWidget *_loading = nullptr;
+    kit::KitLabel *_actionError = nullptr;
+    QWidget *_intro = nullptr;
+    QWidget *_empty = nullptr;
+    QWidget *_duplicatesHead = nullptr;
+    // The pairs made so far (the first of the list), and the duplicates once every pair is made.
+    kit::RowsModel *_pairs = nullptr;
+    kit::RowsModel *_duplicates = nullptr;
+    kit::ModelColumn *_pairCards = nullptr;
     int _built = 0;
-    bool _duplicatesAdded = false;
     bool _moreQueued = false;
     // The texts every card repeats (field names, headings), shaped once for the view.
     std::shared_ptr<kit::OneLineShapes> _shapes;

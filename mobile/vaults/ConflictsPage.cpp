@@ -1,6 +1,8 @@
 #include "mobile/vaults/ConflictsPage.h"
 
 #include "app/kit/ClampedText.h"
+#include "app/kit/ModelColumn.h"
+#include "app/kit/RowsModel.h"
 #include "app/sessions/OpenVault.h"
 #include "data/vault/ConflictText.h"
 #include "data/vaults/ConflictsList.h"
@@ -71,6 +73,13 @@ QWidget *versionColumn(const vault::ConflictText &texts, const ShownPair &pair, 
     return column;
 }
 
+// A pair's row value: the item as the list holds it and whether a choice on it runs.
+struct PairLine {
+    wire::ConflictPairItem pair;
+    bool busy = false;
+    bool operator==(const PairLine &) const = default;
+};
+
 } // namespace
 
 ConflictsPage::ConflictsPage(app::OpenVault &vault, QWidget *parent)
@@ -79,23 +88,78 @@ ConflictsPage::ConflictsPage(app::OpenVault &vault, QWidget *parent)
     setObjectName(QStringLiteral("conflicts-phone"));
     const VaultViewTexts own(_vault.language());
     auto *body = new QWidget;
-    _body = new QVBoxLayout(body);
-    _body->setContentsMargins(0, 0, 0, 24);
-    _body->setSpacing(8);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 24);
+    column->setSpacing(8);
+    auto *head = new QWidget;
+    _head = new QVBoxLayout(head);
+    _head->setContentsMargins(0, 0, 0, 0);
+    _head->setSpacing(8);
+    column->addWidget(head);
+    _pairs = new kit::RowsModel(this);
+    auto *pairs = new kit::ModelColumn(*_pairs,
+                                       [this](const kit::RowsModel &rows, int at) { return pairSection(rows, at); });
+    pairs->setDivider([] {
+        auto *space = new QWidget;
+        space->setFixedHeight(8);
+        return space;
+    });
+    column->addWidget(pairs);
+    auto *tail = new QWidget;
+    _tail = new QVBoxLayout(tail);
+    _tail->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(tail);
+    column->addStretch(1);
     LargePage::Options options;
     options.back = own.t("accountAndSync");
     _page = new LargePage(own.t("conflicts"), {body}, options);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(_page);
-    connect(_list, &ConflictsList::changed, this, &ConflictsPage::rebuild);
-    rebuild();
+    connect(_list, &ConflictsList::changed, this, &ConflictsPage::refresh);
+    refresh();
     _list->load();
 }
 
-void ConflictsPage::rebuild()
+void ConflictsPage::refresh()
 {
-    clearLayout(_body);
+    // The head shows the read's state; made again only when that changes.
+    const auto &pairs = _list->pairs();
+    const bool empty = pairs && pairs->empty() && _list->duplicates().empty();
+    const QVariant head = QVariantList{_list->loadError().value_or(QString()),
+                                       _list->loadError().has_value(),
+                                       _list->loading(),
+                                       pairs.has_value(),
+                                       _list->actionError().value_or(QString()),
+                                       empty,
+                                       pairs && !pairs->empty()};
+    if (head != _headShown) {
+        _headShown = head;
+        rebuildHead();
+    }
+    std::vector<kit::RowsModel::Row> rows;
+    if (pairs)
+        for (const wire::ConflictPairItem &pair : *pairs)
+            rows.push_back({QString::fromStdString(pair.id),
+                            QVariant::fromValue(PairLine{pair, _list->busy(ConflictsList::pairKey(pair.id))})});
+    _pairs->setRows(std::move(rows));
+    QVariantList tail;
+    if (pairs)
+        for (const wire::DuplicateItem &duplicate : _list->duplicates())
+            tail << QString::fromStdString(duplicate.firstId + '\n' + duplicate.secondId + '\n' + duplicate.address +
+                                           '\n' + duplicate.username + '\n' + std::to_string(duplicate.port) + '\n' +
+                                           duplicate.firstJson + '\n' + duplicate.secondJson)
+                 << _list->busy(ConflictsList::duplicateKey(duplicate.secondId));
+    if (QVariant(tail) != _tailShown) {
+        _tailShown = QVariant(tail);
+        clearLayout(_tail);
+        if (!tail.isEmpty()) _tail->addWidget(duplicatesSection());
+    }
+}
+
+void ConflictsPage::rebuildHead()
+{
+    clearLayout(_head);
     const QString language = _vault.language();
     const vault::ConflictText texts = vault::ConflictText::of(language);
     const VaultViewTexts own(language);
@@ -113,14 +177,13 @@ void ConflictsPage::rebuild()
                                     retry);
         auto *section = new Section({again}, options);
         section->setObjectName(QStringLiteral("conflicts-load-error"));
-        _body->addWidget(section);
+        _head->addWidget(section);
     }
     if (!_list->pairs()) {
         if (!_list->loadError()) {
-            _body->addStretch(1);
-            _body->addWidget(new kit::LoadingArc(28), 0, Qt::AlignCenter);
+            _head->addSpacing(120);
+            _head->addWidget(new kit::LoadingArc(28), 0, Qt::AlignCenter);
         }
-        _body->addStretch(1);
         return;
     }
     if (_list->actionError()) {
@@ -132,16 +195,15 @@ void ConflictsPage::rebuild()
         auto *line = new QHBoxLayout(holder);
         line->setContentsMargins(20, 0, 20, 0);
         line->addWidget(failed);
-        _body->addWidget(holder);
+        _head->addWidget(holder);
     }
     const auto &pairs = *_list->pairs();
     if (pairs.empty() && _list->duplicates().empty()) {
         auto *empty = new EmptyView(kit::AnyIcon::Source(checkCircleIcon), texts.text(QStringLiteral("noConflicts")),
                                     texts.text(QStringLiteral("conflictsIntro")));
         empty->setObjectName(QStringLiteral("conflicts-empty"));
-        _body->addSpacing(60);
-        _body->addWidget(empty);
-        _body->addStretch(1);
+        _head->addSpacing(60);
+        _head->addWidget(empty);
         return;
     }
     if (!pairs.empty()) {
@@ -149,19 +211,17 @@ void ConflictsPage::rebuild()
         auto *line = new QHBoxLayout(holder);
         line->setContentsMargins(20, 4, 20, 4);
         line->addWidget(new PhoneLines(texts.text(QStringLiteral("conflictsIntro")), Ws::footnote, Ws::secondary, 4));
-        _body->addWidget(holder);
+        _head->addWidget(holder);
     }
-    for (int i = 0; i < int(pairs.size()); ++i) _body->addWidget(pairSection(i));
-    if (!_list->duplicates().empty()) _body->addWidget(duplicatesSection());
-    _body->addStretch(1);
 }
 
-QWidget *ConflictsPage::pairSection(int index)
+QWidget *ConflictsPage::pairSection(const kit::RowsModel &rows, int at)
 {
     const QString language = _vault.language();
     const vault::ConflictText texts = vault::ConflictText::of(language);
     const VaultViewTexts own(language);
-    const wire::ConflictPairItem &pair = (*_list->pairs())[size_t(index)];
+    const PairLine line = rows.value<PairLine>(at);
+    const wire::ConflictPairItem &pair = line.pair;
     const ShownPair shown = ::vaults::shownPair(texts, pair, QLocale(language));
     const QString id = QString::fromStdString(pair.id);
     auto *versions = new QWidget;
@@ -171,8 +231,8 @@ QWidget *ConflictsPage::pairSection(int index)
     sides->addWidget(versionColumn(texts, shown, true, QStringLiteral("conflict-this-") + id), 1);
     sides->addWidget(new Divider);
     sides->addWidget(versionColumn(texts, shown, false, QStringLiteral("conflict-other-") + id), 1);
-    std::vector<QWidget *> rows{versions};
-    const bool free = !_list->busy(ConflictsList::pairKey(pair.id));
+    std::vector<QWidget *> sectionRows{versions};
+    const bool free = !line.busy;
     QPointer<ConflictsList> list(_list);
     const std::string conflictId = pair.id;
     const auto choice = [&](const char *textKey, const char *how, const QString &key) {
@@ -188,7 +248,7 @@ QWidget *ConflictsPage::pairSection(int index)
                     if (co_await list->resolve(id, choice)) Haptic::success();
                 }(list, conflictId, how);
             };
-        rows.push_back(new ActionRow(texts.text(QLatin1String(textKey)), std::move(act), options));
+        sectionRows.push_back(new ActionRow(texts.text(QLatin1String(textKey)), std::move(act), options));
     };
     choice("keepThis", "this", QStringLiteral("keep-this-") + id);
     choice("keepOther", "other", QStringLiteral("keep-other-") + id);
@@ -198,7 +258,7 @@ QWidget *ConflictsPage::pairSection(int index)
     if (shown.heldHere) options.footer = own.t("viewOnly");
     else if (shown.same >= 1) options.footer = texts.sameFields(shown.same);
     options.dividerInset = 0;
-    auto *section = new Section(rows, options);
+    auto *section = new Section(sectionRows, options);
     section->setObjectName(QStringLiteral("conflict-") + id);
     return section;
 }

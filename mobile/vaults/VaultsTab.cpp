@@ -90,6 +90,14 @@ public:
     }
     const QString &text() const { return _text; }
     QSize sizeHint() const override { return {260, _chevron ? 40 : 28}; }
+    void setShown(std::optional<kit::AnyIcon::Source> icon, QString text, RoleColor textColour, RoleColor iconColour)
+    {
+        _icon = std::move(icon);
+        _text = std::move(text);
+        _textColour = textColour;
+        _iconColour = iconColour;
+        update();
+    }
 
 protected:
     void paintContent(QPainter &p) override
@@ -434,12 +442,22 @@ DrawerRow::DrawerRow(kit::AnyIcon::Source glyph, QString label, bool selected, s
       _note(std::move(note))
 {
     setMinimumHeight(44);
+    setCheckable(false);
+    setShown(_label, _selected, _count, _note);
+}
+
+void DrawerRow::setShown(QString label, bool selected, std::optional<int> count, QString note)
+{
+    _label = std::move(label);
+    _selected = selected;
+    _count = count;
+    _note = std::move(note);
     setAccessibleName(_label);
     QStringList value;
     if (_count) value << QString::number(*_count);
     if (!_note.isEmpty()) value << _note;
     setAccessibleDescription(value.join(QStringLiteral(", ")));
-    setCheckable(false);
+    update();
 }
 
 void DrawerRow::paintContent(QPainter &p)
@@ -487,13 +505,58 @@ VaultDrawer::VaultDrawer(PhoneVaults &vaults, QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("menu-list"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    const auto later = [this] { QMetaObject::invokeMethod(this, &VaultDrawer::rebuild, Qt::QueuedConnection); };
+    const auto later = [this] { QMetaObject::invokeMethod(this, &VaultDrawer::refresh, Qt::QueuedConnection); };
     connect(&_vaults.vault().data(), &vault::AppData::updated, this, later);
     connect(&_vaults.vault().sync(), &vault::SyncService::changed, this, later);
-    rebuild();
+    refresh();
 }
 
-void VaultDrawer::rebuild()
+void VaultDrawer::refresh()
+{
+    // The history and recordings pages are lent by the phone's own areas.
+    const QVector<bool> shape{vaultsPages().filled(), sendsPage().filled() && _vaults.vault().sync().linked(),
+                              teamSection().filled()};
+    if (shape != _shape) {
+        _shape = shape;
+        build(shape);
+    }
+    app::OpenVault &vault = _vaults.vault();
+    const vault::AppData &data = vault.data();
+    const vault::SyncService &sync = vault.sync();
+    const VaultViewTexts texts(vault.language());
+
+    const QString scope = ::vaults::scopeLabel(data, texts);
+    static_cast<HeaderLine *>(_vaultLine)->setShown(std::nullopt, scope, Ws::label, Ws::label);
+    _vaultLine->setAccessibleName(texts.t("chooseVault") + QStringLiteral(": ") + scope);
+    const bool warn = ::vaults::syncNeedsAttention(sync);
+    const RoleColor &secondary = Ws::secondary;
+    const QString line = ::vaults::syncLineText(texts, sync, _vaults.clock().upToDateAt(),
+                                                ::vaults::SyncClock::now()());
+    static_cast<HeaderLine *>(_syncLine)->setShown(
+        sync.conflictCount() > 0 ? kit::AnyIcon::Source(kit::QvGlyph::conflict) : kit::QvGlyph::sync, line,
+        warn ? Ws::warning : secondary,
+        warn ? Ws::warning : (sync.state() == vault::SyncState::upToDate ? Ws::success : secondary));
+    _syncLine->setAccessibleName(line);
+    for (const auto &[section, row] : _sections)
+        row->setShown(::vaults::sectionLabel(section, texts), _vaults.section() == section,
+                      ::vaults::vaultSectionCount(data, section), QString());
+    if (_team) {
+        const bool pending = ::vaults::teamLine(data) == ::vaults::TeamLine::pending;
+        _team->setShown(texts.t("team"), false, std::nullopt, pending ? texts.t("waitingForAccess") : QString());
+    }
+    // The profile: the account's name, or "Sign in".
+    QString email;
+    if (sync.accountStatus()) email = QString::fromStdString(sync.accountStatus()->email).trimmed();
+    QString name = texts.t("signIn");
+    if (!email.isEmpty()) {
+        const int at = email.lastIndexOf(QLatin1Char('@'));
+        name = at < 0 ? email : email.left(at);
+    }
+    _profile->setShown(name, false, std::nullopt, texts.t("settings"));
+    _profile->setAccessibleName(QStringLiteral("Profile, ") + (email.isEmpty() ? texts.t("signIn") : email));
+}
+
+void VaultDrawer::build(const QVector<bool> &shape)
 {
     QLayout *old = layout();
     while (QLayoutItem *item = old->takeAt(0)) {
@@ -503,9 +566,9 @@ void VaultDrawer::rebuild()
         }
         delete item;
     }
+    _sections.clear();
+    _team = nullptr;
     app::OpenVault &vault = _vaults.vault();
-    const vault::AppData &data = vault.data();
-    const vault::SyncService &sync = vault.sync();
     const VaultViewTexts texts(vault.language());
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
@@ -518,22 +581,15 @@ void VaultDrawer::rebuild()
     rows->setContentsMargins(8, 8, 8, 8);
     rows->setSpacing(0);
 
-    // The scope and the sync line.
-    const QString scope = ::vaults::scopeLabel(data, texts);
-    auto *vaultLine = new HeaderLine(std::nullopt, scope, Ws::title.sized(22), 700, Ws::label, Ws::label, true,
+    // The scope and the sync line; their texts come with refresh.
+    auto *vaultLine = new HeaderLine(std::nullopt, QString(), Ws::title.sized(22), 700, Ws::label, Ws::label, true,
                                      QStringLiteral("menu-vault"), list);
-    vaultLine->setAccessibleName(texts.t("chooseVault") + QStringLiteral(": ") + scope);
     connect(vaultLine, &QAbstractButton::clicked, this, [this] { _vaults.chooseVault(nullptr); });
-    const bool warn = ::vaults::syncNeedsAttention(sync);
-    const RoleColor &secondary = Ws::secondary;
-    const QString line = ::vaults::syncLineText(texts, sync, _vaults.clock().upToDateAt(),
-                                                ::vaults::SyncClock::now()());
-    auto *syncLine = new HeaderLine(
-        sync.conflictCount() > 0 ? kit::AnyIcon::Source(kit::QvGlyph::conflict) : kit::QvGlyph::sync, line,
-        Ws::footnote.sized(13), 400, warn ? Ws::warning : secondary,
-        warn ? Ws::warning : (sync.state() == vault::SyncState::upToDate ? Ws::success : secondary), false,
-        QStringLiteral("menu-sync"), list);
+    auto *syncLine = new HeaderLine(kit::QvGlyph::sync, QString(), Ws::footnote.sized(13), 400, Ws::secondary,
+                                    Ws::secondary, false, QStringLiteral("menu-sync"), list);
     connect(syncLine, &QAbstractButton::clicked, this, [this] { _vaults.syncTapped(nullptr); });
+    _vaultLine = vaultLine;
+    _syncLine = syncLine;
     auto *header = new QVBoxLayout;
     header->setContentsMargins(12, 0, 12, 8);
     header->addWidget(vaultLine);
@@ -543,11 +599,11 @@ void VaultDrawer::rebuild()
     rows->addWidget(new DrawerHeading(texts.t("vaults"), QStringLiteral("menu-section-vaults"), list));
     for (PhoneSection section : ::vaults::phoneSections) {
         if (!PhoneVaults::sectionShown(section)) continue;
-        auto *row = new DrawerRow(sectionGlyph(section), ::vaults::sectionLabel(section, texts),
-                                  _vaults.section() == section, ::vaults::vaultSectionCount(data, section), QString(),
+        auto *row = new DrawerRow(sectionGlyph(section), QString(), false, std::nullopt, QString(),
                                   QStringLiteral("menu-") + ::vaults::sectionName(section), list);
         connect(row, &QAbstractButton::clicked, this, [this, section] { _vaults.goSection(section); });
         rows->addWidget(row);
+        _sections.emplace_back(section, row);
     }
     auto *trash = new DrawerRow(kit::QvGlyph::trash, texts.t("trash"), false, std::nullopt, QString(),
                                 QStringLiteral("menu-trash"), list);
@@ -558,8 +614,7 @@ void VaultDrawer::rebuild()
     const std::pair<const char *, kit::QvGlyph> links[] = {{"commandHistory", kit::QvGlyph::history},
                                                            {"recordings", kit::QvGlyph::recordings},
                                                            {"connectionLog", kit::QvGlyph::recent}};
-    // The history and recordings pages are lent by the phone's own areas.
-    const bool lent = vaultsPages().filled();
+    const bool lent = shape[0];
     for (const auto &[name, glyph] : links) {
         if (!lent && QLatin1String(name) != QLatin1String("connectionLog")) continue;
         auto *row = new DrawerRow(glyph, texts.t(name), false, std::nullopt, QString(),
@@ -568,7 +623,7 @@ void VaultDrawer::rebuild()
                 [this, link = QString::fromLatin1(name)] { _vaults.goLink(link); });
         rows->addWidget(row);
     }
-    if (sendsPage().filled() && _vaults.vault().sync().linked()) {
+    if (shape[1]) {
         auto *sends = new DrawerRow(kit::QvGlyph::download,
                                     ::sending::ST::forCode(_vaults.vault().language()).t(QStringLiteral("inbox")),
                                     false, std::nullopt, QString(), QStringLiteral("menu-sends"), list);
@@ -576,29 +631,18 @@ void VaultDrawer::rebuild()
         rows->addWidget(sends);
     }
     rows->addSpacing(10);
-    if (teamSection().filled()) {
-        const bool pending = ::vaults::teamLine(data) == ::vaults::TeamLine::pending;
-        auto *team = new DrawerRow(kit::QvGlyph::team, texts.t("team"), false, std::nullopt,
-                                   pending ? texts.t("waitingForAccess") : QString(), QStringLiteral("menu-team"),
-                                   list);
-        connect(team, &QAbstractButton::clicked, this, [this] { _vaults.goTeam(); });
-        rows->addWidget(team);
+    if (shape[2]) {
+        _team = new DrawerRow(kit::QvGlyph::team, texts.t("team"), false, std::nullopt, QString(),
+                              QStringLiteral("menu-team"), list);
+        connect(_team, &QAbstractButton::clicked, this, [this] { _vaults.goTeam(); });
+        rows->addWidget(_team);
     }
     rows->addStretch(1);
 
-    // The profile: the account's name, or "Sign in".
-    QString email;
-    if (sync.accountStatus()) email = QString::fromStdString(sync.accountStatus()->email).trimmed();
-    QString name = texts.t("signIn");
-    if (!email.isEmpty()) {
-        const int at = email.lastIndexOf(QLatin1Char('@'));
-        name = at < 0 ? email : email.left(at);
-    }
-    auto *profile = new DrawerRow(kit::QvGlyph::profile, name, false, std::nullopt, texts.t("settings"),
-                                  QStringLiteral("menu-profile"), list);
-    profile->setAccessibleName(QStringLiteral("Profile, ") + (email.isEmpty() ? texts.t("signIn") : email));
-    connect(profile, &QAbstractButton::clicked, this, [this] { _vaults.goProfile(); });
-    rows->addWidget(profile);
+    _profile = new DrawerRow(kit::QvGlyph::profile, QString(), false, std::nullopt, QString(),
+                             QStringLiteral("menu-profile"), list);
+    connect(_profile, &QAbstractButton::clicked, this, [this] { _vaults.goProfile(); });
+    rows->addWidget(_profile);
 
     scroll->setWidget(list);
     old->addWidget(scroll);

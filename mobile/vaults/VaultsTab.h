@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace app {
 class OpenVault;
@@ -144,9 +145,13 @@ private:
     QPointer<QWidget> _select;
 };
 
+class DrawerRow;
+
 // The drawer's content: the scope and sync line, the sections with their counts, the trash,
 // the activity pages, the team and the profile. Keys "menu-list", "menu-vault", "menu-sync",
-// "menu-<section>", "menu-trash", "menu-<link>", "menu-team", "menu-profile".
+// "menu-<section>", "menu-trash", "menu-<link>", "menu-team", "menu-profile". A sync or a vault
+// change brings the rows to their new counts and texts in place; the list is made again only when
+// which rows it holds changes, so the row under the finger and the place scrolled to stay.
 class VaultDrawer final : public QWidget {
     Q_OBJECT
 
@@ -154,9 +159,17 @@ public:
     explicit VaultDrawer(PhoneVaults &vaults, QWidget *parent = nullptr);
 
 private:
-    void rebuild();
+    void refresh();
+    // Makes the list with the optional rows of `shape` (history and recordings, sends, team).
+    void build(const QVector<bool> &shape);
 
     PhoneVaults &_vaults;
+    QVector<bool> _shape;
+    PhonePress *_vaultLine = nullptr;
+    PhonePress *_syncLine = nullptr;
+    std::vector<std::pair<::vaults::PhoneSection, DrawerRow *>> _sections;
+    DrawerRow *_team = nullptr;
+    DrawerRow *_profile = nullptr;
 };
 
 // One row of the drawer: glyph, label, note, count; on the chosen colour when selected.
@@ -171,6 +184,8 @@ public:
     const std::optional<int> &count() const { return _count; }
     const QString &note() const { return _note; }
     QSize sizeHint() const override { return {260, 44}; }
+    // Takes new values in place (a count or the account changed).
+    void setShown(QString label, bool selected, std::optional<int> count, QString note);
 
 protected:
     void paintContent(QPainter &painter) override;

@@ -546,6 +546,23 @@ TEST_F(ContainersPanelLive, ContainerPageShowsFactsAndLiveStatsAndFollowsItsStat
     EXPECT_NEAR(panel->findChild<ShareBar *>(QStringLiteral("container-memory-bar"))->share(), 0.0625, 1e-9);
     EXPECT_FALSE(panel->findChild<QWidget *>(QStringLiteral("container-more-facts"))) << "closed at first";
 
+    // A pass of the list that changes nothing of this container keeps its page and the meters.
+    const QPointer<QWidget> keptPage = panel->findChild<QWidget *>(QStringLiteral("container-page-") +
+                                                                   QLatin1String(kCacheId));
+    const QPointer<QWidget> keptMeter = panel->findChild<QWidget *>(QStringLiteral("container-memory-bar"));
+    ASSERT_TRUE(keptPage && keptMeter);
+    {
+        bool passed = false;
+        const auto connection = QObject::connect(&panel->model(), &ContainersModel::changed, [&] { passed = true; });
+        panel->model().refresh();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return passed && !panel->model().busy(); }, 20000));
+        QObject::disconnect(connection);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->findChild<QWidget *>(QStringLiteral("container-page-") + QLatin1String(kCacheId)),
+              keptPage.data());
+    EXPECT_EQ(panel->findChild<QWidget *>(QStringLiteral("container-memory-bar")), keptMeter.data());
+
     // Show more: the facts, the environment's values hidden until asked.
     auto click = [&](const QString &key) {
         QWidget *button = nullptr;

@@ -353,6 +353,47 @@ TEST_F(VaultViews, AFailedReadOffersTryAgainAndAPairHoldsItsButtonsWhileItsChoic
     EXPECT_EQ(made.back(), "dismiss:h1:h2");
 }
 
+TEST_F(VaultViews, AChangeToAnotherConflictKeepsACard)
+{
+    fillConflicts();
+    show<vaults::ConflictsView>(QSize(780, 560));
+    ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("duplicate-h2")) != nullptr; }));
+    const QPointer<QWidget> pressed = find(QStringLiteral("conflict-c1"));
+    const QPointer<QWidget> card = find(QStringLiteral("conflict-c2"));
+    const QPointer<QWidget> duplicate = find(QStringLiteral("duplicate-h2"));
+    ASSERT_TRUE(pressed && card && duplicate);
+    const struct {
+        const char *name;
+        std::function<void()> change;
+    } cases[] = {
+        {"another pair's choice starts",
+         [&] {
+             gate.closed = true;
+             click(QStringLiteral("keep-this-c1"));
+             EXPECT_EQ(find(QStringLiteral("conflict-c1")), pressed.data()) << "the pressed card holds in place";
+             EXPECT_FALSE(find<QAbstractButton>(QStringLiteral("keep-other-c1"))->isEnabled());
+         }},
+        {"another pair is resolved and the list read again",
+         [&] {
+             pairs.erase(pairs.begin());
+             gate.open();
+             ASSERT_TRUE(spinUntil([&] { return !find(QStringLiteral("conflict-c1")); }));
+         }},
+        {"a duplicate's choice runs",
+         [&] {
+             click(QStringLiteral("merge-h2"));
+             ASSERT_TRUE(spinUntil([&] { return made.size() == 2; }));
+         }},
+    };
+    for (const auto &c : cases) {
+        c.change();
+        settle();
+        EXPECT_EQ(find(QStringLiteral("conflict-c2")), card.data()) << c.name;
+        EXPECT_EQ(find(QStringLiteral("duplicate-h2")), duplicate.data()) << c.name;
+        EXPECT_TRUE(find<QAbstractButton>(QStringLiteral("keep-this-c2"))->isEnabled()) << c.name;
+    }
+}
+
 TEST_F(VaultViews, NoConflictsStillShowsTheDuplicates)
 {
     fillConflicts();

@@ -264,6 +264,48 @@ TEST_F(PhoneVaults, TheConflictsPageShowsAFailedReadThenThePairsAndHoldsAPairWhi
     EXPECT_FALSE(harness.shows(QStringLiteral("conflicts-empty"))) << "the duplicate is still there";
 }
 
+TEST_F(PhoneVaults, AChangeToAnotherConflictKeepsASection)
+{
+    fillConflicts();
+    wire::ConflictPairItem second = pairs.front();
+    second.id = "c2";
+    pairs.push_back(second);
+    // A choice settles only its own pair.
+    vault::ConflictsSource::current().resolve = [this](std::string id, std::string choice) -> QCoro::Task<void> {
+        made.push_back(id + ":" + choice);
+        if (latch.closed) co_await qCoro(&latch, &Latch::opened);
+        std::erase_if(pairs, [&](const wire::ConflictPairItem &pair) { return pair.id == id; });
+    };
+    harness.push(new mobile::vaults::ConflictsPage(*controller));
+    ASSERT_TRUE(spinUntil([&] { return harness.shows(QStringLiteral("conflict-c2")); }));
+    const QPointer<QWidget> kept = harness.find(QStringLiteral("conflict-c2"));
+    ASSERT_TRUE(kept);
+    const struct {
+        const char *name;
+        std::function<void()> change;
+    } cases[] = {
+        {"another pair's choice starts",
+         [&] {
+             latch.closed = true;
+             harness.tap(QStringLiteral("keep-this-c1"));
+             ASSERT_EQ(made, std::vector<std::string>{"c1:this"});
+         }},
+        {"another pair is settled and the list read again",
+         [&] {
+             latch.closed = false;
+             latch.open();
+             ASSERT_TRUE(spinUntil([&] { return !harness.shows(QStringLiteral("conflict-c1")); }));
+         }},
+    };
+    for (const auto &c : cases) {
+        c.change();
+        EXPECT_EQ(harness.find(QStringLiteral("conflict-c2")), kept.data()) << c.name;
+    }
+    harness.tap(QStringLiteral("keep-other-c2"));
+    ASSERT_TRUE(spinUntil([&] { return !harness.shows(QStringLiteral("conflict-c2")); }));
+    EXPECT_EQ(made.back(), "c2:other") << "the kept section still acts";
+}
+
 TEST_F(PhoneVaults, NothingToSettleShowsTheEmptyView)
 {
     harness.push(new mobile::vaults::ConflictsPage(*controller));
@@ -426,6 +468,51 @@ TEST_F(PhoneVaults, TheVaultsTabShowsTheBarAndTheDrawerLeadsToTheSections)
     EXPECT_DOUBLE_EQ(vaults.drawer().motion().t, 1.0);
     harness.tap(QStringLiteral("menu-trash"));
     EXPECT_TRUE(harness.shows(QStringLiteral("trash-empty")));
+    delete phone;
+    harness.navigator->show();
+}
+
+// A vault change or a sync while the drawer is open brings its rows to the new counts in place.
+TEST_F(PhoneVaults, AChangeWhileTheDrawerIsOpenKeepsItsRows)
+{
+    auto host = std::make_shared<vault::Host>();
+    host->label = QStringLiteral("orchard-web");
+    data.hosts = {host};
+    mobile::PhoneShell *phone = openPhone({});
+    harness.tap(QStringLiteral("vaults-menu"));
+    const QPointer<mobile::vaults::DrawerRow> servers = harness.find<mobile::vaults::DrawerRow>(
+        QStringLiteral("menu-servers"));
+    const QPointer<QWidget> profile = harness.find(QStringLiteral("menu-profile"));
+    ASSERT_TRUE(servers && profile);
+    ASSERT_EQ(servers->count(), 1);
+    const struct {
+        const char *name;
+        std::function<void()> change;
+        int servers;
+    } cases[] = {
+        {"a server is added",
+         [&] {
+             auto another = std::make_shared<vault::Host>();
+             another->label = QStringLiteral("orchard-db");
+             data.hosts.push_back(another);
+             data.changed();
+         },
+         2},
+        {"a server is removed",
+         [&] {
+             data.hosts.pop_back();
+             data.changed();
+         },
+         1},
+    };
+    for (const auto &c : cases) {
+        c.change();
+        harness.settle();
+        EXPECT_EQ(harness.find<mobile::vaults::DrawerRow>(QStringLiteral("menu-servers")), servers.data()) << c.name;
+        EXPECT_EQ(harness.find(QStringLiteral("menu-profile")), profile.data()) << c.name;
+        ASSERT_TRUE(servers) << c.name;
+        EXPECT_EQ(servers->count(), c.servers) << c.name;
+    }
     delete phone;
     harness.navigator->show();
 }
