@@ -218,7 +218,7 @@ Finding rowsOf(const Words &w)
         "oc",        "pacman",   "parted",     "passwd",    "pfctl",      "pkill",        "podman",   "poweroff",
         "psql",      "pvremove", "reboot",     "rm",        "rmdir",      "service",      "setfacl",  "sfdisk",
         "sgdisk",    "shred",    "shutdown",   "skill",     "spctl",      "sqlite3",      "srm",      "swapoff",
-        "systemctl", "tee",      "telinit",    "terraform", "tof",        "truncate",     "ufw",      "umount",
+        "systemctl", "tee",      "telinit",    "terraform", "tofu",       "truncate",     "ufw",      "umount",
         "unlink",    "userdel",  "vgremove",   "wipefs",    "yum",        "zfs",          "zpool",    "zypper"};
     if (!named.contains(n) && !n.startsWith(QLatin1String("mkfs")) && !n.startsWith(QLatin1String("newfs_")))
         return std::nullopt;

@@ -100,8 +100,7 @@ QString PrivateFiles::temporaryPathFor(const QString &file)
 {
     const QFileInfo info(file);
     const QString random = QString::number(QRandomGenerator::system()->generate(), 16);
-    return info.path() + QLatin1Char('/') + QLatin1Char('.') + info.fileName() + QLatin1Char('.') + random +
-        QStringLiteral(".new");
+    return info.path() + QLatin1Char('/') + info.fileName() + QLatin1Char('.') + random + QStringLiteral(".new");
 }
 
 void PrivateFiles::writeBytesSync(const QString &file, const QByteArray &bytes)

@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QRegularExpression>
 
 #include <sodium.h>
 
@@ -25,11 +24,11 @@ AppLockBridge::AppLockBridge(OwnerCheck *ownerCheck, QDBusConnection sessionBus,
 
 QString AppLockBridge::scopeFrom(const QString &base, const QByteArray &variable)
 {
-    static const QRegularExpression valid(QStringLiteral("^[a-z0-9-]{1,32}$"));
-    const QString value = QString::fromUtf8(variable);
-    if (variable.size() >= 1 && variable.size() <= 32 && valid.match(value).hasMatch())
-        return base + QLatin1Char('.') + value;
-    return base;
+    if (variable.isEmpty() || variable.size() > 32) return base;
+    // Byte by byte: a pattern's "$" would also take a value that ends in a line feed.
+    for (const char c : variable)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return base;
+    return base + QLatin1Char('.') + QString::fromLatin1(variable);
 }
 
 QString AppLockBridge::keychainScope()

@@ -8,6 +8,14 @@ InputGuard::InputGuard(std::function<Target()> target, Operations operations, QO
     : QObject(parent), _target(std::move(target)), _ops(std::move(operations))
 { }
 
+QString InputGuard::shownStart(const QString &text)
+{
+    if (text.size() <= kPasteShown) return text;
+    qsizetype cut = kPasteShown;
+    if (text.at(cut - 1).isHighSurrogate()) --cut;
+    return text.left(cut) + QStringLiteral("...");
+}
+
 QStringList InputGuard::where() const
 {
     const Target t = _target();
@@ -30,7 +38,8 @@ InputGuard::PastePlan InputGuard::planPaste(const QString &text) const
     QStringList lines = where();
     lines += check.warningLines;
     if (check.hidden) lines << texts.hiddenCharacters;
-    plan.question = Question{texts.pasteQuestion, plan.text, lines, texts.pasteButton};
+    // A long paste is shown by its start, so the question stays quick to lay out.
+    plan.question = Question{texts.pasteQuestion, shownStart(plan.text), lines, texts.pasteButton};
     return plan;
 }
 

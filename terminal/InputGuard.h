@@ -25,7 +25,12 @@ class InputGuard final : public QObject {
     Q_OBJECT
 
 public:
-    // What the confirmation dialog shows: all of `body` is what will be sent.
+    // What the confirmation dialog shows; a paste's body is its first kPasteShown characters and
+    // "..." when longer, while the whole text is what will be sent.
+    static constexpr qsizetype kPasteShown = 4000;
+    // The first kPasteShown characters and "..." for a longer text (a character of two UTF-16
+    // units is not split); a shorter text whole.
+    static QString shownStart(const QString &text);
     struct Question {
         QString title;
         QString body;

@@ -9,6 +9,8 @@
 #include "app/sessions/AppController.h"
 #include "app/shell/JoinShell.h"
 #include "app/shell/SettingsWindow.h"
+#include "mobile/forms/FormPages.h"
+#include "mobile/hosts/ServersHooks.h"
 #include "mobile/kit/FormFactor.h"
 
 #include <QMainWindow>
@@ -23,6 +25,25 @@ public:
     void afterImport(QWidget *context, app::OpenVault &openVault, std::optional<QString> vaultId) override
     {
         showRepeatedSignIns(context, openVault, true, VaultFilter(vaultId));
+    }
+};
+
+// After the phone host form's Done: the offer to keep a repeated sign-in as a saved login.
+class PhoneSavedLoginOffer final : public mobile::forms::SavedLoginOffer {
+public:
+    QCoro::Task<void> offer(QWidget *context, mobile::forms::FormPages::Services services,
+                            std::shared_ptr<vault::Host> host) override
+    {
+        return offerSavedLoginOnPhone(context, services.get<app::OpenVault>(), std::move(host));
+    }
+};
+
+// After an import on the phone's servers page: the sign-ins the new servers repeat.
+class PhoneRepeatedLogins final : public mobile::hosts::RepeatedLogins {
+public:
+    QCoro::Task<void> offer(QWidget *context, app::OpenVault &vault, std::optional<QString> vaultId) override
+    {
+        return showRepeatedSignInsOnPhone(context, vault, VaultFilter(std::move(vaultId)));
     }
 };
 
@@ -53,6 +74,8 @@ void joinConnections(app::HostContext host)
     app::recordSessionCommands();
     Nearby::setMessenger(host.messenger);
     hosts::importFollowUp().provide<RepeatedSignInsAfterImport>();
+    mobile::forms::savedLoginOffer().provide<PhoneSavedLoginOffer>();
+    mobile::hosts::repeatedLogins().provide<PhoneRepeatedLogins>();
     // Each open vault's shell, whatever its form, answers connect prompts and ssh:// links.
     shell::addShellPart([](app::HostContext host, app::AppController &controller) -> QObject * {
         joinConnectPrompts(controller, host.window, mobile::FormFactor::isPhoneDevice());

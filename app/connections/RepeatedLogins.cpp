@@ -16,6 +16,8 @@
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/HostSettings.h"
+#include "mobile/kit/PhoneDialogs.h"
+#include "mobile/kit/PhoneToast.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -82,6 +84,41 @@ std::optional<QString> badgeOf(const vault::AppData &data, const std::optional<Q
 void snack(QWidget *context, const QString &text)
 {
     if (context && context->window()) new kit::Toast(context->window(), text, {});
+}
+
+// The phone's offer: its title, its text with the servers under it, and its three answers.
+struct PhoneOffer {
+    QString title;
+    QString message;
+    std::vector<mobile::SheetAction> actions;
+};
+
+PhoneOffer phoneOffer(const LoginsTexts &t, const RepeatedSignIn &repeated, const QString &name)
+{
+    const auto count = qint64(repeated.hosts.size());
+    PhoneOffer offer;
+    offer.title = repeated.saved ? t.t("offerSavedTitle", {{QStringLiteral("name"), name}})
+                                 : t.count("offerSameTitle", count);
+    offer.message = t.t("offerCreate");
+    if (repeated.saved)
+        offer.message = count == 1 ? t.t("offerUseOne")
+                                   : t.t("offerUseMany", {{QStringLiteral("n"), QString::number(count)}});
+    offer.message += QStringLiteral("\n\n") + signInServers(t, repeated);
+    mobile::SheetAction link;
+    link.label = repeated.saved ? t.t("useLogin", {{QStringLiteral("name"), name}}) : t.t("createLogin");
+    link.value = int(SignInAnswer::link);
+    link.bold = true;
+    link.key = QStringLiteral("offer-link");
+    mobile::SheetAction notNow;
+    notNow.label = t.t("notNow");
+    notNow.value = int(SignInAnswer::notNow);
+    notNow.key = QStringLiteral("offer-not-now");
+    mobile::SheetAction never;
+    never.label = t.t("neverAsk");
+    never.value = int(SignInAnswer::never);
+    never.key = QStringLiteral("offer-never");
+    offer.actions = {link, notNow, never};
+    return offer;
 }
 
 } // namespace
@@ -252,15 +289,12 @@ QCoro::Task<std::optional<std::pair<SignInAnswer, QString>>> askSignInOffer(QWid
     co_return std::make_pair(SignInAnswer(result->toInt()), trimmed.isEmpty() ? name : trimmed);
 }
 
-QCoro::Task<void> showRepeatedSignIns(QWidget *context, app::OpenVault &controller, bool afterImport, VaultFilter vault)
+namespace {
+
+// One row per repeated sign-in: the saved login's title, else a free name, its servers and badge.
+std::vector<SignInRow> signInRows(const vault::AppData &data, const std::vector<RepeatedSignIn> &found,
+                                  const LoginsTexts &t)
 {
-    QPointer<QWidget> guard(context);
-    app::Guarded<app::OpenVault> alive(controller);
-    auto &data = controller.data();
-    const LoginsTexts t(controller.language());
-    const QSet<QString> dismissed = afterImport ? dismissedOf(appdata::DevicePrefs::shared()) : QSet<QString>();
-    const auto found = repeatedSignIns(data, dismissed, vault);
-    if (afterImport && found.empty()) co_return;
     std::vector<SignInRow> rows;
     QSet<QString> handedOut;
     for (const auto &repeated : found) {
@@ -273,6 +307,56 @@ QCoro::Task<void> showRepeatedSignIns(QWidget *context, app::OpenVault &controll
         row.badge = badgeOf(data, repeated.signIn.vaultId, t);
         rows.push_back(std::move(row));
     }
+    return rows;
+}
+
+// The phone's list after an import: the rows as lines of the sheet's text, all saved at once.
+std::pair<QString, std::vector<mobile::SheetAction>> phoneList(const LoginsTexts &t, const std::vector<SignInRow> &rows)
+{
+    QStringList lines{t.t("repeatedText"), QString()};
+    for (const SignInRow &row : rows) lines << row.title + QStringLiteral(": ") + row.servers;
+    mobile::SheetAction save;
+    save.label = t.count("saveLogins", qint64(rows.size()));
+    save.value = true;
+    save.bold = true;
+    save.key = QStringLiteral("repeated-save");
+    return {lines.join(QLatin1Char('\n')), {save}};
+}
+
+} // namespace
+
+QCoro::Task<void> showRepeatedSignInsOnPhone(QWidget *context, app::OpenVault &controller, VaultFilter vault)
+{
+    QPointer<QWidget> guard(context);
+    app::Guarded<app::OpenVault> alive(controller);
+    const LoginsTexts t(controller.language());
+    const auto found = repeatedSignIns(controller.data(), dismissedOf(appdata::DevicePrefs::shared()), vault);
+    if (found.empty()) co_return;
+    const std::vector<SignInRow> rows = signInRows(controller.data(), found, t);
+    auto [message, actions] = phoneList(t, rows);
+    const QString title = t.t("repeatedTitle");
+    const QVariant chosen = co_await mobile::PhoneDialogs::chooseAction(context, std::move(actions), title, message);
+    if (!chosen.isValid() || !alive || !guard) co_return;
+    int linked = 0;
+    for (const auto &row : rows)
+        if (linkSignIn(alive->data(), row.repeated, row.title)) ++linked;
+    if (linked > 0) {
+        mobile::ToastRequest toast;
+        toast.text = t.count("loginsSaved", linked);
+        mobile::PhoneToast::show(guard, toast);
+    }
+}
+
+QCoro::Task<void> showRepeatedSignIns(QWidget *context, app::OpenVault &controller, bool afterImport, VaultFilter vault)
+{
+    QPointer<QWidget> guard(context);
+    app::Guarded<app::OpenVault> alive(controller);
+    auto &data = controller.data();
+    const LoginsTexts t(controller.language());
+    const QSet<QString> dismissed = afterImport ? dismissedOf(appdata::DevicePrefs::shared()) : QSet<QString>();
+    const auto found = repeatedSignIns(data, dismissed, vault);
+    if (afterImport && found.empty()) co_return;
+    std::vector<SignInRow> rows = signInRows(data, found, t);
     const auto chosen = co_await askRepeatedSignIns(context, std::move(rows), t.language());
     if (!chosen || !alive) co_return;
     int linked = 0;
@@ -300,6 +384,43 @@ QCoro::Task<void> offerSavedLogin(QWidget *context, app::OpenVault &controller, 
     if (!answer || !alive) co_return;
     const auto message = answerSignInOffer(alive->data(), prefs, *offer, answer->first, answer->second, t);
     if (message && guard) snack(guard, *message);
+}
+
+QCoro::Task<void> offerSavedLoginOnPhone(QWidget *context, app::OpenVault &controller,
+                                         std::shared_ptr<vault::Host> host)
+{
+    if (!host) co_return;
+    QPointer<QWidget> guard(context);
+    app::Guarded<app::OpenVault> alive(controller);
+    const LoginsTexts t(controller.language());
+    auto &prefs = appdata::DevicePrefs::shared();
+    const auto offer = signInOffer(controller.data(), *host, dismissedOf(prefs));
+    if (!offer) co_return;
+    QSet<QString> handedOut;
+    const QString name = offer->saved
+        ? vault::HostSettings::loginTitle(*offer->saved)
+        : freeSignInName(controller.data(), offer->signIn, suggestedSignInName(controller.data(), offer->signIn, t),
+                         handedOut);
+    PhoneOffer sheet = phoneOffer(t, *offer, name);
+    const QVariant chosen = co_await mobile::PhoneDialogs::chooseAction(context, std::move(sheet.actions), sheet.title,
+                                                                        sheet.message);
+    if (!chosen.isValid() || !alive || !guard) co_return;
+    const auto answer = SignInAnswer(chosen.toInt());
+    QString label = name;
+    if (answer == SignInAnswer::link && !offer->saved) {
+        // The new login's name, the suggested one to start with; an empty name keeps it.
+        const QString title = t.t("loginName");
+        const QString accept = t.t("createLogin");
+        const auto typed = co_await mobile::PhoneDialogs::askText(guard, title, name, name, accept);
+        if (!typed || !alive || !guard) co_return;
+        if (!typed->trimmed().isEmpty()) label = typed->trimmed();
+    }
+    const auto message = answerSignInOffer(alive->data(), prefs, *offer, answer, label, t);
+    if (message && guard) {
+        mobile::ToastRequest toast;
+        toast.text = *message;
+        mobile::PhoneToast::show(guard, toast);
+    }
 }
 
 } // namespace connections

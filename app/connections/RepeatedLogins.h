@@ -28,8 +28,16 @@ namespace connections {
 QCoro::Task<void> showRepeatedSignIns(QWidget *context, app::OpenVault &controller, bool afterImport = false,
                                       VaultFilter vault = std::nullopt);
 
+// The phone's list after an import (this device's dismissals apply; nothing shows when nothing
+// repeats): an action sheet that saves every repeated sign-in as a login.
+QCoro::Task<void> showRepeatedSignInsOnPhone(QWidget *context, app::OpenVault &controller,
+                                             VaultFilter vault = std::nullopt);
+
 // After a host was saved: offers once to keep its repeated sign-in as a saved login.
 QCoro::Task<void> offerSavedLogin(QWidget *context, app::OpenVault &controller, std::shared_ptr<vault::Host> host);
+// The same offer on the phone: an action sheet, then the new login's name when one is made.
+QCoro::Task<void> offerSavedLoginOnPhone(QWidget *context, app::OpenVault &controller,
+                                         std::shared_ptr<vault::Host> host);
 
 // The two dialogs on their own: the chosen rows (none when cancelled), and the offer's answer
 // with its label (none when dismissed).

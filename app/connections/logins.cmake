@@ -9,6 +9,6 @@ add_library(qv_app_connections_logins STATIC
   ${CMAKE_CURRENT_LIST_DIR}/RepeatedSignIns.h
 )
 target_include_directories(qv_app_connections_logins PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(qv_app_connections_logins PUBLIC qv_app_connections_service qv_app_sessions qv_app_kit qv_channels qv_l10n qv_data
+target_link_libraries(qv_app_connections_logins PUBLIC qv_app_connections_service qv_app_sessions qv_app_kit qv_mobile_kit qv_channels qv_l10n qv_data
   Qt6::Widgets QCoro6::Core)
 list(APPEND QV_APP_AREA_LIBS qv_app_connections_logins)

@@ -7,6 +7,8 @@ add_library(qv_app_editor_code STATIC
   ${CMAKE_CURRENT_LIST_DIR}/code/CodeController.h
   ${CMAKE_CURRENT_LIST_DIR}/code/CodeEditor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/code/CodeEditor.h
+  ${CMAKE_CURRENT_LIST_DIR}/code/CodeLineLayout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/code/CodeLineLayout.h
 )
 target_include_directories(qv_app_editor_code PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(qv_app_editor_code PUBLIC qv_data_editor qv_app_kit Qt6::Widgets)

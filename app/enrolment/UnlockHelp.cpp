@@ -16,12 +16,12 @@ namespace {
 // clang-format off
 constexpr l10n::TextRow helpRows[] = {
     {"wipeWord", "DELETE", "BORRAR", "SUPPRIMER", "CANCELLA"},
-    {"kitEmpty", "Paste your recovery kit.", "Pega tu kit de recuperación.", "Collez votre kit de récupération.", "Incolla il tuo kit di recupero."},
-    l10n::rowOf("kitNotAKit", l10n::shared::notRecoveryKit),
-    {"kitRecoveryTypo", "The recovery code has a typo. Check it against your kit.", "El código de recuperación tiene un error. Compruébalo con tu kit.", "Le code de récupération contient une faute. Vérifiez-le avec votre kit.", "Il codice di recupero contiene un errore. Controllalo con il tuo kit."},
-    l10n::rowOf("kitSecretKeyTypo", l10n::shared::typo),
-    {"kitOnlySecretKey", "This is only the Secret Key. Paste the whole kit, with its recovery code.", "Esto es solo la clave secreta. Pega el kit entero, con su código de recuperación.", "Ce n'est que la clé secrète. Collez le kit entier, avec son code de récupération.", "Questa è solo la chiave segreta. Incolla il kit intero, con il suo codice di recupero."},
-    {"kitAgain", "Paste your recovery kit again.", "Vuelve a pegar tu kit de recuperación.", "Collez de nouveau votre kit de récupération.", "Incolla di nuovo il tuo kit di recupero."},
+    {"kitEmpty", "Paste or type your recovery kit.", "Pega o escribe tu kit de recuperación.", "Collez ou saisissez votre kit de récupération.", "Incolla o digita il tuo kit di recupero."},
+    {"kitNotAKit", "This isn't a Quorvane recovery kit. Its codes start with SV1- and Q1-.", "Esto no es un kit de recuperación de Quorvane. Sus códigos empiezan por SV1- y Q1-.", "Ce n'est pas un kit de récupération Quorvane. Ses codes commencent par SV1- et Q1-.", "Questo non è un kit di recupero di Quorvane. I suoi codici iniziano con SV1- e Q1-."},
+    {"kitRecoveryTypo", "The recovery code is incomplete or has a typo. Check it against your kit: it starts with SV1-.", "El código de recuperación está incompleto o tiene un error. Compruébalo con tu kit: empieza por SV1-.", "Le code de récupération est incomplet ou contient une faute. Vérifiez-le avec votre kit : il commence par SV1-.", "Il codice di recupero è incompleto o contiene un errore. Controllalo con il tuo kit: inizia con SV1-."},
+    {"kitSecretKeyTypo", "The Secret Key in the kit has a typo. Check it, or leave it out: it starts with Q1-.", "La clave secreta del kit tiene un error. Compruébala o quítala: empieza por Q1-.", "La clé secrète du kit contient une faute. Vérifiez-la ou retirez-la : elle commence par Q1-.", "La chiave segreta del kit contiene un errore. Controllala o toglila: inizia con Q1-."},
+    {"kitOnlySecretKey", "This is your Secret Key. Add the recovery code too: it starts with SV1-, in the same kit.", "Esta es tu clave secreta. Añade también el código de recuperación: empieza por SV1-, en el mismo kit.", "C'est votre clé secrète. Ajoutez aussi le code de récupération : il commence par SV1-, dans le même kit.", "Questa è la tua chiave segreta. Aggiungi anche il codice di recupero: inizia con SV1-, nello stesso kit."},
+    {"kitAgain", "Paste or type your recovery kit again.", "Vuelve a pegar o escribir tu kit de recuperación.", "Collez ou saisissez de nouveau votre kit de récupération.", "Incolla o digita di nuovo il tuo kit di recupero."},
     l10n::rowOf("unreachable", l10n::shared::unreachable),
     l10n::rowOf("ownerOnly", l10n::shared::ownerOnly),
     {"tooManyAttempts", "Too many attempts. Try again in %1 seconds.", "Demasiados intentos. Inténtalo de nuevo en %1 segundos.", "Trop de tentatives. Réessayez dans %1 secondes.", "Troppi tentativi. Riprova tra %1 secondi."},

@@ -9,6 +9,7 @@
 #include "app/kit/Toast.h"
 #include "app/sessions/AppController.h"
 #include "app/shell/AppShell.h"
+#include "app/shell/Commands.h"
 #include "app/shell/JoinShell.h"
 #include "app/workspace/TerminalSidePanel.h"
 
@@ -58,6 +59,18 @@ public:
     }
 };
 
+// "Files of this server": the tab's side panel, open on its files page.
+class SidePanelFiles final : public shell::FilesBesideTab {
+public:
+    void open(app::TerminalTab *tab) override
+    {
+        if (!tab) return;
+        tab->sidePanel = true;
+        tab->sideMounted = true;
+        tab->sidePage = workspace::filesPage;
+    }
+};
+
 } // namespace
 
 void joinFiles(app::HostContext host)
@@ -74,6 +87,7 @@ void joinFiles(app::HostContext host)
     });
     localTrash().provide<HostTrash>(host.messenger);
     workspace::filesSidePage().provide<SideFiles>();
+    shell::filesBesideTab().provide<SidePanelFiles>();
     installTerminalUploads();
     TerminalUpload::setMessenger(host.messenger);
     uploadNotice().provide<FrontWindowNotice>(host.window);

@@ -556,7 +556,8 @@ std::vector<QWidget *> HostForm::moreSections()
                     form->_vault.data().changed();
                     if (form->_actions.removed) form->_actions.removed();
                 }(self, stored, texts.t("deleteServer"),
-                                    texts.t("deleteServerText", {{QStringLiteral("name"), stored->title()}}));
+                                    texts.t("deleteServerText",
+                                            {{QStringLiteral("name"), stored->title(self->language())}}));
             });
             last.push_back(remove);
         }

@@ -1,6 +1,7 @@
 #include "app/hosts/HostList.h"
 
 #include "app/kit/AnyIcon.h"
+#include "app/kit/Arrivals.h"
 #include "app/kit/DeskTiles.h"
 #include "app/kit/IconFont.h"
 #include "app/kit/QvGlyph.h"
@@ -76,7 +77,8 @@ QString rowKey(const ListRow &row)
     return row.key;
 }
 
-HostList::HostList(Actions actions, QWidget *parent) : QAbstractScrollArea(parent), _actions(std::move(actions))
+HostList::HostList(Actions actions, QWidget *parent)
+    : QAbstractScrollArea(parent), _actions(std::move(actions)), _arrivals(new kit::Arrivals(false, this))
 {
     setObjectName(QStringLiteral("hosts-list"));
     setFrameShape(QFrame::NoFrame);
@@ -87,6 +89,14 @@ HostList::HostList(Actions actions, QWidget *parent) : QAbstractScrollArea(paren
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(_arrivals, &kit::Arrivals::advanced, viewport(), qOverload<>(&QWidget::update));
+}
+
+QString HostList::arrivalKey(const ListRow &row)
+{
+    if (row.kind == ListRow::groupRow && row.group) return QLatin1Char('g') + row.group->id;
+    if (row.kind == ListRow::hostRow && row.host) return QLatin1Char('h') + row.host->id;
+    return QString();
 }
 
 std::vector<int> HostList::columnsAt(int width)
@@ -116,6 +126,11 @@ void HostList::setRows(std::vector<ListRow> rows, ListState state)
     _hover = indexOf(hover);
     _pressRow = indexOf(press);
     _dropRow = indexOf(drop);
+    // Groups and hosts that were not listed at the last build arrive.
+    QStringList arrivalKeys;
+    for (const ListRow &row : _rows)
+        if (const QString key = arrivalKey(row); !key.isEmpty()) arrivalKeys << key;
+    _arrivals->update(arrivalKeys);
     relayout();
     viewport()->update();
 }
@@ -236,7 +251,20 @@ void HostList::paintEvent(QPaintEvent *)
     for (int i = from; i < int(_rows.size()); ++i) {
         const int y = top(i) - scroll;
         if (y > viewport()->height()) break;
-        paintRow(p, i, QRectF(0, y, viewport()->width(), rowHeight(_rows[size_t(i)])), cols);
+        const QRectF box(0, y, viewport()->width(), rowHeight(_rows[size_t(i)]));
+        const std::optional<kit::Arrivals::Step> arriving = _arrivals->step(arrivalKey(_rows[size_t(i)]));
+        if (!arriving) {
+            paintRow(p, i, box, cols);
+            continue;
+        }
+        // An arriving row fades in while it scales up about its centre.
+        p.save();
+        p.setOpacity(arriving->fade);
+        p.translate(box.center());
+        p.scale(arriving->scaleFactor(), arriving->scaleFactor());
+        p.translate(-box.center());
+        paintRow(p, i, box, cols);
+        p.restore();
     }
     paintHeader(p, cols);
 }

@@ -11,6 +11,10 @@
 #include <optional>
 #include <vector>
 
+namespace kit {
+class Arrivals;
+}
+
 namespace hosts {
 
 // One row of the hosts list.
@@ -96,6 +100,9 @@ public:
     QRect rectOf(const QString &key) const;
     // The columns shown at a width, as indexes 0 (Name) to 5 (Last connected).
     static std::vector<int> columnsAt(int width);
+    // The entrance of groups and hosts new since the last build (keys "g" and "h" plus the id).
+    const kit::Arrivals &arrivals() const { return *_arrivals; }
+    static QString arrivalKey(const ListRow &row);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -138,6 +145,7 @@ private:
     int _pressRow = -1;
     QPoint _pressAt;
     int _dropRow = -1;
+    kit::Arrivals *_arrivals;
 };
 
 } // namespace hosts

@@ -4,10 +4,10 @@
 #include "app/hosts/TagChips.h"
 #include "app/hosts/TilesTexts.h"
 #include "app/hosts/views/UnencryptedBadge.h"
+#include "app/kit/Arrivals.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/DeskTiles.h"
 #include "app/kit/KitText.h"
-#include "app/kit/Motion.h"
 #include "app/kit/QvIcons.h"
 #include "app/kit/Rows.h"
 #include "app/kit/RowsModel.h"
@@ -31,7 +31,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace hosts {
 
@@ -331,18 +330,8 @@ QWidget *HostTilesView::arrival(const QString &key, const QString &id, QWidget *
     auto *layout = new QVBoxLayout(wrapper);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tile);
-    if (!_arriving.contains(id) || kit::Motion::reduced()) return wrapper;
-    // A newly shown tile fades in over 240 ms.
-    auto *fade = new QGraphicsOpacityEffect(wrapper);
-    fade->setOpacity(0);
-    wrapper->setGraphicsEffect(fade);
-    auto *animation = new QVariantAnimation(wrapper);
-    animation->setStartValue(0.0);
-    animation->setEndValue(1.0);
-    connect(animation, &QVariantAnimation::valueChanged, fade,
-            [fade](const QVariant &v) { fade->setOpacity(v.toDouble()); });
-    connect(animation, &QVariantAnimation::finished, wrapper, [wrapper] { wrapper->setGraphicsEffect(nullptr); });
-    kit::Motion::start(animation, std::chrono::milliseconds(240), kit::Motion::easing());
+    // A newly shown tile fades in while it scales up to its size.
+    if (_arriving.contains(id)) kit::arriveWidget(wrapper);
     return wrapper;
 }
 
@@ -354,11 +343,7 @@ void HostTilesView::noteArrivals()
     const QObject *key = &_vault.lifetime();
     _arriving.clear();
     if (before.contains(key)) {
-        const QSet<QString> &previous = before[key];
-        QSet<QString> fresh;
-        for (const QString &id : now)
-            if (!previous.contains(id)) fresh.insert(id);
-        if (!(fresh.size() > 4 && fresh.size() * 2 > now.size())) _arriving = fresh;
+        _arriving = kit::Arrivals::arriving(before[key], now);
     } else {
         connect(&_vault.lifetime(), &QObject::destroyed, [key] { shownBefore().remove(key); });
     }

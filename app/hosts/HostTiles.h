@@ -155,7 +155,8 @@ private:
     Grid &gridOf(Grid &grid, Tiles tiles, const QString &name, const QString &headerName, double tileHeight);
     void dropGrid(Grid &grid);
     QWidget *emptyView(bool filtering);
-    // Wraps a tile under its arrival key; a tile whose id is new since the last build fades in.
+    // Wraps a tile under its arrival key; a tile whose id is new since the last build arrives
+    // (fades in while it scales up to its size).
     QWidget *arrival(const QString &key, const QString &id, QWidget *tile);
     app::OpenVault &_vault;
     app::SessionTabs &_tabs;

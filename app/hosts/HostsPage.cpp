@@ -19,6 +19,7 @@
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
 #include "app/sessions/Guarded.h"
+#include "app/sessions/LockClosers.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/Openers.h"
 #include "app/sessions/ServerWatch.h"
@@ -464,7 +465,8 @@ HostsPage::HostsPage(PageServices services, QWidget *parent)
             self->open([self, group] { return self->groupEditor(group); });
     };
     connect(&link, &PageLink::requested, this, takeRequest);
-    _closerId = link.addCloser([self] {
+    _lockClosers = &app::LockClosers::of(_tabs);
+    _closerId = _lockClosers->add([self] {
         if (self) self->closeForLock();
     });
     QTimer::singleShot(0, this, takeRequest);
@@ -491,7 +493,7 @@ HostsPage::~HostsPage()
     *_alive = false;
     qApp->removeEventFilter(this);
     PageLink &link = PageLink::of(_tabs);
-    link.removeCloser(_closerId);
+    if (_lockClosers) _lockClosers->remove(_closerId);
     link.actions.reset();
     if (!_edit) return;
     // What auto-save still owes is written before the page goes; only a changed editor is parked.

@@ -19,6 +19,7 @@ class QHBoxLayout;
 class QToolButton;
 
 namespace app {
+class LockClosers;
 class OpenVault;
 class Openers;
 class ServerWatch;
@@ -179,7 +180,7 @@ private:
     vault::ItemSort _sortedBy = vault::ItemSort::nameAsc;
     bool _rebuildPending = false;
     QString _lastMessage;
-    QStringList _lastArrivals;
+    QPointer<app::LockClosers> _lockClosers;
     int _closerId = 0;
 
     QWidget *_header = nullptr;

@@ -43,24 +43,6 @@ void PageLink::onServersPage(std::function<void(const HostsPageActions &)> callb
     });
 }
 
-int PageLink::addCloser(std::function<void()> closer)
-{
-    const int id = _nextCloser++;
-    _closers.emplace_back(id, std::move(closer));
-    return id;
-}
-
-void PageLink::removeCloser(int id)
-{
-    std::erase_if(_closers, [id](const auto &entry) { return entry.first == id; });
-}
-
-void PageLink::closeFormsForLock()
-{
-    const auto copy = _closers;
-    for (const auto &[id, closer] : copy) closer();
-}
-
 ServerEditor::ServerEditor(std::shared_ptr<vault::Host> host, bool isNew) : _host(std::move(host)), _isNew(isNew) { }
 
 ServerEditor::ServerEditor(std::shared_ptr<vault::HostGroup> group) : _group(std::move(group)) { }
@@ -79,11 +61,8 @@ QString ServerEditor::name(const QString &language) const
 
 namespace {
 kit::ExtensionPoint<ContainersOfHost> containersOfHostPoint("hosts::containersOfHost");
-kit::ExtensionPoint<FilesOfHost> filesOfHostPoint("hosts::filesOfHost", kit::FilledIn::everyShell,
-                                                  "the SFTP page opens without choosing the host");
-kit::ExtensionPoint<ActiveSessionsOfHost>
-    activeSessionsOfHostPoint("hosts::activeSessionsOfHost", kit::FilledIn::everyShell,
-                              "the tmux service has no desktop views of a host's active sessions yet");
+kit::ExtensionPoint<FilesOfHost> filesOfHostPoint("hosts::filesOfHost");
+kit::ExtensionPoint<ActiveSessionsOfHost> activeSessionsOfHostPoint("hosts::activeSessionsOfHost");
 kit::ExtensionPoint<CommandOnHosts> commandOnHostsPoint("hosts::commandOnHosts");
 kit::ExtensionPoint<HostTransfer> hostTransferPoint("hosts::hostTransfer");
 kit::ExtensionPoint<HostSends> hostSendsPoint("hosts::hostSends");

@@ -57,9 +57,9 @@ const QStringList &cloudProviderIds();
 
 using OpenItem = std::variant<std::shared_ptr<vault::Host>, std::shared_ptr<vault::HostGroup>>;
 
-// The open vault's side of the vault pages: the hosts-page actions slot, the one pending open
-// request and the callbacks that close forms before the app locks. One lives as long as each open
-// vault (a child of its lifetime); `of` makes it on first use.
+// The open vault's side of the vault pages: the hosts-page actions slot and the one pending open
+// request. One lives as long as each open vault (a child of its lifetime); `of` makes it on first
+// use.
 class PageLink final : public QObject {
     Q_OBJECT
 
@@ -84,11 +84,6 @@ public:
     // the callback when a page holds them.
     void onServersPage(std::function<void(const HostsPageActions &)> callback);
 
-    int addCloser(std::function<void()> closer);
-    void removeCloser(int id);
-    // Runs every registered closer in registration order, on a copy of the set.
-    void closeFormsForLock();
-
 Q_SIGNALS:
     void requested();
 
@@ -96,8 +91,6 @@ private:
     explicit PageLink(app::SessionTabs &tabs);
     app::SessionTabs &_tabs;
     std::optional<OpenItem> _request;
-    std::vector<std::pair<int, std::function<void()>>> _closers;
-    int _nextCloser = 1;
 };
 
 // The edit session of one host or group that the inspector shows. This base changes nothing and

@@ -1,6 +1,7 @@
 #include "app/hosts/JoinHosts.h"
 
 #include "app/hosts/HostsPage.h"
+#include "app/hosts/HostsPageHooks.h"
 #include "app/hosts/TilesJoin.h"
 #include "app/sessions/AppController.h"
 #include "app/shell/Commands.h"
@@ -28,6 +29,24 @@ public:
     }
 };
 
+// "Files" of a host: the SFTP page with the host on its server side.
+class OpenersFilesOfHost final : public FilesOfHost {
+public:
+    void show(app::Openers &openers, std::shared_ptr<vault::Host> host) override
+    {
+        openers.showFilesOf(std::move(host));
+    }
+};
+
+// "Active sessions…" of a host: the dialog of the sessions tmux keeps on it.
+class OpenersActiveSessions final : public ActiveSessionsOfHost {
+public:
+    QCoro::Task<void> show(QWidget *context, app::Openers &openers, std::shared_ptr<vault::Host> host) override
+    {
+        return openers.showActiveSessions(context, std::move(host));
+    }
+};
+
 } // namespace
 
 void joinHosts()
@@ -35,6 +54,8 @@ void joinHosts()
     shell::addSectionPage(app::VaultSection::hosts,
                           [](shell::ShellServices services) -> QWidget * { return new HostsPage(services); });
     shell::serversPageActions().provide<ServersPageCommands>();
+    filesOfHost().provide<OpenersFilesOfHost>();
+    activeSessionsOfHost().provide<OpenersActiveSessions>();
     joinTilesToPage();
 }
 

@@ -44,7 +44,7 @@ QCoro::Task<std::optional<GenerateChoice>> askGenerate(QWidget *context, QString
 
     const auto value = [name, kind, passphrase] {
         QVariantMap m;
-        m[QStringLiteral("label")] = name->text().trimmed();
+        m[QStringLiteral("label")] = name->text();
         m[QStringLiteral("kind")] = kind->currentData().toString();
         m[QStringLiteral("passphrase")] = passphrase->text();
         return QVariant(m);

@@ -853,31 +853,34 @@ QCoro::Task<void> KeychainPage::generate()
     if (!choice || !self) co_return;
     const KeyTexts t(language());
     app::OpenVault &openVault = _services.get<app::OpenVault>();
-    // The vault is asked before the key is made, so a cancel leaves nothing behind.
-    auto asking = hosts::destinationFor(this, openVault, std::nullopt, t.t("generateKey"));
-    const auto destination = co_await std::move(asking);
-    if (!self || !destination) co_return;
     kit::showToast(this, t.t("generating"));
     KeyActions::NewKeyPair made;
     try {
         auto generated = KeyActions::generateKeyPair(choice->kind, choice->passphrase, choice->label);
         made = co_await std::move(generated);
     } catch (const std::exception &error) {
+        // Nothing made: no vault is asked for.
         if (self) kit::showToast(self, t.t("generateFailed", {{QStringLiteral("error"), core::shownError(error)}}));
         co_return;
     }
     if (!self) co_return;
-    auto &data = openVault.data();
+    auto asking = hosts::destinationFor(this, openVault, std::nullopt, t.t("generateKey"));
+    const auto destination = co_await std::move(asking);
+    if (!self || !destination) co_return;
     auto key = std::make_shared<vault::SshKey>();
     key->vaultId = *destination;
     key->label = choice->label;
     key->privateKey = made.privateKey;
     key->publicKey = made.publicKey;
     key->passphrase = choice->passphrase;
-    data.add(key);
-    _view->refresh();
-    auto opened = edit({key, nullptr});
-    co_await std::move(opened);
+    // Stored only once the open editor has been let go: staying in an unsaved one drops the key.
+    auto opening = _editing->openEntry([self, &openVault, key]() -> kit::EntryEditPtr {
+        if (!self) return nullptr;
+        openVault.data().add(key);
+        return self->editFor({key, nullptr});
+    });
+    const bool opened = co_await std::move(opening);
+    if (self && opened) _view->refresh();
 }
 
 } // namespace keys

@@ -31,6 +31,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLocale>
@@ -107,6 +108,62 @@ protected:
 private:
     QBoxLayout *_box;
     QWidget *_trailing;
+};
+
+// A key's line: icon, label, policy menu and offer switch side by side while the widest menu
+// entry and 224 px more fit; narrower, the menu takes a line of its own under the label.
+class KeyChoiceRow final : public QWidget {
+public:
+    explicit KeyChoiceRow(int widestEntry) : _widest(widestEntry)
+    {
+        _column = new QVBoxLayout(this);
+        _column->setContentsMargins(16, 10, 16, 10);
+        _column->setSpacing(6);
+        _line = new QHBoxLayout;
+        _line->setSpacing(8);
+        _column->addLayout(_line);
+        _second = new QHBoxLayout;
+        _second->setContentsMargins(24, 0, 0, 0);
+        _column->addLayout(_second);
+    }
+    QVBoxLayout *column() const { return _column; }
+    // The line's parts in order; the menu goes where the width allows.
+    void setParts(QWidget *icon, QWidget *name, QWidget *menu, QWidget *offer)
+    {
+        _menu = menu;
+        _line->addWidget(icon, 0, Qt::AlignTop);
+        _line->addWidget(name, 1);
+        _line->addWidget(offer);
+        place();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        place();
+    }
+
+private:
+    void place()
+    {
+        const bool narrow = contentsRect().width() - 32 < _widest + 224;
+        if (_placed && narrow == _narrow) return;
+        _placed = true;
+        _narrow = narrow;
+        _line->removeWidget(_menu);
+        _second->removeWidget(_menu);
+        if (narrow) _second->addWidget(_menu, 1);
+        else _line->insertWidget(2, _menu);
+    }
+
+    QVBoxLayout *_column;
+    QHBoxLayout *_line;
+    QHBoxLayout *_second;
+    QWidget *_menu = nullptr;
+    int _widest;
+    bool _narrow = false;
+    bool _placed = false;
 };
 
 kit::ButtonFrame *button(const QString &label, const QString &id, std::function<void()> action)
@@ -407,18 +464,9 @@ QWidget *SshAgentSettingsPage::keysGroup()
         const KeyAgentChoice choice = s.prefs().choiceFor(key->id);
         if (choice.offered) ++offered;
         const QString keyId = key->id;
-        auto *row = new QWidget;
-        row->setObjectName(QStringLiteral("ssh-agent-key-") + keyId);
-        auto *column = new QVBoxLayout(row);
-        column->setContentsMargins(16, 10, 16, 10);
-        column->setSpacing(6);
-        auto *line = new QHBoxLayout;
-        line->setSpacing(8);
         auto *icon = new kit::AnyIcon(kit::QvGlyph::key, 16, kit::ColourRole(&T::textMuted));
-        line->addWidget(icon, 0, Qt::AlignTop);
         auto *name = text(key->label.isEmpty() ? texts.t("askKey") : core::shownFromServer(key->label), 13,
                           mobile::Ws::label, 500);
-        line->addWidget(name, 1);
         auto *menu = new QComboBox;
         menu->setObjectName(QStringLiteral("ssh-agent-policy-") + keyId);
         menu->addItem(texts.t("policyAsk"), QStringLiteral("ask"));
@@ -443,7 +491,6 @@ QWidget *SshAgentSettingsPage::keysGroup()
             }
             service->setChoice(keyId, next);
         });
-        line->addWidget(menu);
         auto *offer = new mobile::HapticSwitch(choice.offered, [service, keyId](bool value) {
             if (!service) return;
             KeyAgentChoice next = service->prefs().choiceFor(keyId);
@@ -452,8 +499,13 @@ QWidget *SshAgentSettingsPage::keysGroup()
         });
         offer->setObjectName(QStringLiteral("ssh-agent-offer-") + keyId);
         offer->setToolTip(texts.t("keyOffer"));
-        line->addWidget(offer);
-        column->addLayout(line);
+        int widest = 0;
+        const QFontMetrics entries(T::font(12));
+        for (int i = 0; i < menu->count(); ++i) widest = std::max(widest, entries.horizontalAdvance(menu->itemText(i)));
+        auto *row = new KeyChoiceRow(widest);
+        row->setObjectName(QStringLiteral("ssh-agent-key-") + keyId);
+        row->setParts(icon, name, menu, offer);
+        QVBoxLayout *column = row->column();
         const bool noPassphrase = !key->passphrase || key->passphrase->isEmpty();
         if (!key->device && noPassphrase && keys::keyNeedsPassphrase(key->privateKey)) {
             auto *warn = text(texts.t("keyNeedsPassphrase"), 12, mobile::Ws::warning);

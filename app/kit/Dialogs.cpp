@@ -495,7 +495,8 @@ std::optional<QString> promptServerText(const QString &language, const QString &
 {
     if (name.trimmed().isEmpty()) return std::nullopt;
     QString text = KitTexts::of(language).serverText;
-    return text.replace(QStringLiteral("{name}"), name.trimmed());
+    // The server's words stand as it sent them.
+    return text.replace(QStringLiteral("{name}"), name);
 }
 
 QCoro::Task<std::optional<QStringList>> askPrompts(QWidget *context, PromptAsk question)

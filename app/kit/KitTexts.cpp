@@ -73,10 +73,10 @@ KitTexts spanish()
         s(" y olvidará la antigua."),
         s("El servidor pregunta"),
         s("{origin} pregunta"),
-        s("El salto {origin} pregunta"),
+        s("El host de salto {origin} pregunta"),
         s("Texto del servidor: \u201c{name}\u201d"),
         s("Buscar"),
-        s("Nada coincide."),
+        s("Sin resultados."),
         s("Revisa la ortografía o prueba otra palabra."),
         s("Atrás"),
         s("Editar"),
@@ -113,7 +113,7 @@ KitTexts french()
         s(" et oubliera l'ancienne."),
         s("Le serveur demande"),
         s("{origin} demande"),
-        s("Le rebond {origin} demande"),
+        s("L\u2019h\u00f4te de rebond {origin} demande"),
         s("Texte du serveur : \u00ab {name} \u00bb"),
         s("Rechercher"),
         s("Aucun résultat."),
@@ -152,7 +152,7 @@ KitTexts italian()
         s(" e dimenticherà quella vecchia."),
         s("Il server chiede"),
         s("{origin} chiede"),
-        s("Il salto {origin} chiede"),
+        s("Il jump host {origin} chiede"),
         s("Testo del server: \u201c{name}\u201d"),
         s("Cerca"),
         s("Nessun risultato."),
@@ -169,9 +169,13 @@ KitTexts italian()
 const KitTexts &KitTexts::of(const QString &language)
 {
     static const KitTexts en = english(), es = spanish(), fr = french(), it = italian();
-    if (language == QLatin1String("es")) return es;
-    if (language == QLatin1String("fr")) return fr;
-    if (language == QLatin1String("it")) return it;
+    // A tag such as "it-IT" or "fr_CA" reads by its language.
+    qsizetype end = 0;
+    while (end < language.size() && language.at(end) != u'-' && language.at(end) != u'_') ++end;
+    const QStringView code = QStringView(language).left(end);
+    if (code == QLatin1String("es")) return es;
+    if (code == QLatin1String("fr")) return fr;
+    if (code == QLatin1String("it")) return it;
     return en;
 }
 

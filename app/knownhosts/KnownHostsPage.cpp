@@ -7,6 +7,7 @@
 #include "app/hosts/service/HostImports.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
+#include "app/kit/ClampedText.h"
 #include "app/kit/DeskLists.h"
 #include "app/kit/DeskTable.h"
 #include "app/kit/DeskTiles.h"
@@ -301,8 +302,11 @@ QWidget *KnownHostsPage::tileOf(const std::shared_ptr<vault::KnownHost> &known)
     o.icon = new kit::DeskTileIcon(kit::QvGlyph::fingerprint);
     o.title = shown(knownHostPlace(*known));
     o.subtitle = knownHostTileType(*known);
-    auto *print = new kit::ElidedText(shown(known->fingerprint), T::monoFont(11), &T::textFaint);
-    print->setObjectName(QStringLiteral("fingerprint-print-") + known->id);
+    // The hash part a person compares, on up to two lines, rather than its end cut off.
+    auto *print = new kit::ClampedText(knownHostTileFingerprint(shown(known->fingerprint)), T::monoFont(11),
+                                       &T::textFaint, 2);
+    print->setObjectName(QStringLiteral("fingerprint-tile-hash"));
+    print->setAccessibleName(shown(known->fingerprint));
     o.footer = print;
     o.selected = _selected == known;
     o.editing = _open == known;

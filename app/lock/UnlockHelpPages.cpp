@@ -52,8 +52,8 @@ constexpr l10n::TextRow unlockHelpRows[] = {
     l10n::rowOf("cantSignIn", l10n::shared::cantSignIn),
     l10n::rowOf("recoverTitle", l10n::shared::recoverTitle),
     l10n::rowOf("recoverText", l10n::shared::recoverText),
-    {"kitHintLocal", "You saved it as a PDF when you created this vault.", "Lo guardaste como PDF al crear esta bóveda.", "Vous l'avez enregistré en PDF en créant ce coffre.", "L'hai salvato come PDF quando hai creato questa cassaforte."},
-    {"kitHintAccount", "You saved it as a PDF when you created your account.", "Lo guardaste como PDF al crear tu cuenta.", "Vous l'avez enregistré en PDF en créant votre compte.", "L'hai salvato come PDF quando hai creato il tuo account."},
+    l10n::rowOf("kitHintLocal", l10n::shared::kitSavedVault),
+    l10n::rowOf("kitHintAccount", l10n::shared::kitSavedAccount),
     l10n::rowOf("newPassword", l10n::shared::newPassword),
     {"repeat", "Repeat", "Repetir", "Répéter", "Ripeti"},
     {"setNewPassword", "Set new password", "Poner la nueva contraseña", "Définir le nouveau mot de passe", "Imposta la nuova password"},
@@ -77,13 +77,6 @@ constexpr l10n::TextRow unlockHelpRows[] = {
     {"signOut", "Sign out", "Cerrar sesión", "Se déconnecter", "Esci"},
     {"notToldTitle", "Signed out on this device only", "Sesión cerrada solo en este dispositivo", "Déconnecté sur cet appareil seulement", "Uscito solo su questo dispositivo"},
     {"notToldText", "The server could not be reached, so it was not told. This device's session ends when it expires, or sign it out from another device.", "No se pudo contactar con el servidor, así que no se le avisó. La sesión de este dispositivo termina cuando caduque, o ciérrala desde otro dispositivo.", "Le serveur était injoignable et n'a donc pas été prévenu. La session de cet appareil prend fin à son expiration, ou déconnectez-la depuis un autre appareil.", "Il server non era raggiungibile, quindi non è stato avvisato. La sessione di questo dispositivo finisce alla scadenza, oppure chiudila da un altro dispositivo."},
-    l10n::rowOf("chooseTitle", l10n::shared::cantSignIn),
-    l10n::rowOf("chooseKit", l10n::shared::chooseKit),
-    {"chooseKitLocal", "I have the recovery kit of this vault", "Tengo el kit de recuperación de esta bóveda", "J'ai le kit de récupération de ce coffre", "Ho il kit di recupero di questa cassaforte"},
-    {"chooseNeither", "I have neither: start over", "No tengo ninguno: empezar de nuevo", "Je n'ai ni l'un ni l'autre : recommencer", "Non ho nessuno dei due: ricomincia"},
-    {"chooseNeitherLocal", "I have neither: delete the vault here", "No tengo ninguno: borrar la bóveda aquí", "Je n'ai ni l'un ni l'autre : supprimer le coffre ici", "Non ho nessuno dei due: elimina qui la cassaforte"},
-    {"chooseDevice", "I have another signed-in device", "Tengo otro dispositivo con sesión iniciada", "J'ai un autre appareil connecté", "Ho un altro dispositivo con accesso"},
-    {"chooseDeviceDetail", "Approve this device from there. It sends your Secret Key here.", "Aprueba este dispositivo desde allí. Te enviará aquí tu clave secreta.", "Approuvez cet appareil depuis celui-là. Il envoie votre clé secrète ici.", "Approva questo dispositivo da lì. Invierà qui la tua chiave segreta."},
 };
 // clang-format on
 
@@ -143,13 +136,6 @@ UnlockHelpTexts filled(const QString &language)
     t.signOut = text("signOut");
     t.notToldTitle = text("notToldTitle");
     t.notToldText = text("notToldText");
-    t.chooseTitle = text("chooseTitle");
-    t.chooseKit = text("chooseKit");
-    t.chooseKitLocal = text("chooseKitLocal");
-    t.chooseNeither = text("chooseNeither");
-    t.chooseNeitherLocal = text("chooseNeitherLocal");
-    t.chooseDevice = text("chooseDevice");
-    t.chooseDeviceDetail = text("chooseDeviceDetail");
     return t;
 }
 

@@ -31,7 +31,6 @@ struct UnlockHelpTexts {
         back, recoveryKit, checkEmail, codeSentStart, codeSentEnd, emailCode, sendAgain, continueLabel;
     QString wipeTitle, wipeText, typeStart, typeEnd, wipeButton, cancel;
     QString signOutTitle, signOutText, signOut, notToldTitle, notToldText;
-    QString chooseTitle, chooseKit, chooseKitLocal, chooseNeither, chooseNeitherLocal, chooseDevice, chooseDeviceDetail;
 
     static const UnlockHelpTexts &of(const QString &language);
 };

@@ -11,6 +11,7 @@
 #include "app/sessions/SessionMade.h"
 #include "app/sessions/SshHops.h"
 #include "app/sessions/Tabs.h"
+#include "app/sessions/TerminalLook.h"
 #include "app/sessions/VaultPart.h"
 #include "app/shell/Commands.h"
 #include "app/shell/JoinShell.h"
@@ -124,7 +125,8 @@ void joinRecordings()
 {
     shell::addSectionPage(app::VaultSection::recordings, [](shell::ShellServices services) -> QWidget * {
         app::OpenVault &vault = services.get<app::OpenVault>();
-        return new RecordingsPage(serviceFor(services.get<app::SessionTabs>()), vault.language(), &vault.data());
+        return new RecordingsPage(serviceFor(services.get<app::SessionTabs>()), vault.language(), &vault.data(),
+                                  &services.get<app::TerminalLook>());
     });
     shell::addCommand(
         {.id = shell::CommandId::recording,

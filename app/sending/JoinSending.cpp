@@ -133,6 +133,7 @@ namespace {
 // The security settings' section of the keys of people the user sends copies to.
 class SecuritySendKeys final : public shell::SendKeysSection {
 public:
+    bool offered(shell::SecurityServices services) override { return sendsOf(services.get<app::OpenVault>()).linked(); }
     QWidget *make(shell::SecurityServices services, const QString &language) override
     {
         app::OpenVault &vault = services.get<app::OpenVault>();

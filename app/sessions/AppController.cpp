@@ -25,6 +25,7 @@
 #include "data/teams/TeamService.h"
 
 #include <QDebug>
+#include <QGuiApplication>
 
 namespace app {
 
@@ -36,6 +37,13 @@ AppController::AppController(vault::AppData &data, std::shared_ptr<vault::SyncCo
       _core(ControllerCore::zelvik()), _clock(SessionClock::system()), _theme(terminal::TerminalTheme::defaultTheme())
 {
     joinAlerts();
+    // Syncing rests while the app is hidden and comes back with a pass when it is shown; the
+    // service hears only while it runs for a linked device.
+    if (qGuiApp)
+        QObject::connect(
+            qGuiApp, &QGuiApplication::applicationStateChanged, _sync, [sync = _sync](Qt::ApplicationState state) {
+                sync->appVisibilityChanged(state != Qt::ApplicationHidden && state != Qt::ApplicationSuspended);
+            });
     // The release check of this vault's life asks the account's server, else ours.
     _product = new product::ProductService(
         [sync = QPointer<vault::SyncService>(_sync)] { return sync && sync->linked(); },

@@ -231,6 +231,12 @@ public:
     std::vector<TerminalPane *> tileHearing() const override;
     void writeToTiles(const QByteArray &bytes) override;
     QCoro::Task<bool> confirmInput(QString title, QString text, QStringList lines, QString confirm) override;
+    // A script the app types on a production host (a start-up text) that the command check
+    // warned of: "Run this on production?" with the warning's line, in the user's language.
+    QCoro::Task<bool> confirmProductionRun(QString script, wire::Warning warning);
+    // A program on the server asks to put text on the clipboard: the user sees its start, who
+    // asks (`server`, the pane's label; empty for none), its length and the check's findings.
+    QCoro::Task<bool> confirmClipboard(QString text, wire::PasteCheck check, QString server);
 
     // --- opening sessions ---
     TerminalTab *openServer(std::shared_ptr<vault::Host> host) override;

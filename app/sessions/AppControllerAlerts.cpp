@@ -3,7 +3,9 @@
 #include "app/diagnostics/service/LocalNotify.h"
 #include "app/lock/service/AppLock.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/ConnectDelegates.h"
 #include "app/sessions/ExtraWindows.h"
+#include "app/sessions/SessionOpeners.h"
 #include "app/sessions/Tabs.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
@@ -96,6 +98,17 @@ void AppController::joinAlerts()
     hooks.connectPlainThenType = [self](const vault::Host &host, const QString &command) {
         if (!self) return;
         if (std::shared_ptr<vault::Host> shared = self->_data.host(host.id)) self->connectPlain(shared, command);
+    };
+    // While tmux is being installed: asked on a connection of its own, without dialogs; a run that
+    // fails counts as a server without tmux.
+    hooks.hasTmux = [self](const vault::Host &host) -> QCoro::Task<bool> {
+        if (!self) co_return false;
+        const std::shared_ptr<vault::Host> shared = self->_data.host(host.id);
+        if (!shared) co_return false;
+        const ServerRun run = co_await app::runOnServer(
+            *self, shared, QStringLiteral("command -v tmux >/dev/null 2>&1 && echo QV-TMUX-YES"),
+            std::chrono::seconds(15), std::make_shared<QuietDelegate>(self->_data));
+        co_return !run.error && run.output.contains(QLatin1String("QV-TMUX-YES"));
     };
     _alerts = new SessionAlerts(std::move(hooks), _language, this);
     // The buttons of this vault's session notices answer its sessions, until the vault is left.

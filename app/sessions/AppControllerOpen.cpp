@@ -18,6 +18,8 @@
 #include "data/vault/AppData.h"
 #include "data/vault/Identity.h"
 #include "data/vault/SecretRefs.h"
+#include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 #include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
 
@@ -26,6 +28,23 @@
 namespace app {
 
 namespace {
+
+// What a pane says when it ends before it opens, and while it waits for the Telnet answer.
+// clang-format off
+constexpr l10n::TextRow openRows[] = {
+    {"moshProxy", "Mosh cannot go through a proxy. Turn off Mosh or the proxy for this server.", "Mosh no puede pasar por un proxy. Desactiva Mosh o el proxy de este servidor.", "Mosh ne peut pas passer par un proxy. Désactivez Mosh ou le proxy de ce serveur.", "Mosh non può passare da un proxy. Disattiva Mosh o il proxy per questo server."},
+    {"telnetRefused", "Not connected: Telnet was not confirmed.", "No conectado: no se confirmó Telnet.", "Non connecté : Telnet n’a pas été confirmé.", "Non connesso: Telnet non è stato confermato."},
+    {"telnetWaiting", "Waiting for your confirmation", "Esperando tu confirmación", "En attente de votre confirmation", "In attesa della tua conferma"},
+    {"serialPath", "Choose the serial port of this computer in the server\u2019s settings.", "Elige el puerto serie de este ordenador en los ajustes del servidor.", "Choisissez le port série de cet ordinateur dans les réglages du serveur.", "Scegli la porta seriale di questo computer nelle impostazioni del server."},
+    l10n::rowOf("serialNone", l10n::shared::serialNoPort),
+};
+// clang-format on
+
+QString openText(const QString &language, const char *key)
+{
+    static const l10n::TextTable table(openRows);
+    return table.text(l10n::TextTable::languageOfTag(language), QLatin1String(key));
+}
 
 std::string str(const QString &text) { return text.toStdString(); }
 
@@ -102,6 +121,10 @@ terminal::TerminalSession *AppController::newSession(const QString &label, const
     session->hooks().confirmInput = [self](terminal::InputGuard::Question q) -> QCoro::Task<bool> {
         if (!self) co_return false;
         co_return co_await self->confirmInput(q.title, q.body, q.lines, q.confirmLabel);
+    };
+    session->hooks().clipboardQuestion = [self, label](QString text, wire::PasteCheck check) -> QCoro::Task<bool> {
+        if (!self) co_return false;
+        co_return co_await self->confirmClipboard(std::move(text), std::move(check), label);
     };
     if (_asker && _asker->canAsk()) {
         const std::shared_ptr<ConnectDelegate> delegate = delegateFor(host);
@@ -182,6 +205,16 @@ std::shared_ptr<TerminalPane> AppController::paneOf(terminal::TerminalSession *s
         if (self) self->broadcastFrom(raw, bytes);
         if (const auto alive = weak.lock()) alive->typed(bytes);
     };
+    // In a plain SSH pane, the Enter of a command that starts a coding agent waits while the user
+    // chooses whether to keep the session in tmux (the alerts offer it and release the Enter).
+    if (pane->host() && pane->host()->isSsh())
+        session->hooks().onReturn = [self, weak = std::weak_ptr<TerminalPane>(pane)](const QString &line) {
+            const std::shared_ptr<TerminalPane> alive = weak.lock();
+            if (!self || !alive || !self->_alerts) return false;
+            const TerminalTab *tab = self->tabOf(alive.get());
+            const int panesInTab = tab ? int(tab->panes.size()) : 1;
+            return self->_alerts->holdReturn(alive->session(), alive->host(), panesInTab, line);
+        };
     watchForDrop(raw);
     return pane;
 }
@@ -311,8 +344,7 @@ void AppController::openSsh(terminal::TerminalSession *session, const std::share
     const vault::MoshChoice mosh = _data.effectiveMosh(h);
     if (mosh.on) {
         if (_hops.proxyFor(h)) {
-            session->endBeforeStart(
-                QStringLiteral("Mosh cannot go through a proxy. Turn off Mosh or the proxy for this server."));
+            session->endBeforeStart(openText(_language, "moshProxy"));
             return;
         }
         wire::MoshOpenOptions m;
@@ -384,7 +416,7 @@ QCoro::Task<void> AppController::openTelnet(QPointer<terminal::TerminalSession> 
 {
     QPointer<AppController> self(this);
     if (!appdata::DevicePrefs::shared().telnetWarned(host->id, host->address)) {
-        session->setStage(QString::fromUtf8("Waiting for your confirmation"));
+        session->setStage(openText(_language, "telnetWaiting"));
         session->setAwaitingConfirmation(true);
         bool yes = false;
         if (const std::shared_ptr<ConnectAsker> asker = _asker; asker && asker->canAsk())
@@ -392,7 +424,7 @@ QCoro::Task<void> AppController::openTelnet(QPointer<terminal::TerminalSession> 
         if (!session || session->disposed() || !self) co_return;
         session->setAwaitingConfirmation(false);
         if (!yes) {
-            session->endBeforeStart(QString::fromUtf8("Not connected: Telnet was not confirmed."));
+            session->endBeforeStart(openText(_language, "telnetRefused"));
             co_return;
         }
         appdata::DevicePrefs::shared().acceptTelnet(host->id, host->address);
@@ -405,11 +437,7 @@ QCoro::Task<void> AppController::openTelnet(QPointer<terminal::TerminalSession> 
         script.reset();
     } else if (script && session->settings().production) {
         if (auto warning = _core->checkCommand(str(*script))) {
-            QStringList lines;
-            lines << QString::fromStdString(warning->title);
-            const auto runThisOnProduction = QString::fromUtf8("Run this on production?");
-            const auto runIt = QString::fromUtf8("Run it");
-            const bool run = co_await confirmInput(runThisOnProduction, *script, lines, runIt);
+            const bool run = co_await confirmProductionRun(*script, *warning);
             if (!session || session->disposed() || !self) co_return;
             if (!run) script.reset();
         }
@@ -439,14 +467,12 @@ void AppController::openSerial(terminal::TerminalSession *session, const std::sh
         return;
     }
     if (!supported) {
-        session->endBeforeStart(QStringLiteral(
-            "Serial consoles work on a Mac with the adapter plugged in. This device has no serial port."));
+        session->endBeforeStart(openText(_language, "serialNone"));
         return;
     }
     const std::optional<QString> path = appdata::DevicePrefs::shared().serialPath(host->id);
     if (!path) {
-        session->endBeforeStart(
-            QStringLiteral("Choose the serial port of this computer in the server\u2019s settings."));
+        session->endBeforeStart(openText(_language, "serialPath"));
         return;
     }
     const vault::SerialConfig serial = host->serial;
@@ -502,11 +528,7 @@ void AppController::runStartupWhenConnected(terminal::TerminalSession *session,
                QString script) -> QCoro::Task<void> {
                 if (target->settings().production) {
                     if (auto warning = self->_core->checkCommand(script.toStdString())) {
-                        QStringList lines;
-                        lines << QString::fromStdString(warning->title);
-                        const auto runThisOnProduction = QString::fromUtf8("Run this on production?");
-                        const auto runIt = QString::fromUtf8("Run it");
-                        const bool run = co_await self->confirmInput(runThisOnProduction, script, lines, runIt);
+                        const bool run = co_await self->confirmProductionRun(script, *warning);
                         if (!run) co_return;
                     }
                 }

@@ -3,8 +3,12 @@
 
 #include "app/sessions/ConnectDelegates.h"
 #include "app/sessions/TmuxTabs.h"
+#include "core_api/wire/records/ProtectRecords.h"
+#include "data/agents/DT.h"
 #include "data/diagnostics/CrashReports.h"
 #include "data/vault/AppData.h"
+#include "terminal/GuardTexts.h"
+#include "terminal/InputGuard.h"
 #include "terminal/session/TerminalSession.h"
 
 #include <QDebug>
@@ -602,6 +606,30 @@ QCoro::Task<bool> AppController::confirmInput(QString title, QString text, QStri
     const std::shared_ptr<ConnectAsker> asker = _asker;
     if (!asker || !asker->canAsk()) co_return false;
     co_return co_await asker->askBeforeInput(std::move(title), std::move(text), std::move(lines), std::move(confirm));
+}
+
+QCoro::Task<bool> AppController::confirmProductionRun(QString script, wire::Warning warning)
+{
+    const terminal::GuardTexts &texts = terminal::GuardTexts::of(_language);
+    const QStringList lines{agents::DT(_language).line(warning)};
+    co_return co_await confirmInput(texts.runQuestion, std::move(script), lines, texts.runButton);
+}
+
+QCoro::Task<bool> AppController::confirmClipboard(QString text, wire::PasteCheck check, QString server)
+{
+    // The question reads in the user's language; the text is shown by its start when long.
+    const agents::DT dt(_language);
+    const QString count = QString::number(text.size());
+    const bool cut = text.size() > terminal::InputGuard::kPasteShown;
+    QStringList lines;
+    lines << (server.isEmpty() ? dt.say(QStringLiteral("clip.unnamed"))
+                               : dt.say(QStringLiteral("clip.from"), {{QStringLiteral("server"), server}}));
+    lines << dt.say(cut ? QStringLiteral("clip.length") : QStringLiteral("clip.lengthAll"),
+                    {{QStringLiteral("n"), count}});
+    for (const wire::Warning &warning : check.warnings) lines << dt.line(warning);
+    if (check.hidden) lines << terminal::GuardTexts::of(_language).hiddenCharacters;
+    co_return co_await confirmInput(dt.say(QStringLiteral("clip.title")), terminal::InputGuard::shownStart(text), lines,
+                                    dt.say(QStringLiteral("clip.copy")));
 }
 
 } // namespace app

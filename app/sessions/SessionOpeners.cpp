@@ -65,7 +65,7 @@ QCoro::Task<void> answerPrompts(std::shared_ptr<terminal::SessionDelegate> deleg
 constexpr qsizetype maxOutput = 8 * 1024 * 1024;
 
 QCoro::Task<ServerRun> runOnServer(AppController &controller, std::shared_ptr<vault::Host> host, QString script,
-                                   std::chrono::seconds timeout)
+                                   std::chrono::seconds timeout, std::shared_ptr<terminal::SessionDelegate> given)
 {
     const auto hop = host ? controller.hopFor(*host) : std::nullopt;
     if (!hop) co_return ServerRun{QString(), QStringLiteral("login")};
@@ -75,7 +75,7 @@ QCoro::Task<ServerRun> runOnServer(AppController &controller, std::shared_ptr<va
     options.command = script.toStdString();
     // Under a second would end the command before it starts.
     options.timeout = uint64_t(std::max<int64_t>(timeout.count(), 1));
-    const auto delegate = controller.delegateFor();
+    const auto delegate = given ? std::move(given) : controller.delegateFor();
     // Deleted later, never inside its own signal: the task resumes from within done().
     auto waiter = std::unique_ptr<detail::RunWaiter, void (*)(detail::RunWaiter *)>(
         new detail::RunWaiter, [](detail::RunWaiter *w) { w->deleteLater(); });

@@ -59,8 +59,10 @@ QCoro::Task<void> answerHostKey(std::shared_ptr<terminal::SessionDelegate> deleg
 QCoro::Task<void> answerPrompts(std::shared_ptr<terminal::SessionDelegate> delegate, uint64_t requestId,
                                 terminal::PromptQuestion question);
 
+// The host's questions go to `delegate`, by default the controller's dialogs.
 QCoro::Task<ServerRun> runOnServer(AppController &controller, std::shared_ptr<vault::Host> host, QString script,
-                                   std::chrono::seconds timeout = std::chrono::seconds(40));
+                                   std::chrono::seconds timeout = std::chrono::seconds(40),
+                                   std::shared_ptr<terminal::SessionDelegate> delegate = nullptr);
 
 // The kept-sessions model of a host over the controller: it lists with runOnServer and opens and
 // shows tabs through the controller's tmux service.

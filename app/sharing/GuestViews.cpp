@@ -37,6 +37,22 @@
 namespace sharing {
 namespace {
 
+// A filled circle in the amber wash, the backdrop of a glyph.
+class WashCircle final : public QWidget {
+public:
+    explicit WashCircle(int size) { setFixedSize(size, size); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kit::T::amberWash());
+        p.drawEllipse(rect());
+    }
+};
+
 using kit::T;
 
 constexpr char32_t kGuestLock = 0xe897;
@@ -378,7 +394,12 @@ QWidget *ShareGuestPage::statusStrip()
         row->addWidget(part(t.rejected(*_share->rejected()), &T::danger, QStringLiteral("share-rejected")));
     if (!_share->hostOnline()) row->addWidget(part(t.t(QStringLiteral("hostAway")), &T::warning));
     if (state->production) row->addWidget(part(t.t(QStringLiteral("production")), &T::production));
-    if (state->recorded) row->addWidget(part(t.t(QStringLiteral("recordedByHost")), &T::textMuted));
+    if (state->recorded) {
+        auto *dot = new ShareDot(&T::danger);
+        dot->setObjectName(QStringLiteral("share-guest-recorded-dot"));
+        row->addWidget(dot, 0, Qt::AlignVCenter);
+        row->addWidget(part(t.t(QStringLiteral("recordedByHost")), &T::textMuted));
+    }
     if (state->hidden) {
         row->addWidget(new kit::AnyIcon(kit::AnyIcon::Source(kEyeOff), 13, &T::textMuted));
         row->addWidget(part(t.t(QStringLiteral("guestHidden")), &T::textMuted, QStringLiteral("share-guest-hidden")));
@@ -399,8 +420,12 @@ QWidget *ShareGuestPage::waitingView()
     box->setFixedWidth(380);
     auto *column = new QVBoxLayout(box);
     column->setSpacing(12);
-    auto *circle = new kit::AnyIcon(kit::QvGlyph::share, 24, &T::amber);
+    // The share glyph on an amber circle of 56, which pulses while the host has not let the guest in.
+    auto *circle = new WashCircle(56);
     circle->setObjectName(QStringLiteral("share-guest-pulse"));
+    auto *inCircle = new QVBoxLayout(circle);
+    inCircle->setContentsMargins(0, 0, 0, 0);
+    inCircle->addWidget(new kit::AnyIcon(kit::QvGlyph::share, 24, &T::amber), 0, Qt::AlignCenter);
     column->addWidget(circle, 0, Qt::AlignHCenter);
     if (!kit::Motion::reduced()) {
         _pulse = new QVariantAnimation(circle);

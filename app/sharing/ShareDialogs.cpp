@@ -40,25 +40,6 @@ constexpr char32_t kRefreshIcon = 0xe5d5;
 constexpr int kManagerWidth = 520;
 constexpr int kKnockWidth = 420;
 
-// A filled dot of 8 by 8 in a colour.
-class Dot final : public QWidget {
-public:
-    explicit Dot(kit::ColourRole colour) : _colour(std::move(colour)) { setFixedSize(8, 8); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(_colour());
-        p.drawEllipse(rect());
-    }
-
-private:
-    kit::ColourRole _colour;
-};
-
 // A framed field of selectable text (the code, the link).
 class Framed final : public QWidget {
 public:
@@ -154,6 +135,20 @@ QWidget *switchLine(const QString &key, bool value, std::function<void(bool)> ch
 }
 
 } // namespace
+
+ShareDot::ShareDot(kit::ColourRole colour, QWidget *parent) : QWidget(parent), _colour(std::move(colour))
+{
+    setFixedSize(8, 8);
+}
+
+void ShareDot::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(_colour());
+    p.drawEllipse(rect());
+}
 
 // --- ShareManager ---
 
@@ -312,7 +307,7 @@ QWidget *ShareManager::hostRow()
     auto *row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(new Dot(&T::good));
+    row->addWidget(new ShareDot(&T::good));
     const QString name = _host->name().isEmpty() ? t.t(QStringLiteral("hostHere")) : _host->name();
     row->addWidget(
         new kit::ElidedText(name + QStringLiteral(" (") + t.t(QStringLiteral("hostHere")) + QStringLiteral(")"),
@@ -340,8 +335,8 @@ QWidget *ShareManager::guestRow(const wire::ShareGuest &g)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     const bool knocking = !g.admitted;
-    row->addWidget(new Dot(knocking ? kit::ColourRole(&T::warning)
-                                    : (g.online ? kit::ColourRole(&T::good) : kit::ColourRole(&T::textMuted))));
+    row->addWidget(new ShareDot(knocking ? kit::ColourRole(&T::warning)
+                                         : (g.online ? kit::ColourRole(&T::good) : kit::ColourRole(&T::textMuted))));
     auto *nameText = new kit::ElidedText(name, T::font(13), &T::text);
     row->addWidget(nameText, 1);
     QString status;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/kit/ThemeFollow.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -23,6 +25,18 @@ namespace sharing {
 
 class GuestRows;
 class ShareHost;
+
+// A filled dot of 8 by 8 in a colour: a share's state beside its words.
+class ShareDot final : public QWidget {
+public:
+    explicit ShareDot(kit::ColourRole colour, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    kit::ColourRole _colour;
+};
 struct GuestCommand;
 
 // The share dialog's content: the invitation, the guests with their buttons, the three options,

@@ -75,6 +75,7 @@ kit::ExtensionPoint<DeckPage> agentsPagePoint("shell::agentsPage");
 kit::ExtensionPoint<TabBarView> tabBarPoint("shell::tabBarView");
 kit::ExtensionPoint<TabDeck> tabDeckPoint("shell::tabDeck");
 kit::ExtensionPoint<MainWrap> mainWrapPoint("shell::mainWrap");
+kit::ExtensionPoint<MainNotices> mainNoticesPoint("shell::mainNotices");
 kit::ExtensionPoint<WantedTheme> wantedThemePoint("shell::wantedTheme");
 } // namespace
 
@@ -86,6 +87,7 @@ kit::ExtensionPoint<DeckPage> &agentsPage() { return agentsPagePoint; }
 kit::ExtensionPoint<TabBarView> &tabBarView() { return tabBarPoint; }
 kit::ExtensionPoint<TabDeck> &tabDeck() { return tabDeckPoint; }
 kit::ExtensionPoint<MainWrap> &mainWrap() { return mainWrapPoint; }
+kit::ExtensionPoint<MainNotices> &mainNotices() { return mainNoticesPoint; }
 kit::ExtensionPoint<WantedTheme> &wantedTheme() { return wantedThemePoint; }
 
 AppShell::AppShell(ShellServices services, QWidget *parent)
@@ -115,7 +117,13 @@ AppShell::AppShell(ShellServices services, QWidget *parent)
     _panel->setObjectName(QStringLiteral("shell-side"));
     _rail = new ShellRail(services);
     _panel->setPanel(_rail, QStringLiteral("rail"));
-    column->addWidget(mainWrap().get() ? mainWrap().get()->wrap(services, _panel) : _panel, 1);
+    // Top to bottom: the vault's first notices, the keys waiting, the refused items, the main area.
+    QWidget *main = _panel;
+    MainNotices *notices = mainNotices().get();
+    if (notices) main = notices->below(services, main);
+    if (MainWrap *wrap = mainWrap().get()) main = wrap->wrap(services, main);
+    if (notices) main = notices->above(services, main);
+    column->addWidget(main, 1);
 
     // The deck shows the tabs and the page in front, and the rail follows the section.
     connect(&_tabs.tabsNotifier(), &app::Notifier::changed, this, [this] { rebuild(); });

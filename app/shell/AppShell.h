@@ -99,6 +99,16 @@ public:
     virtual QWidget *wrap(ShellServices services, QWidget *main) = 0;
 };
 kit::ExtensionPoint<MainWrap> &mainWrap();
+// The vault's notices across the top of the main area, in two layers around what mainWrap puts
+// there: `above` over it (a repaired vault, changes not saved), `below` under it and right over
+// the main area (items the vault refused).
+class MainNotices {
+public:
+    virtual ~MainNotices() = default;
+    virtual QWidget *above(ShellServices services, QWidget *main) = 0;
+    virtual QWidget *below(ShellServices services, QWidget *main) = 0;
+};
+kit::ExtensionPoint<MainNotices> &mainNotices();
 
 // A stored terminal theme that is none of the built-in ones: one of the user's themes, to be
 // applied once it exists.

@@ -424,7 +424,10 @@ std::vector<CommandEntry> shellCommands()
          .label = [](const CommandState &s) { return l10n::PT(s.language).filesOfServer(); },
          .run =
              [](CommandScope &s) {
-                 if (FilesBesideTab *files = filesBesideTab().get()) files->open(s.state.tab);
+                 if (FilesBesideTab *files = filesBesideTab().get()) {
+                     files->open(s.state.tab);
+                     s.tabs().refresh();
+                 }
              }});
     // The picker over the front tab's focused pane, else the history section.
     add(Id::history,
@@ -586,9 +589,7 @@ constexpr Qt::KeyboardModifiers chordMask = Qt::ControlModifier | Qt::ShiftModif
 namespace {
 kit::ExtensionPoint<RailToggle> railTogglePoint("shell::railToggle");
 kit::ExtensionPoint<ServersPageActions> serversPageActionsPoint("shell::serversPageActions");
-kit::ExtensionPoint<FilesBesideTab> filesBesideTabPoint("shell::filesBesideTab", kit::FilledIn::everyShell,
-                                                        "the files panel beside a terminal has no opener that "
-                                                        "takes a tab yet");
+kit::ExtensionPoint<FilesBesideTab> filesBesideTabPoint("shell::filesBesideTab");
 kit::ExtensionPoint<HistoryPicker> historyPickerPoint("shell::historyPicker");
 } // namespace
 

@@ -256,7 +256,8 @@ public:
     virtual void run(const QString &action) = 0;
 };
 kit::ExtensionPoint<ServersPageActions> &serversPageActions();
-// The files panel beside a tab.
+// The files panel beside a tab: opens the tab's side panel on its files page (the caller
+// refreshes the tabs).
 class FilesBesideTab {
 public:
     virtual ~FilesBesideTab() = default;

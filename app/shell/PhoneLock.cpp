@@ -3,6 +3,7 @@
 #include "app/enrolment/UnlockHelp.h"
 #include "app/enrolment/service/FirstOpenController.h"
 #include "app/enrolment/service/FirstOpenTexts.h"
+#include "app/enrolment/views/CantSignIn.h"
 #include "app/enrolment/views/PhoneFirstOpenView.h"
 #include "app/enrolment/views/PhoneKitView.h"
 #include "app/enrolment/views/PhoneNewDeviceView.h"
@@ -618,34 +619,17 @@ QCoro::Task<void> PhoneLock::cantSignIn()
 {
     if (_busy) co_return;
     QPointer<PhoneLock> self(this);
-    const app::UnlockHelpTexts &t = app::UnlockHelpTexts::of(language());
-    const bool local = !_account;
-    std::vector<mobile::SheetAction> actions;
-    if (_account && _keyNeeded) {
-        // Another signed-in device of the account sends the Secret Key here.
-        mobile::SheetAction device;
-        device.label = t.chooseDevice;
-        device.detail = t.chooseDeviceDetail;
-        device.value = QStringLiteral("device");
-        device.key = QStringLiteral("cant-sign-in-device");
-        actions.push_back(device);
-    }
-    mobile::SheetAction kitChoice;
-    kitChoice.label = local ? t.chooseKitLocal : t.chooseKit;
-    kitChoice.value = QStringLiteral("kit");
-    kitChoice.key = QStringLiteral("cant-sign-in-kit");
-    actions.push_back(kitChoice);
-    mobile::SheetAction neither;
-    neither.label = local ? t.chooseNeitherLocal : t.chooseNeither;
-    neither.value = QStringLiteral("neither");
-    neither.key = QStringLiteral("cant-sign-in-neither");
-    actions.push_back(neither);
-    QCoro::Task<QVariant> chosen = mobile::PhoneDialogs::chooseAction(this, std::move(actions), t.chooseTitle);
-    const QVariant answer = co_await std::move(chosen);
-    if (!self) co_return;
-    if (answer.toString() == QLatin1String("device")) co_await approveFromDevice();
-    else if (answer.toString() == QLatin1String("kit")) beginRecovery();
-    else if (answer.toString() == QLatin1String("neither")) {
+    // Another signed-in device of the account sends the Secret Key here.
+    enrolment::CantSignInChoices choices;
+    choices.device = _account && _keyNeeded;
+    choices.sendsSecretKey = true;
+    choices.localVault = !_account;
+    QCoro::Task<std::optional<enrolment::CantSignInWay>> chosen = enrolment::askCantSignIn(this, language(), choices);
+    const std::optional<enrolment::CantSignInWay> way = co_await std::move(chosen);
+    if (!self || !way) co_return;
+    if (*way == enrolment::CantSignInWay::device) co_await approveFromDevice();
+    else if (*way == enrolment::CantSignInWay::kit) beginRecovery();
+    else {
         if (_account) beginStartOver();
         else beginDeletingHere();
     }

@@ -4,8 +4,10 @@
 #include "app/enrolment/views/PhoneKitView.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/T.h"
+#include "app/kit/Theme.h"
 #include "app/lock/service/AppLock.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/LockClosers.h"
 #include "app/sessions/VaultPart.h"
 #include "app/shell/AfterOpenGate.h"
 #include "app/shell/LaunchSplash.h"
@@ -34,6 +36,7 @@
 #include "l10n/TextTable.h"
 #include "mobile/kit/FormFactor.h"
 #include "mobile/kit/WindowCover.h"
+#include "mobile/kit/Ws.h"
 
 #include <QDebug>
 #include <QGuiApplication>
@@ -160,6 +163,11 @@ QuorvaneApp::QuorvaneApp(VaultLocation location, ShellFactory shell, QWidget *pa
 {
     setObjectName(QStringLiteral("quorvane-app"));
     _stack->setContentsMargins(0, 0, 0, 0);
+    // Phone-kit views that no frame above sets a brightness for (the first-open and recovery-kit
+    // pages, the phone shell, their sheets) take the app's appearance, and follow its switches.
+    const auto phoneKitFollows = [] { mobile::Ws::setPlatformBrightness(kit::T::palette().brightness); };
+    phoneKitFollows();
+    connect(kit::Appearance::instance(), &kit::Appearance::changed, this, phoneKitFollows);
     // Pending changes are written when the app leaves the foreground.
     _lifecycle = new vault::SaveOnLeave(
         [this]() -> vault::AppData * { return _open ? _open->vault->data.get() : nullptr; },
@@ -428,6 +436,8 @@ void QuorvaneApp::openNow(std::unique_ptr<OpenedVault> opened)
     QPointer<app::AppController> guard(c);
     _lock->beforeLock = [guard, &data]() -> QCoro::Task<void> {
         if (!guard) co_return;
+        // The forms that asked to go before a lock (the hosts page's editor) close first.
+        app::LockClosers::of(*guard).closeAll();
         co_await data.pauseWrites();
         if (guard && guard->sync().linked()) guard->sync().stop();
         if (guard) co_await guard->holdLoginsInUse();

@@ -422,13 +422,8 @@ enrolment::FirstOpenApi SecretKeyFlow::firstOpenApi(QString server) const
         hooks.exchange = [](std::string at, std::string code, std::string verifier) {
             return core::team::ssoExchange(at, code, verifier);
         };
-        wire::SsoAnswer answer;
-        try {
-            answer = co_await account::GoogleSignIn::signInWithGoogle(hooks);
-        } catch (const account::SsoFailed &failed) {
-            // One refusal line, as the core's: the wizard reads its code.
-            throw std::runtime_error(("0|" + failed.code() + "|" + failed.code()).toStdString());
-        }
+        // The browser's own outcomes fail with SsoFailed, the code trade with the core's error.
+        const wire::SsoAnswer answer = co_await account::GoogleSignIn::signInWithGoogle(hooks);
         enrolment::SsoOutcome outcome;
         outcome.action = QString::fromStdString(answer.action);
         outcome.email = QString::fromStdString(answer.email);
@@ -436,6 +431,7 @@ enrolment::FirstOpenApi SecretKeyFlow::firstOpenApi(QString server) const
         co_return outcome;
     };
     api.sso.cancel = [] { account::GoogleSignIn::cancelPendingSignIn(); };
+    api.sso.callbacks = [] { return account::GoogleSignIn::loopbackCallbacks(); };
     api.sso.setPassword = [serverOf](QString token, QString password,
                                      std::optional<QString> totp) -> QCoro::Task<QString> {
         const QString server = serverOf();

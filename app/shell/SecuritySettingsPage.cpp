@@ -1,6 +1,7 @@
 #include "app/shell/SecuritySettingsPage.h"
 
 #include "app/lock/AppLockSection.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/VaultPart.h"
 
 #include "app/account/views/PhoneLeakCheck.h"
@@ -9,6 +10,7 @@
 #include "app/sessions/ServerWatch.h"
 #include "app/shell/SettingsWindow.h"
 #include "app/shell/views/SettingsGroupPage.h"
+#include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "l10n/gen/Texts.h"
@@ -169,18 +171,37 @@ kit::ExtensionPoint<SendKeysSection> &sendKeysSection() { return sendKeysSection
 
 SecuritySettingsPage::SecuritySettingsPage(SecurityServices services, app::AppLock *lock, const QString &language,
                                            QWidget *parent)
-    : QWidget(parent)
+    : QWidget(parent), _services(services), _lock(lock), _language(language)
 {
     setObjectName(QStringLiteral("settings-security"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, &SecuritySettingsPage::rebuild);
+    rebuild();
+}
+
+void SecuritySettingsPage::rebuild()
+{
     std::vector<QWidget *> sections;
-    if (lock) sections.push_back(new app::AppLockSection(*lock));
-    sections.push_back(new SecurityChecksSection(services, language));
-    sections.push_back(new mobile::PhoneLeakCheck(services.get<app::OpenVault>().data(), language));
-    if (SendKeysSection *sendKeys = sendKeysSection().get())
-        if (QWidget *keys = sendKeys->make(services, language)) sections.push_back(keys);
-    layout->addWidget(new SettingsGroupPage(l10n::SettingsTexts(language).security(), sections, language, this));
+    if (_lock) sections.push_back(new app::AppLockSection(*_lock));
+    sections.push_back(new SecurityChecksSection(_services, _language));
+    sections.push_back(new mobile::PhoneLeakCheck(_services.get<app::OpenVault>().data(), _language));
+    SendKeysSection *sendKeys = sendKeysSection().get();
+    if (sendKeys && sendKeys->offered(_services)) {
+        const QString id = QString::fromLatin1(kMoreId);
+        auto *more = new SettingsMoreSection(id, l10n::SettingsTexts(_language).securityMoreHint(), {});
+        sections.push_back(more);
+        if (more->isOpen())
+            if (QWidget *keys = sendKeys->make(_services, _language)) sections.push_back(keys);
+    }
+    auto *page = new SettingsGroupPage(l10n::SettingsTexts(_language).security(), sections, _language, this);
+    if (_page) {
+        layout()->replaceWidget(_page, page);
+        _page->deleteLater();
+    } else {
+        layout()->addWidget(page);
+    }
+    _page = page;
 }
 
 } // namespace shell

@@ -79,21 +79,34 @@ private:
 };
 
 // The section of the keys of people the user sends copies to (the sending area's), left out while
-// unfilled or while it makes none.
+// unfilled, while sending is not possible (no account) or while it makes none.
 class SendKeysSection {
 public:
     virtual ~SendKeysSection() = default;
+    virtual bool offered(SecurityServices services) = 0;
     virtual QWidget *make(SecurityServices services, const QString &language) = 0;
 };
 kit::ExtensionPoint<SendKeysSection> &sendKeysSection();
 
-// The Security group: the app lock (while the app has one), the server checks and the
-// leaked-password check (sending keys join it as their area comes).
+// The Security group: the app lock (while the app has one), the server checks, the
+// leaked-password check and, where sending is possible, a fold-out row over the keys of the
+// people the user sends copies to. It is built again when the device settings change (the row
+// folds or opens there).
 class SecuritySettingsPage final : public QWidget {
     Q_OBJECT
 public:
+    static constexpr const char *kMoreId = "security";
+
     SecuritySettingsPage(SecurityServices services, app::AppLock *lock, const QString &language,
                          QWidget *parent = nullptr);
+
+private:
+    void rebuild();
+
+    SecurityServices _services;
+    QPointer<app::AppLock> _lock;
+    QString _language;
+    QWidget *_page = nullptr;
 };
 
 } // namespace shell

@@ -166,9 +166,12 @@ QCoro::Task<void> dropEmptyVaultWithoutAccount(VaultLocation location)
 std::optional<KitInfo> kitBeforeApp(const SecretKeyFlow &flow, app::AppLock &lock)
 {
     auto kit = flow.unseenKit();
-    // The lock's own listeners (lifecycle, system lock) join it with the app-lock subsystem;
-    // making it the active lock is what the kit page needs of it now.
-    if (kit) StartUpState::activeAppLock() = &lock;
+    // The kit page shows before the app: the lock guards it already, following the app's state,
+    // the system's locks and the device settings.
+    if (kit) {
+        StartUpState::activeAppLock() = &lock;
+        lock.watch();
+    }
     return kit;
 }
 

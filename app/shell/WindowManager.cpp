@@ -100,6 +100,16 @@ WindowManager::WindowManager(ShellServices services, channels::BinaryMessenger *
         for (DetachedWindow *window : _windows) window->updateTitle();
     });
     connect(&tabs.paneFocus(), &app::PaneFocus::requested, this, &WindowManager::focusRequested);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (!now) return;
+        QWidget *top = now->window();
+        for (DetachedWindow *window : _windows)
+            if (!window->_destroyed && window->_view && top == window->_view) {
+                _lastFront = top;
+                return;
+            }
+        if (top == _mainWindow) _lastFront.clear();
+    });
 }
 
 app::SessionTabs &WindowManager::sessionTabs() const { return _services.get<app::SessionTabs>(); }
@@ -163,9 +173,16 @@ DetachedWindow *WindowManager::inFront() const
     for (DetachedWindow *window : _windows)
         if (!window->_destroyed && window->_view && window->_view->isActiveWindow()) return window;
     QWidget *focus = QApplication::focusWidget();
-    if (!focus || _windows.empty()) return nullptr;
+    if (_windows.empty()) return nullptr;
+    if (focus) {
+        for (DetachedWindow *window : _windows)
+            if (!window->_destroyed && window->_view && focus->window() == window->_view) return window;
+        return nullptr;
+    }
+    // The app is not the active one (a link arrives from the browser): the last in front.
+    if (QApplication::activeWindow() || !_lastFront) return nullptr;
     for (DetachedWindow *window : _windows)
-        if (!window->_destroyed && window->_view && focus->window() == window->_view) return window;
+        if (!window->_destroyed && window->_view && window->_view == _lastFront) return window;
     return nullptr;
 }
 

@@ -103,6 +103,8 @@ public:
     QWidget *mainWindow() const { return _mainWindow; }
 
     const std::vector<DetachedWindow *> &windows() const { return _windows; }
+    // The detached window in front: the active one, or while the app is not active the one that
+    // was last, unless the main window came after it.
     DetachedWindow *inFront() const;
     QWidget *contextInFront() const;
     // The place for dialogs: the detached window in front, else the main window.
@@ -187,6 +189,9 @@ private:
     WindowManagerChannel _channel;
     QPointer<QWidget> _mainWindow;
     std::vector<DetachedWindow *> _windows;
+    // The detached window that last had the focus, none when the main window had it last: what
+    // stays in front while the app is not the active one.
+    QPointer<QWidget> _lastFront;
     int _nextView = 1;
 };
 

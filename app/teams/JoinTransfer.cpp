@@ -28,19 +28,19 @@ void deskTransfer(QWidget *context, app::OpenVault &vault, vault::TransferSelect
     showTransfer(context, vault.data(), vault.language(), std::move(selection), std::move(source));
 }
 
-void phoneTransfer(QWidget *context, app::OpenVault &vault, vault::TransferSelection selection,
-                   std::optional<QString> source)
+QCoro::Task<void> phoneTransfer(QWidget *context, app::OpenVault &vault, vault::TransferSelection selection,
+                                std::optional<QString> source)
 {
-    showTransferPhone(context, vault.data(), vault.language(), std::move(selection), std::move(source));
+    return showTransferPhone(context, vault.data(), vault.language(), std::move(selection), std::move(source));
 }
 
 // The phone's moves and copies to another vault, from every page that offers them.
 class PhoneVaultTransfer final : public mobile::hosts::VaultTransfer {
 public:
-    void transfer(QWidget *context, app::OpenVault &vault, vault::TransferSelection selection,
-                  std::optional<QString> source) override
+    QCoro::Task<void> transfer(QWidget *context, app::OpenVault &vault, vault::TransferSelection selection,
+                               std::optional<QString> source) override
     {
-        phoneTransfer(context, vault, std::move(selection), std::move(source));
+        return phoneTransfer(context, vault, std::move(selection), std::move(source));
     }
 };
 

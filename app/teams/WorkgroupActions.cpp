@@ -10,6 +10,7 @@
 #include "app/sessions/LockState.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabLayouts.h"
+#include "app/sharing/views/ShareQuestions.h"
 #include "app/shell/DetachedWindow.h"
 #include "app/shell/WindowManager.h"
 #include "app/shell/WindowManagerChannel.h"
@@ -285,6 +286,14 @@ QCoro::Task<void> closePaneAsking(QWidget *context, WorkgroupService &service, a
     std::shared_ptr<app::TerminalTab> held = heldTab(service.tabs(), tab);
     if (!held || !pane || !held->holds(pane)) co_return;
     QPointer<WorkgroupService> self(&service);
+    QPointer<QWidget> where(context);
+    // Guests watching the pane are asked about first: closing it ends what they see.
+    std::vector<terminal::TerminalSession *> watched;
+    watched.push_back(&pane->session());
+    const bool mayClose = co_await sharing::mayCloseShared(context, std::move(watched));
+    if (!mayClose || !self || !where) co_return;
+    held = heldTab(service.tabs(), tab);
+    if (!held || !held->holds(pane)) co_return;
     OpenWorkgroup *workgroup = service.of(*held);
     if (workgroup && held->panes.size() == 1 && workgroup->liveTabs().size() == 1) {
         const WorkgroupService::Open open = service.shared(workgroup);

@@ -45,7 +45,8 @@ QCoro::Task<void> openWorkgroupAsking(QWidget *context, WorkgroupService &servic
 QCoro::Task<bool> mayQuitWithWorkgroups(WorkgroupService &service);
 // Turns the tab's typing to all off, or on after asking about production panes.
 QCoro::Task<void> toggleLiveBroadcast(QWidget *context, WorkgroupService &service, app::TerminalTab *tab);
-// Closes a pane; the last pane of a workgroup's last tab settles its changes first.
+// Closes a pane after asking about guests watching it; the last pane of a workgroup's last tab
+// settles its changes first.
 QCoro::Task<void> closePaneAsking(QWidget *context, WorkgroupService &service, app::TerminalTab *tab,
                                   app::TerminalPane *pane);
 // The close question of workgroups: each workgroup all of whose tabs are closing settles its

@@ -50,8 +50,8 @@ QLabel *text(const QString &content, bool strong, kit::ColourRole colour, QWidge
 
 } // namespace
 
-VaultNotices::VaultNotices(app::OpenVault &vault, QWidget *child, bool phone, Open open, QWidget *parent)
-    : QWidget(parent), _vault(vault), _child(child), _phone(phone), _open(std::move(open))
+VaultNotices::VaultNotices(app::OpenVault &vault, QWidget *child, bool phone, Open open, QWidget *parent, Shows shows)
+    : QWidget(parent), _vault(vault), _child(child), _phone(phone), _open(std::move(open)), _shows(shows)
 {
     setObjectName(QStringLiteral("vault-notices"));
     auto *column = new QVBoxLayout(this);
@@ -133,14 +133,15 @@ void VaultNotices::rebuild()
     }
     const VaultViewTexts texts(_vault.language());
     vault::AppData &data = _vault.data();
-    if (_recovery) {
+    const bool first = _shows != Shows::refused;
+    if (_recovery && first) {
         const QString body = texts.t(_recovery->nothingLost ? "repairedNothingLost" : "repairedSomeLost");
         _bars->addWidget(bar(QStringLiteral("vault-repaired"), texts.t("vaultRepaired"), body, {}, {}, [this] {
             _recovery.reset();
             QMetaObject::invokeMethod(this, &VaultNotices::rebuild, Qt::QueuedConnection);
         }));
     }
-    if (data.writeProblem()) {
+    if (data.writeProblem() && first) {
         QPointer<vault::AppData> model(&data);
         auto *retry = new kit::FlatButton(texts.t("tryAgain"), [model] {
             if (model) model->flush();
@@ -150,7 +151,7 @@ void VaultNotices::rebuild()
                              {}, {retry}, {}));
     }
     const std::vector<vault::RefusedItem> &refused = data.refused();
-    if (_dismissal.shows(refused)) {
+    if (_shows != Shows::repairedAndSaving && _dismissal.shows(refused)) {
         std::vector<RefusedLine> lines;
         for (const vault::RefusedItem &item : refused) lines.push_back(refusedLine(texts, data, item));
         std::vector<QWidget *> rows;

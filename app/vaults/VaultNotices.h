@@ -20,7 +20,8 @@ namespace vaults {
 // The notices over the main content, top to bottom: the vault repaired from a recent copy
 // (once), the changes not saved yet (while the last save failed, with "Try again"), the items
 // the vault refused (until the user closes it, and again when a new one comes); then the content.
-// `open` shows a refused line's item. Keys "vault-repaired", "save-problem", "refused-notice",
+// `open` shows a refused line's item. A gate may show only some of them (`shows`): the desktop
+// puts the keys waiting for verification between the first two and the refused items. Keys "vault-repaired", "save-problem", "refused-notice",
 // "refused-<key>", "refused-open-<key>", "refused-close", "save-problem-retry",
 // "vault-repaired-close".
 class VaultNotices final : public QWidget {
@@ -28,7 +29,9 @@ class VaultNotices final : public QWidget {
 
 public:
     using Open = std::function<void(QWidget *context, const RefusedLine &line)>;
-    VaultNotices(app::OpenVault &vault, QWidget *child, bool phone, Open open, QWidget *parent = nullptr);
+    enum class Shows { all, repairedAndSaving, refused };
+    VaultNotices(app::OpenVault &vault, QWidget *child, bool phone, Open open, QWidget *parent = nullptr,
+                 Shows shows = Shows::all);
 
     QWidget *child() const { return _child; }
     // Asks the core once for a repair report (the shell does so when it is made).
@@ -44,6 +47,7 @@ private:
     QWidget *_child;
     bool _phone;
     Open _open;
+    Shows _shows;
     QVBoxLayout *_bars;
     RefusedDismissal _dismissal;
     std::optional<RecoveryReport> _recovery;

@@ -1,6 +1,7 @@
 #include "app/workspace/JoinWorkspace.h"
 
 #include "app/hosts/HostsPageHooks.h"
+#include "app/kit/Toast.h"
 #include "app/sessions/Guarded.h"
 #include "app/sessions/Openers.h"
 #include "app/sessions/SessionClock.h"
@@ -21,6 +22,8 @@
 #include "app/workspace/TabView.h"
 #include "app/workspace/TerminalSidePanel.h"
 #include "app/workspace/WindowStrip.h"
+
+#include <QPointer>
 
 namespace workspace {
 
@@ -146,6 +149,20 @@ public:
     QWidget *make(shell::ShellServices services) override { return new SessionTabBar(services); }
 };
 
+// A click on a prompt mark: the mark's menu (copy or paste the command, copy or select its
+// output), its short messages as toasts.
+class MarkMenus final : public PromptMarks {
+public:
+    void clicked(QWidget *context, TabViewServices services, app::TerminalPane &pane, int row, QPoint global) override
+    {
+        app::Openers &openers = services;
+        QPointer<QWidget> where(context);
+        openers.showPaneMarkMenu(context, pane, row, global, [where](const QString &text) {
+            if (where) kit::showToast(where, text);
+        });
+    }
+};
+
 } // namespace
 
 void joinWorkspace()
@@ -164,13 +181,13 @@ void joinWorkspace()
     shell::detachedViews().provide<WorkspaceWindowViews>();
     shell::tabsClosing().provide<ClosingAsking>();
     static const bool asksAboutLiveSessions = [] {
-        closeQuestions().push_back(&askBeforeEndingLiveSessions);
         shell::addQuitAsker(shell::QuitQuestion::liveSessions, &askBeforeQuittingLiveSessions);
         return true;
     }();
     (void)asksAboutLiveSessions;
     joinTabCommands();
     hosts::lastTabWindow().provide<LastTabToWindow>();
+    promptMarks().provide<MarkMenus>();
 }
 
 } // namespace workspace

@@ -224,7 +224,7 @@ std::chrono::milliseconds &PaneNotices::passingTime()
 
 namespace {
 kit::ExtensionPoint<KeepingCards> keepingCardsPoint("workspace::keepingCards", kit::FilledIn::everyShell,
-                                                    "the tmux service has no desktop views of the keeping cards yet");
+                                                    "the notices build the keeping cards themselves");
 } // namespace
 
 kit::ExtensionPoint<KeepingCards> &keepingCards() { return keepingCardsPoint; }

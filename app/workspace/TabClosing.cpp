@@ -54,22 +54,6 @@ std::vector<CloseQuestion> &closeQuestions()
     return questions;
 }
 
-QCoro::Task<bool> askBeforeEndingLiveSessions(QWidget *context, app::SessionTabs &sessions,
-                                              std::vector<app::TerminalTab *> tabs)
-{
-    const std::vector<const app::TerminalPane *> live = livePanes(tabs);
-    if (live.empty()) co_return true;
-    const TabTexts t(sessions.language());
-    const QString title = live.size() == 1
-        ? t.t("closeOneSession")
-        : t.t("closeSessions", {{QStringLiteral("n"), QString::number(live.size())}});
-    const QString message = live.size() == 1
-        ? t.t("closeOneSessionText", {{QStringLiteral("name"), live.front()->host()->title()}})
-        : t.t("closeSessionsText");
-    const QString confirm = t.t("closeConfirm");
-    co_return co_await kit::dialogs::askYesNo(context, title, message, confirm, kit::dialogs::Danger::yes);
-}
-
 QCoro::Task<bool> askBeforeQuittingLiveSessions(QWidget *context, app::SessionTabs &sessions)
 {
     std::vector<app::TerminalTab *> tabs;
@@ -78,7 +62,7 @@ QCoro::Task<bool> askBeforeQuittingLiveSessions(QWidget *context, app::SessionTa
     if (live.empty()) co_return true;
     const TabTexts t(sessions.language());
     const QString message = live.size() == 1
-        ? t.t("closeOneSessionText", {{QStringLiteral("name"), live.front()->host()->title()}})
+        ? t.t("closeOneSessionText", {{QStringLiteral("name"), live.front()->host()->title(sessions.language())}})
         : t.t("quitSessionsText", {{QStringLiteral("n"), QString::number(live.size())}});
     const QString title = t.t("quitTitle");
     const QString confirm = shell::MenuBarTexts(sessions.language()).t("quit");

@@ -21,13 +21,9 @@ using CloseQuestion =
     std::function<QCoro::Task<bool>(QWidget *context, app::SessionTabs &, std::vector<app::TerminalTab *>)>;
 std::vector<CloseQuestion> &closeQuestions();
 
-// Asks before tabs close that hold a live connection to a server (a pane connected over SSH,
-// Mosh, Telnet or a serial line; a kept tmux session goes on running and is not asked about):
-// closing one ends what runs there. Added to closeQuestions once, at the workspace's join.
-QCoro::Task<bool> askBeforeEndingLiveSessions(QWidget *context, app::SessionTabs &sessions,
-                                              std::vector<app::TerminalTab *> tabs);
-
-// Asks before the app quits while such connections are live, in any window; false stops quitting.
+// Asks before the app quits while tabs hold a live connection to a server (a pane connected over
+// SSH, Mosh, Telnet or a serial line; a kept tmux session goes on running and is not asked about),
+// in any window; false stops quitting.
 QCoro::Task<bool> askBeforeQuittingLiveSessions(QWidget *context, app::SessionTabs &sessions);
 
 // Closes the tabs (in any window) after every close question agreed; false when one refused.

@@ -16,19 +16,11 @@ constexpr l10n::TextRow tabRows[] = {
     {"newOutput", "New output", "Datos nuevos", "Nouvelles données", "Nuovi dati"},
     // The session tab.
     {"tryAgain", "Try again", "Reintentar", "Réessayer", "Riprova"},
-    // Closing a tab with a live connection.
-    l10n::rowOf("closeOneSession", l10n::shared::closeOneSession),
-    l10n::rowOf("closeSessions", l10n::shared::closeSessions),
+    // Quitting with a live connection.
     {"closeOneSessionText", "The connection to {name} ends, with what runs in it.",
      "La conexión con {name} termina, con lo que se ejecuta en ella.",
      "La connexion à {name} se termine, avec ce qui s'y exécute.",
      "La connessione a {name} termina, con ciò che vi è in esecuzione."},
-    {"closeSessionsText", "Their connections end, with what runs in them.",
-     "Sus conexiones terminan, con lo que se ejecuta en ellas.",
-     "Leurs connexions se terminent, avec ce qui s'y exécute.",
-     "Le loro connessioni terminano, con ciò che vi è in esecuzione."},
-    {"closeConfirm", "Close", "Cerrar", "Fermer", "Chiudi"},
-    // Quitting with a live connection.
     {"quitTitle", "Quit Quorvane?", "¿Salir de Quorvane?", "Quitter Quorvane ?", "Uscire da Quorvane?"},
     {"quitSessionsText", "{n} connections end, with what runs in them.",
      "{n} conexiones terminan, con lo que se ejecuta en ellas.",

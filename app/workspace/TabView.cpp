@@ -47,8 +47,7 @@ kit::ExtensionPoint<PaneConnectViews> paneConnectViewsPoint("workspace::paneConn
 kit::ExtensionPoint<FailedConnectScreen>
     failedConnectScreenPoint("workspace::failedConnectScreen", kit::FilledIn::everyShell,
                              "the connect area's curtain brings its own connect screen");
-kit::ExtensionPoint<PromptMarks> promptMarksPoint("workspace::promptMarks", kit::FilledIn::everyShell,
-                                                  "no area acts on a prompt mark yet");
+kit::ExtensionPoint<PromptMarks> promptMarksPoint("workspace::promptMarks");
 kit::ExtensionPoint<CoveredValues> coveredValuesPoint("workspace::coveredValues");
 kit::ExtensionPoint<PaneAssistant> paneAssistantPoint("workspace::paneAssistant");
 kit::ExtensionPoint<PaneShareBar> paneShareBarPoint("workspace::paneShareBar");
@@ -341,18 +340,18 @@ void PaneView::resizeEvent(QResizeEvent *event)
 
 void PaneView::place()
 {
-    // The server's banner bar sits above the layered area.
+    // From the top: the share's strip, the server's banner bar, then the layered area.
     int top = 0;
-    if (!_serverBanner->isHidden()) {
-        top = std::min(_serverBanner->heightForWidth(width()) > 0 ? _serverBanner->heightForWidth(width())
-                                                                  : _serverBanner->sizeHint().height(),
-                       height() / 2);
-        _serverBanner->setGeometry(0, 0, width(), top);
-    }
-    // The share's strip sits under it, above the terminal.
     if (_shareBar && !_shareBar->isHidden()) {
         const int h = _shareBar->sizeHint().height();
-        _shareBar->setGeometry(0, top, width(), h);
+        _shareBar->setGeometry(0, 0, width(), h);
+        top = h;
+    }
+    if (!_serverBanner->isHidden()) {
+        const int h = std::min(_serverBanner->heightForWidth(width()) > 0 ? _serverBanner->heightForWidth(width())
+                                                                          : _serverBanner->sizeHint().height(),
+                               height() / 2);
+        _serverBanner->setGeometry(0, top, width(), h);
         top += h;
     }
     const QRect area = rect().adjusted(0, top, 0, 0);

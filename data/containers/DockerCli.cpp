@@ -17,7 +17,10 @@ bool matches(const QString &text, const char *pattern)
     static thread_local std::map<const char *, QRegularExpression> compiled;
     auto it = compiled.find(pattern);
     if (it == compiled.end()) it = compiled.emplace(pattern, QRegularExpression(QLatin1String(pattern))).first;
-    return it->second.match(text).hasMatch();
+    // "$" also matches before a final line feed: the match must reach the end of the text, so
+    // that an id with a line break after it never enters a script.
+    const QRegularExpressionMatch found = it->second.match(text);
+    return found.hasMatch() && found.capturedEnd() == text.size();
 }
 
 // An option word ("-a", "--format") stays as it is; any other goes through the shell quoting,

@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <set>
 
 namespace containers {
@@ -145,9 +147,14 @@ QStringList publishedPorts(const nlohmann::json &value)
             const QString host = textOf(item, {"host_port", "PublicPort"});
             const QString container = textOf(item, {"container_port", "PrivatePort"});
             const Json *rangeValue = field(item, {"range"});
+            // A range wider than every port there is says nothing more, and kept within it the
+            // sums below cannot overflow whatever the server sends.
+            constexpr double kWidestRange = 65536;
             int64_t range = 1;
-            if (rangeValue && rangeValue->is_number_integer()) range = rangeValue->get<int64_t>();
-            else if (rangeValue && rangeValue->is_number()) range = int64_t(rangeValue->get<double>());
+            if (rangeValue && rangeValue->is_number()) {
+                const double wide = rangeValue->get<double>();
+                range = std::isfinite(wide) ? int64_t(std::clamp(wide, -kWidestRange, kWidestRange)) : 1;
+            }
             const Json *protocolValue = field(item, {"protocol", "Type"});
             const QString protocol = protocolValue ? asText(*protocolValue) : QStringLiteral("tcp");
             if (host.isEmpty() || host == QLatin1String("0") || host == QLatin1String("null")) continue;
@@ -155,8 +162,9 @@ QStringList publishedPorts(const nlohmann::json &value)
                 ports.add(host, container, protocol);
                 continue;
             }
-            const int64_t h = integerOf(host, 0);
-            const int64_t c = integerOf(container, 0);
+            constexpr int64_t kWidest = std::numeric_limits<int32_t>::max();
+            const int64_t h = std::clamp(integerOf(host, 0), -kWidest, kWidest);
+            const int64_t c = std::clamp(integerOf(container, 0), -kWidest, kWidest);
             ports.add(QStringLiteral("%1-%2").arg(h).arg(h + range - 1),
                       QStringLiteral("%1-%2").arg(c).arg(c + range - 1), protocol);
         }

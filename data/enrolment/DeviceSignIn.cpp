@@ -143,11 +143,12 @@ QCoro::Task<void> DeviceSignInController::pollOnce()
     if (run != _run || !_session) co_return;
     const QString state = QString::fromStdString(step.state);
     if (state == QLatin1String("showing")) {
+        // A new QR renews the code's picture; without one the step changes nothing.
         if (step.qr) {
             _qr = step.qr;
             ++_renewals;
+            setPhase(Phase::showing);
         }
-        if (_phase != Phase::showing || step.qr) setPhase(Phase::showing);
     } else if (state == QLatin1String("answered")) {
         if (_phase != Phase::answered) setPhase(Phase::answered);
     } else if (state == QLatin1String("confirm")) {

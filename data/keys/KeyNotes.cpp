@@ -128,7 +128,8 @@ QHash<QString, QString> keyNotes(const vault::AppData &data, const QString &lang
     }
     std::vector<wire::KeyInput> inputs;
     for (const auto &key : data.keys) {
-        if (key->publicKey.isEmpty()) continue;
+        // A key in the trash is not audited: it signs in nowhere until it is restored.
+        if (key->publicKey.isEmpty() || key->trashedAt) continue;
         wire::KeyInput input;
         input.id = key->id.toStdString();
         input.publicKey = key->publicKey.toStdString();

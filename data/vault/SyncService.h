@@ -68,7 +68,7 @@ public:
     QCoro::Task<std::optional<QString>> webLink(QString path);
     bool takeAccountDeleted();
     void learnServerClock(qint64 serverTimeMs);
-    // The shells report the app being hidden or shown; only heard while syncing runs.
+    // The controller reports the app being hidden or shown; only heard while syncing runs.
     void appVisibilityChanged(bool visible);
 
     // Notices shown once.

@@ -66,14 +66,14 @@ std::vector<TrashEntry> trashEntries(vault::AppData &data, const VaultViewTexts 
 int trashDaysLeft(const vault::AppData &data, const QDateTime &trashedAt)
 {
     if (!trashedAt.isValid()) return 0;
-    const qint64 seconds = data.now().secsTo(data.trashExpiry(trashedAt));
+    // Always the 30 days the page promises, even while the model waits longer on an unknown
+    // server clock: an item never shows more days than the note above it.
+    constexpr qint64 kTrashSeconds = 30 * 24 * 3600;
+    const qint64 seconds = data.now().secsTo(trashedAt) + kTrashSeconds;
     if (seconds < 0) return 0;
     const qint64 hours = seconds / 3600;
     const qint64 days = (hours + 23) / 24;
-    // At most the days of the whole wait (30, or 60 on an unknown clock), whatever a change of
-    // summer time adds.
-    const qint64 most = std::max<qint64>(trashedAt.daysTo(data.trashExpiry(trashedAt)), 0);
-    return int(std::clamp<qint64>(days, 0, most));
+    return int(std::clamp<qint64>(days, 0, 30));
 }
 
 } // namespace vaults

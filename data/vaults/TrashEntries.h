@@ -33,9 +33,9 @@ struct TrashEntry {
 // may only read cannot change.
 std::vector<TrashEntry> trashEntries(vault::AppData &data, const VaultViewTexts &texts);
 
-// Whole days until the model purges an item trashed then, by the model's clock and its own
-// expiry (which waits longer while the server's clock is unknown): hours left, cut down, divided
-// by 24 and rounded up; 0 once the time is over.
+// Whole days of the 30 an item trashed then has left, by the model's clock: hours left, cut
+// down, divided by 24 and rounded up, at most 30; 0 once the time is over. The model's own purge
+// waits longer while the server's clock is unknown; the count does not follow it.
 int trashDaysLeft(const vault::AppData &data, const QDateTime &trashedAt);
 
 } // namespace vaults

@@ -34,7 +34,7 @@ constexpr TextRow AppLocalizationsRows[] = {
 constexpr TextRow P4Rows[] = {
     {"progressBusy", "Working", "En curso", "En cours", "In corso"},
     {"progressPaused", "Paused {n}%", "En pausa {n}%", "En pause {n}%", "In pausa {n}%"},
-    {"progressError", "Failed at {n}%", "Error al {n}%", "Échec à {n}%", "Non riuscito al {n}%"},
+    {"progressError", "Failed at {n}%", "Error al {n}%", "Échec à {n}%", "Errore al {n}%"},
     {"progressNormal", "{n}%", "{n}%", "{n}%", "{n}%"},
     {"sendNotSsh", "Files can be sent only to an SSH server.", "Solo se pueden enviar archivos a un servidor SSH.", "Les fichiers ne peuvent être envoyés qu'à un serveur SSH.", "I file si possono mandare solo a un server SSH."},
     {"sendNotConnected", "Connect first, then send the files again.", "Conéctate primero y vuelve a enviar los archivos.", "Connectez-vous d'abord, puis renvoyez les fichiers.", "Collegati prima, poi manda di nuovo i file."},
@@ -66,7 +66,7 @@ constexpr TextRow P4Rows[] = {
     {"folder", "Folder", "Carpeta", "Dossier", "Cartella"},
     {"noFolder", "No folder", "Sin carpeta", "Aucun dossier", "Nessuna cartella"},
     {"newFolder", "New folder…", "Nueva carpeta…", "Nouveau dossier…", "Nuova cartella…"},
-    {"folderHint", "For example Deploy", "Por ejemplo, Despliegue", "Par exemple Déploiement", "Ad esempio Rilascio"},
+    {"folderHint", "For example Deploy", "Por ejemplo Deploy", "Par exemple Déploiement", "Per esempio Deploy"},
     rowOf("defaultTargets", shared::defaultTargets),
     {"targetsNone", "None", "Ninguno", "Aucun", "Nessuno"},
     {"targetsShort", "{n} servers", "{n} servidores", "{n} serveurs", "{n} server"},
@@ -90,6 +90,7 @@ constexpr TextRow P4Rows[] = {
     {"customKeys", "Custom keys", "Teclas personalizadas", "Touches personnalisées", "Tasti personalizzati"},
     {"customKeysFooter", "A key that sends its own sequence, such as \\x02c or ^C. A Return inside it is checked on Production servers.", "Una tecla que envía su propia secuencia, como \\x02c o ^C. Un Intro dentro de ella se comprueba en los servidores de producción.", "Une touche qui envoie sa propre séquence, comme \\x02c ou ^C. Une Entrée à l'intérieur est vérifiée sur les serveurs de production.", "Un tasto che invia una sequenza propria, come \\x02c o ^C. Un Invio al suo interno viene controllato sui server di produzione."},
     {"customKeyNew", "New custom key…", "Nueva tecla personalizada…", "Nouvelle touche personnalisée…", "Nuovo tasto personalizzato…"},
+    {"customKeyNewTitle", "New custom key", "Nueva tecla personalizada", "Nouvelle touche personnalisée", "Nuovo tasto personalizzato"},
     {"customKeyNameHint", "On the key, for example Save", "En la tecla, por ejemplo Guardar", "Sur la touche, par exemple Enregistrer", "Sul tasto, ad esempio Salva"},
     {"customKeySequence", "Sequence", "Secuencia", "Séquence", "Sequenza"},
     {"customKeyBytes", "Bytes sent", "Bytes enviados", "Octets envoyés", "Byte inviati"},
@@ -320,6 +321,7 @@ constexpr TextRow SettingsTextsRows[] = {
     {"crashReports", "Share anonymous crash reports", "Compartir informes de fallos anónimos", "Partager des rapports de plantage anonymes", "Condividi rapporti di crash anonimi"},
     {"crashReportsInfo", "After an error: version, system and where it happened.", "Tras un error: versión, sistema y dónde ocurrió.", "Après une erreur : version, système et endroit où elle s'est produite.", "Dopo un errore: versione, sistema e punto in cui è avvenuto."},
     {"security", "Security", "Seguridad", "Sécurité", "Sicurezza"},
+    {"securityMoreHint", "Verification code, people you sent copies to", "Código de verificación, personas a las que enviaste copias", "Code de vérification, personnes à qui vous avez envoyé des copies", "Codice di verifica, persone a cui hai inviato copie"},
     {"checks", "Checks", "Comprobaciones", "Vérifications", "Controlli"},
     {"checking", "Checking…", "Comprobando…", "Vérification…", "Controllo in corso…"},
     {"noIssues", "No issues", "Sin problemas", "Aucun problème", "Nessun problema"},
@@ -527,6 +529,7 @@ QString P4::tmuxFooter() const { return table().text(_language, QStringLiteral("
 QString P4::customKeys() const { return table().text(_language, QStringLiteral("customKeys")); }
 QString P4::customKeysFooter() const { return table().text(_language, QStringLiteral("customKeysFooter")); }
 QString P4::customKeyNew() const { return table().text(_language, QStringLiteral("customKeyNew")); }
+QString P4::customKeyNewTitle() const { return table().text(_language, QStringLiteral("customKeyNewTitle")); }
 QString P4::customKeyNameHint() const { return table().text(_language, QStringLiteral("customKeyNameHint")); }
 QString P4::customKeySequence() const { return table().text(_language, QStringLiteral("customKeySequence")); }
 QString P4::customKeyBytes() const { return table().text(_language, QStringLiteral("customKeyBytes")); }
@@ -785,6 +788,7 @@ QString SettingsTexts::usageStatsInfo() const { return table().text(_language, Q
 QString SettingsTexts::crashReports() const { return table().text(_language, QStringLiteral("crashReports")); }
 QString SettingsTexts::crashReportsInfo() const { return table().text(_language, QStringLiteral("crashReportsInfo")); }
 QString SettingsTexts::security() const { return table().text(_language, QStringLiteral("security")); }
+QString SettingsTexts::securityMoreHint() const { return table().text(_language, QStringLiteral("securityMoreHint")); }
 QString SettingsTexts::checks() const { return table().text(_language, QStringLiteral("checks")); }
 QString SettingsTexts::checking() const { return table().text(_language, QStringLiteral("checking")); }
 QString SettingsTexts::noIssues() const { return table().text(_language, QStringLiteral("noIssues")); }

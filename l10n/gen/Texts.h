@@ -42,7 +42,7 @@ private:
     QString _language;
 };
 
-// The text table P4: 119 keys in English, Spanish, French and Italian.
+// The text table P4: 120 keys in English, Spanish, French and Italian.
 class P4 final {
 public:
     // The table in the language of a code or locale tag ("fr-CA" speaks French), else English.
@@ -114,6 +114,7 @@ public:
     QString customKeys() const;
     QString customKeysFooter() const;
     QString customKeyNew() const;
+    QString customKeyNewTitle() const;
     QString customKeyNameHint() const;
     QString customKeySequence() const;
     QString customKeyBytes() const;
@@ -381,7 +382,7 @@ private:
     QString _language;
 };
 
-// The text table SettingsTexts: 72 keys in English, Spanish, French and Italian.
+// The text table SettingsTexts: 73 keys in English, Spanish, French and Italian.
 class SettingsTexts final {
 public:
     // The table in the language of a code or locale tag ("fr-CA" speaks French), else English.
@@ -408,6 +409,7 @@ public:
     QString crashReports() const;
     QString crashReportsInfo() const;
     QString security() const;
+    QString securityMoreHint() const;
     QString checks() const;
     QString checking() const;
     QString noIssues() const;

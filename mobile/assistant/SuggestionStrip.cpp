@@ -1,5 +1,6 @@
 #include "mobile/assistant/SuggestionStrip.h"
 
+#include "app/kit/T.h"
 #include "l10n/TextTable.h"
 #include "l10n/gen/Shared.h"
 #include "mobile/kit/Haptic.h"
@@ -48,11 +49,8 @@ QString addText(const QString &language, const QString &what)
 
 QFont codeFont(bool strong)
 {
-    QFont f(QStringLiteral("Source Code Pro"));
-    f.setStyleHint(QFont::Monospace);
-    f.setPixelSize(13);
-    if (strong) f.setWeight(QFont::DemiBold);
-    return f;
+    // The terminal's face, which the app installs: a family it lacks would fall back to a proportional one.
+    return kit::T::monoFont(13, strong ? QFont::DemiBold : QFont::Normal);
 }
 
 QLabel *label(const QString &text, const QColor &colour, const QFont &font)

@@ -65,12 +65,6 @@ std::optional<QString> cleanOrNone(const std::optional<QString> &text)
 
 } // namespace
 
-QString untrustedName(const QString &name)
-{
-    const QString clean = core::shownFromServer(name).simplified().left(60);
-    return QStringLiteral("\u201C%1\u201D").arg(clean.isEmpty() ? QStringLiteral("?") : clean);
-}
-
 RequestPlaceLine::RequestPlaceLine(qint64 requestedAtMs, std::optional<QString> city,
                                    std::optional<QString> countryCode, QString language, QWidget *parent)
     : QWidget(parent), _at(requestedAtMs), _city(cleanOrNone(city)), _code(cleanOrNone(countryCode)),
@@ -146,6 +140,15 @@ FarRequestWarning::FarRequestWarning(std::optional<QString> countryCode, QString
     _text = partLabel(13, 600, &kit::T::danger, QStringLiteral("far-request-text"));
     _text->setText(QString::fromUtf8("\u25CE ") + (country.isEmpty() ? t.farAway : t.from.arg(country)));
     column->addWidget(_text);
+    // A code the cache cannot name yet shows as it is until the platform names it.
+    if (code && !code->isEmpty() && !appdata::RequestPlace::knownCountryName(*code, language)) {
+        QPointer<QLabel> text(_text);
+        [](QPointer<QLabel> text, QString code, QString language, QString from) -> QCoro::Task<void> {
+            const auto name = co_await appdata::RequestPlace::rememberedCountryName(code, language);
+            if (!text || !name || name->isEmpty()) co_return;
+            text->setText(QString::fromUtf8("\u25CE ") + from.arg(*name));
+        }(text, *code, language, t.from);
+    }
     auto *confirmButton = new kit::FlatButton(t.itsMe, std::move(confirm), kit::FlatButton::tinted(&kit::T::danger));
     confirmButton->setObjectName(QStringLiteral("far-request-confirm"));
     _confirm = confirmButton;

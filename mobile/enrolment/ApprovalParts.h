@@ -72,8 +72,4 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
-// A name another device chose, made safe: without controls, cut, in double quotes; a quoted
-// question mark when nothing is left.
-QString untrustedName(const QString &name);
-
 } // namespace enrolment

@@ -5,6 +5,7 @@
 #include "app/kit/QvIcon.h"
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
+#include "data/account/UntrustedName.h"
 #include "data/vault/SyncService.h"
 #include "l10n/TextTable.h"
 #include "l10n/gen/Shared.h"
@@ -96,7 +97,7 @@ QLabel *sheetLabel(const QString &value, int pixelSize, int weight, kit::ColourR
 
 PhoneApproveSheet::PhoneApproveSheet(wire::EnrolRequestItem request, std::shared_ptr<ApproveApi> api, OwnerAsk owner,
                                      QString language, std::function<bool()> stillPending, QWidget *parent)
-    : QWidget(parent), _language(language), _name(untrustedName(QString::fromStdString(request.deviceName))),
+    : QWidget(parent), _language(language), _name(account::untrustedName(QString::fromStdString(request.deviceName))),
       _stillPending(std::move(stillPending))
 {
     setObjectName(QStringLiteral("approve-device"));

@@ -5,8 +5,7 @@ namespace mobile::forms {
 namespace {
 kit::ExtensionPoint<FormPages> formPagesPoint("mobile::forms::formPages");
 kit::ExtensionPoint<PasswordPicker> passwordPickerPoint("mobile::forms::passwordPicker");
-kit::ExtensionPoint<SavedLoginOffer> savedLoginOfferPoint("mobile::forms::savedLoginOffer", kit::FilledIn::everyShell,
-                                                          "the phone offers no saving of repeated sign-ins yet");
+kit::ExtensionPoint<SavedLoginOffer> savedLoginOfferPoint("mobile::forms::savedLoginOffer");
 } // namespace
 
 kit::ExtensionPoint<FormPages> &formPages() { return formPagesPoint; }

@@ -643,25 +643,25 @@ std::vector<QWidget *> GroupForm::moreSections()
             OptionRows::predictRow(language, QStringLiteral("group"), _ssh, inherited.moshPredict(), pick));
     const int deviceKeepalive = appdata::DevicePrefs::shared().keepaliveSecs;
     const auto inheritedKeepalive = inherited.keepaliveSecs();
-    connection.push_back(
-        valueRow(_t.t("keepalive"), app::keepaliveChoiceName(_ssh.keepaliveSecs, inheritedKeepalive, deviceKeepalive),
-                 QStringLiteral("group-keepalive"), [self, options, followMark, inheritedKeepalive, deviceKeepalive] {
-                     if (!self) return;
-                     std::vector<Option> list{
-                         {followMark, app::keepaliveChoiceName(std::nullopt, inheritedKeepalive, deviceKeepalive),
-                          nullptr, QStringLiteral("keepalive-follow")}};
-                     for (int secs : {0, 5, 15, 30, 60, 120})
-                         list.push_back({secs, app::keepaliveChoiceName(secs, inheritedKeepalive, deviceKeepalive),
-                                         nullptr, QStringLiteral("keepalive-%1").arg(secs)});
-                     const auto &k = self->_ssh.keepaliveSecs;
-                     options(
-                         self->_t.t("keepalive"), k ? QVariant(*k) : QVariant(followMark), std::move(list),
-                         [self, followMark](const QVariant &v) {
-                             self->_ssh.keepaliveSecs = v.toString() == followMark ? std::nullopt
-                                                                                   : std::optional<int>(v.toInt());
-                         },
-                         self->_t.t("keepaliveFooter"));
-                 }));
+    connection.push_back(valueRow(
+        _t.t("keepalive"), app::keepaliveChoiceName(language, _ssh.keepaliveSecs, inheritedKeepalive, deviceKeepalive),
+        QStringLiteral("group-keepalive"), [self, options, followMark, inheritedKeepalive, deviceKeepalive, language] {
+            if (!self) return;
+            std::vector<Option> list{
+                {followMark, app::keepaliveChoiceName(language, std::nullopt, inheritedKeepalive, deviceKeepalive),
+                 nullptr, QStringLiteral("keepalive-follow")}};
+            for (int secs : {0, 5, 15, 30, 60, 120})
+                list.push_back({secs, app::keepaliveChoiceName(language, secs, inheritedKeepalive, deviceKeepalive),
+                                nullptr, QStringLiteral("keepalive-%1").arg(secs)});
+            const auto &k = self->_ssh.keepaliveSecs;
+            options(
+                self->_t.t("keepalive"), k ? QVariant(*k) : QVariant(followMark), std::move(list),
+                [self, followMark](const QVariant &v) {
+                    self->_ssh.keepaliveSecs = v.toString() == followMark ? std::nullopt
+                                                                          : std::optional<int>(v.toInt());
+                },
+                self->_t.t("keepaliveFooter"));
+        }));
     sections.push_back(
         new Section(connection, {.header = _t.t("connection"), .footer = moshOn ? _t.t("moshFooter") : QString()}));
 

@@ -72,7 +72,7 @@ std::optional<QString> nonEmpty(const QString &text)
 // Outside the coroutine: GCC cannot keep an initializer list across a suspension.
 QString deleteMessage(const HostFormTexts &texts, const QString &title)
 {
-    return texts.t("deleteMessage", {{QStringLiteral("title"), title}});
+    return texts.t("deleteMessage", {{QStringLiteral("name"), title}});
 }
 
 QJsonValue json(const std::optional<QString> &text) { return text ? QJsonValue(*text) : QJsonValue(); }
@@ -271,17 +271,19 @@ std::shared_ptr<vault::Host> ServerForm::apply(bool quiet)
     vault::AppData &data = _vault.data();
     vault::Host &draft = *_draft;
 
-    // 1. The ports, and an address for every host that is not serial. The desktop form refuses
-    // alike; a host without an address cannot be reached and is not stored.
+    // 1. The ports are the only values checked.
     vault::Host checked = draft;
     checked.address = draft.address.trimmed();
-    if (const auto problem = ::forms::HostFormParts::hostSaveProblem(checked)) {
+    if (::forms::HostFormParts::hostSaveProblem(checked) == ::forms::HostSaveProblem::port) {
         if (!quiet) {
-            const auto [title, text] = ::forms::HostFormParts::problemTexts(_texts.language(), *problem, checked);
+            const auto [title, text] = ::forms::HostFormParts::problemTexts(_texts.language(),
+                                                                            ::forms::HostSaveProblem::port, checked);
             PhoneDialogs::showMessage(this, title, text);
         }
         return nullptr;
     }
+    // 2. An address still being typed is not auto-saved; Done writes the host as it stands.
+    if (quiet && draft.protocol != vault::HostProtocol::serial && checked.address.isEmpty()) return nullptr;
 
     // 3. The target.
     std::shared_ptr<vault::Host> target;
@@ -506,6 +508,17 @@ QCoro::Task<void> ServerForm::remove()
     if (self && self->shown()) self->closeSheet();
 }
 
+QCoro::Task<void> ServerForm::closeWhenMoved(QCoro::Task<void> moving, std::shared_ptr<vault::Host> host)
+{
+    QPointer<ServerForm> self(this);
+    co_await std::move(moving);
+    // The move copies the host into the other vault and drops this record: a form left over it
+    // would edit a host that is no longer stored.
+    if (!self || !shown()) co_return;
+    const auto &hosts = _vault.data().hosts;
+    if (std::find(hosts.begin(), hosts.end(), host) == hosts.end()) closeSheet();
+}
+
 QCoro::Task<void> ServerForm::share()
 {
     QPointer<ServerForm> self(this);
@@ -526,12 +539,8 @@ QCoro::Task<void> ServerForm::share()
         app::OpenVault &openVault = services;
         auto *transfer = hosts::vaultTransfer().get();
         if (!transfer) return;
-        transfer->transfer(context, openVault, {.hostIds = {host->id}}, host->vaultId);
-        // A stored host whose record moved away closes its form.
-        if (!wasNew && self && self->shown()) {
-            const auto &hosts = openVault.data().hosts;
-            if (std::find(hosts.begin(), hosts.end(), host) == hosts.end()) self->closeSheet();
-        }
+        QCoro::Task<void> moving = transfer->transfer(context, openVault, {.hostIds = {host->id}}, host->vaultId);
+        if (!wasNew && self) self->closeWhenMoved(std::move(moving), host);
     };
     ::forms::FormMore::shareWithTeam(data, openTeam, move);
 }

@@ -91,6 +91,7 @@ public:
     void connectNow();
     QCoro::Task<void> share();
     QCoro::Task<void> remove();
+    QCoro::Task<void> closeWhenMoved(QCoro::Task<void> moving, std::shared_ptr<vault::Host> host);
 
     // The sheet the form sits in (none while it is not in one).
     FittedSheet *sheet() const;

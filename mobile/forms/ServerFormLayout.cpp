@@ -517,8 +517,8 @@ std::vector<QWidget *> ServerForm::sections()
                         OptionRows::predictRow(language, QStringLiteral("host"), d.ssh, group.moshPredict(), pick));
                 }
                 const int device = appdata::DevicePrefs::shared().keepaliveSecs;
-                const auto keepName = [group, device](std::optional<int> own) {
-                    return app::keepaliveChoiceName(own, group.keepaliveSecs(), device);
+                const auto keepName = [group, device, language](std::optional<int> own) {
+                    return app::keepaliveChoiceName(language, own, group.keepaliveSecs(), device);
                 };
                 rows.push_back(valueRow(QStringLiteral("host-keepalive"), _texts.t("keepalive"),
                                         keepName(d.ssh.keepaliveSecs), [self, pick, keepName, this] {

@@ -16,8 +16,7 @@ kit::ExtensionPoint<VaultTransfer> vaultTransferPoint("mobile::hosts::vaultTrans
 kit::ExtensionPoint<HostsAsWorkgroup> hostsAsWorkgroupPoint("mobile::hosts::hostsAsWorkgroup");
 kit::ExtensionPoint<CloudAccounts> cloudAccountsPoint("mobile::hosts::cloudAccounts");
 kit::ExtensionPoint<TeamPage> teamPagePoint("mobile::hosts::teamPage");
-kit::ExtensionPoint<RepeatedLogins> repeatedLoginsPoint("mobile::hosts::repeatedLogins", kit::FilledIn::everyShell,
-                                                        "the phone offers no saving of repeated sign-ins yet");
+kit::ExtensionPoint<RepeatedLogins> repeatedLoginsPoint("mobile::hosts::repeatedLogins");
 
 } // namespace
 

@@ -117,12 +117,12 @@ kit::ExtensionPoint<CopiesToPeople> &copiesToPeople();
 
 // Moving or copying items to another vault: hosts and groups from the servers page and the forms,
 // keys and logins from the keys page, snippets from the commands page. `source` is the vault they
-// are in now.
+// are in now. Ends when the sheet of the transfer has closed.
 class VaultTransfer {
 public:
     virtual ~VaultTransfer() = default;
-    virtual void transfer(QWidget *context, app::OpenVault &vault, vault::TransferSelection selection,
-                          std::optional<QString> source) = 0;
+    virtual QCoro::Task<void> transfer(QWidget *context, app::OpenVault &vault, vault::TransferSelection selection,
+                                       std::optional<QString> source) = 0;
 };
 kit::ExtensionPoint<VaultTransfer> &vaultTransfer();
 

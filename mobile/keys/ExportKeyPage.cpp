@@ -47,7 +47,7 @@ ExportKeyPage::ExportKeyPage(const vault::AppData &data, const QString &language
         if (const auto badge = view.vaultBadge(host->vaultId)) title += QStringLiteral(" · ") + *badge;
         parts.title = new TextBlock(title, Ws::body, Ws::label, 1);
         if (!host->label.isEmpty())
-            parts.subtitle = new TextBlock(core::shownFromServer(host->address), Ws::subhead, Ws::secondary, 1);
+            parts.subtitle = new TextBlock(core::shownFromServer(host->address), Ws::footnote, Ws::secondary, 1);
         parts.trailing = new TileChevron;
         parts.key = QStringLiteral("export-to-") + host->id;
         parts.onTap = [self, host, onChosen] {

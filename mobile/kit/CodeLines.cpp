@@ -1,5 +1,6 @@
 #include "mobile/kit/CodeLines.h"
 
+#include "app/kit/T.h"
 #include "core_api/ShownText.h"
 #include "mobile/kit/PhoneText.h"
 
@@ -55,10 +56,8 @@ CodeLines::CodeLines(QString text, int maxLines, const RoleColor &colour, double
 
 QFont CodeLines::font()
 {
-    QFont mono(QStringLiteral("Source Code Pro"));
-    mono.setStyleHint(QFont::Monospace);
-    mono.setPixelSize(13);
-    return mono;
+    // The monospace face the app installs; a family missing on the system falls back to a proportional one.
+    return kit::T::monoFont(13);
 }
 
 QStringList CodeLines::shownLines(int width) const

@@ -140,7 +140,7 @@ void ListStates::show(ListState state, const std::function<Views()> &views)
     EmptyView *view = nullptr;
     if (state == ListState::empty) {
         view = new EmptyView(v.icon, v.emptyTitle, v.emptyText, v.emptyAction, v.onAction,
-                             v.keyStem + QStringLiteral("-empty-add"));
+                             v.actionKey.isEmpty() ? v.keyStem + QStringLiteral("-empty-add") : v.actionKey);
         view->setObjectName(v.keyStem + QStringLiteral("-empty"));
     } else {
         view = new EmptyView(v.icon, v.noMatch, QString());

@@ -63,6 +63,7 @@ public:
         QString emptyTitle, emptyText, emptyAction, noMatch;
         std::function<void()> onAction;
         QString keyStem;
+        QString actionKey; // the empty view's action; empty: "<stem>-empty-add"
     };
 
     ListStates(QVBoxLayout *column, QWidget *scopeRow, std::vector<QWidget *> withCards);

@@ -22,7 +22,7 @@ QColor RoleColor::resolve(const QWidget *context) const { return Ws::isDark(cont
 
 QFont TextStyle::font(int overrideWeight) const
 {
-    QFont font = kit::T::font(size, 400);
+    QFont font = mono ? kit::T::monoFont(size, 400) : kit::T::font(size, 400);
     const int chosen = overrideWeight ? overrideWeight : weight;
     if (chosen) font.setWeight(QFont::Weight(chosen));
     font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);

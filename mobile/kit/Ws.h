@@ -31,10 +31,13 @@ struct TextStyle {
     int weight;
     double letterSpacing;
     double lineHeight;
+    // In the monospace face (code, addresses typed, bytes) rather than the interface face.
+    bool mono = false;
 
     QFont font(int weight = 0) const;
     // The same style at another size (the kit's 11/0.77 captions and footers).
-    TextStyle sized(double newSize) const { return TextStyle{newSize, weight, letterSpacing, lineHeight}; }
+    TextStyle sized(double newSize) const { return TextStyle{newSize, weight, letterSpacing, lineHeight, mono}; }
+    TextStyle monospace() const { return TextStyle{size, weight, letterSpacing, lineHeight, true}; }
     double lineSpacing() const { return size * lineHeight; }
 };
 

@@ -312,12 +312,13 @@ private:
 // --- the page ---
 
 RecordingPlayerPage::RecordingPlayerPage(::recordings::RecordingService &service, wire::RecordingItem item,
+                                         terminal::TerminalFont font, terminal::TerminalTheme terminalTheme,
                                          QString language, QWidget *parent)
     : QWidget(parent), _service(&service), _item(std::move(item)), _language(std::move(language)),
-      _player(new ::recordings::RecordingPlayer(_item, &service, this))
+      _player(new ::recordings::RecordingPlayer(_item, std::move(font), &service, std::move(terminalTheme), this))
 {
     setObjectName(QStringLiteral("recording-player-page"));
-    const terminal::TerminalTheme &theme = terminal::TerminalTheme::defaultTheme();
+    const terminal::TerminalTheme &theme = _player->theme();
     _dark = luminance(theme.background) < 0.5;
     Ws::setBrightness(this, _dark ? kit::Brightness::dark : kit::Brightness::light);
 
@@ -429,7 +430,7 @@ RecordingPlayerPage::~RecordingPlayerPage() { _player->dispose(); }
 void RecordingPlayerPage::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), terminal::TerminalTheme::defaultTheme().background);
+    p.fillRect(rect(), _player->theme().background);
 }
 
 void RecordingPlayerPage::placeMarks(int64_t total)
@@ -441,7 +442,7 @@ void RecordingPlayerPage::placeMarks(int64_t total)
         [player](int64_t at) {
             if (player) player->seek(at);
         },
-        Ws::accent.on(_dark), 14, 14, phoneText(_language, "bookmark").toLower());
+        Ws::accent.on(_dark), 14, 14, phoneText(_language, "bookmark"));
     _timeline->insertWidget(0, _marks);
 }
 

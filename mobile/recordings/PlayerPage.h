@@ -7,6 +7,8 @@
 
 #include "app/recordings/views/NoteMarks.h"
 #include "core_api/wire/records/RecordingRecords.h"
+#include "terminal/TerminalFont.h"
+#include "terminal/TerminalTheme.h"
 
 #include <QPointer>
 #include <QString>
@@ -42,8 +44,9 @@ class RecordingPlayerPage final : public QWidget {
     Q_OBJECT
 
 public:
-    RecordingPlayerPage(::recordings::RecordingService &service, wire::RecordingItem item, QString language,
-                        QWidget *parent = nullptr);
+    // The recording plays in the given font and theme, which also colour the page.
+    RecordingPlayerPage(::recordings::RecordingService &service, wire::RecordingItem item, terminal::TerminalFont font,
+                        terminal::TerminalTheme theme, QString language, QWidget *parent = nullptr);
     ~RecordingPlayerPage() override;
 
     ::recordings::RecordingPlayer &player() const { return *_player; }

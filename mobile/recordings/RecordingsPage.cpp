@@ -4,6 +4,7 @@
 #include "app/recordings/service/RecordingService.h"
 #include "app/recordings/views/RecordingFormats.h"
 #include "app/recordings/views/RecordingTexts.h"
+#include "app/sessions/TerminalLook.h"
 #include "core_api/ShownText.h"
 #include "mobile/kit/BarButtons.h"
 #include "mobile/kit/GroupHeader.h"
@@ -47,8 +48,8 @@ QString phoneNote(const QString &language, const wire::RecordingItem &item)
 }
 
 RecordingsPage::RecordingsPage(::recordings::RecordingService &service, const vault::AppData &data, QString language,
-                               QWidget *parent)
-    : QWidget(parent), _service(&service), _data(data), _language(std::move(language))
+                               const app::TerminalLook *look, QWidget *parent)
+    : QWidget(parent), _service(&service), _data(data), _language(std::move(language)), _look(look)
 {
     setObjectName(QStringLiteral("recordings-page"));
     auto *outer = new QVBoxLayout(this);
@@ -145,7 +146,9 @@ void RecordingsPage::open(const wire::RecordingItem &item)
 {
     if (!_service) return;
     if (auto *navigator = PhoneNavigator::of(this))
-        navigator->push(new RecordingPlayerPage(*_service, item, _language));
+        navigator->push(
+            _look ? new RecordingPlayerPage(*_service, item, _look->font(), _look->theme(), _language)
+                  : new RecordingPlayerPage(*_service, item, {}, terminal::TerminalTheme::defaultTheme(), _language));
 }
 
 QCoro::Task<void> RecordingsPage::askDelete(QString id)
@@ -163,9 +166,9 @@ QCoro::Task<void> RecordingsPage::askDelete(QString id)
 }
 
 void pushRecordings(PhoneNavigator &navigator, ::recordings::RecordingService &service, const vault::AppData &data,
-                    const QString &language)
+                    const QString &language, const app::TerminalLook &look)
 {
-    navigator.push(new RecordingsPage(service, data, language));
+    navigator.push(new RecordingsPage(service, data, language, &look));
 }
 
 } // namespace mobile::recordings

@@ -21,6 +21,9 @@ class RecordingService;
 namespace vault {
 class AppData;
 }
+namespace app {
+class TerminalLook;
+}
 
 namespace kit {
 class RowsModel;
@@ -42,9 +45,10 @@ class RecordingsPage final : public QWidget {
     Q_OBJECT
 
 public:
-    // `data` gives the saved servers of the settings page; it outlives the page.
+    // `data` gives the saved servers of the settings page; it outlives the page, and so does
+    // `look`, whose font and theme a recording plays in (the default ones without it).
     RecordingsPage(::recordings::RecordingService &service, const vault::AppData &data, QString language,
-                   QWidget *parent = nullptr);
+                   const app::TerminalLook *look = nullptr, QWidget *parent = nullptr);
 
 private:
     // What a row shows.
@@ -63,12 +67,13 @@ private:
     QPointer<::recordings::RecordingService> _service;
     const vault::AppData &_data;
     QString _language;
+    const app::TerminalLook *_look;
     EmptyView *_empty = nullptr;
     ModelSections *_list = nullptr;
 };
 
 // The way in while the phone shell has no side menu: pushes the recordings page on the navigator.
 void pushRecordings(PhoneNavigator &navigator, ::recordings::RecordingService &service, const vault::AppData &data,
-                    const QString &language);
+                    const QString &language, const app::TerminalLook &look);
 
 } // namespace mobile::recordings

@@ -60,7 +60,7 @@ public:
     void pushRecordings(PhoneNavigator &navigator, vaults::Services) override
     {
         recordings::pushRecordings(navigator, ::recordings::RecordingService::of(_controller.lifetime()),
-                                   _controller.data(), _controller.language());
+                                   _controller.data(), _controller.language(), _controller);
     }
 
 private:

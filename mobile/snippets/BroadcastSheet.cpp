@@ -290,10 +290,9 @@ QWidget *BroadcastSheet::bottomButton()
     button->setFixedHeight(50);
     button->setFont(kit::T::font(17, 600));
     const QColor fill = _review && alarm ? Ws::danger.resolve(this) : Ws::accent.resolve(this);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %3; background: %1; border: none; border-radius: 12px;"
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %3; background: %1; border: none; border-radius: 10px;"
                                          " margin: 0 16px 12px 16px; } QPushButton:disabled { background: %2; }")
-                              .arg(fill.name(), Ws::tertiary.resolve(this).name(),
-                                   (_review && alarm ? QColor(Qt::white) : Ws::onAccent.resolve(this)).name()));
+                              .arg(fill.name(), Ws::tertiary.resolve(this).name(), Ws::onAccent.resolve(this).name()));
     button->setMinimumHeight(62);
     if (_review) {
         connect(button, &QPushButton::clicked, this, [self] {

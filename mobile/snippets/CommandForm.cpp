@@ -242,7 +242,7 @@ QCoro::Task<void> CommandForm::chooseTargets()
     QPointer<CommandForm> self(this);
     const l10n::P4 p4(_vault.language());
     TargetsSheet::Options options{p4.defaultTargets(), PhoneSnippetTexts(_vault.language()).t("done"),
-                                  p4.targetsFooter(), false};
+                                  p4.targetsFooter()};
     const std::optional<QSet<QString>> chosen = co_await pickTargets(this, _vault, _targets, std::move(options));
     if (!self || !chosen) co_return;
     _targets = *chosen;
@@ -353,7 +353,7 @@ std::vector<std::shared_ptr<vault::Host>> TargetsSheet::offered() const
 {
     const vault::AppData &data = _vault.data();
     std::vector<std::shared_ptr<vault::Host>> out;
-    for (const auto &host : _options.scopeOnly ? data.shownHosts() : data.hosts)
+    for (const auto &host : data.hosts)
         if (host->protocol == vault::HostProtocol::ssh && !host->address.trimmed().isEmpty()) out.push_back(host);
     return out;
 }

@@ -101,7 +101,6 @@ public:
         QString title;
         QString doneLabel;
         QString footer;
-        bool scopeOnly = false;
     };
     TargetsSheet(app::OpenVault &vault, QSet<QString> chosen, Options options,
                  std::function<void(std::optional<QSet<QString>>)> answer, QWidget *parent = nullptr);

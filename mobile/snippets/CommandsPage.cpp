@@ -35,6 +35,7 @@
 #include "mobile/snippets/CommandForm.h"
 #include "mobile/snippets/MultiRunSheet.h"
 #include "mobile/snippets/PhoneSnippetTexts.h"
+#include "mobile/teams/WorkgroupsPhonePage.h"
 #include "mobile/vaults/VaultBar.h"
 #include "mobile/vaults/VaultSelector.h"
 
@@ -487,15 +488,14 @@ QCoro::Task<void> CommandsPage::run(std::shared_ptr<vault::Snippet> snippet)
     const auto alive = _alive;
     std::vector<std::shared_ptr<vault::Host>> hosts = _vault.data().snippetTargets(*snippet);
     if (hosts.empty()) {
-        // No default servers: the servers are chosen first, SSH ones of the scope.
-        const PhoneSnippetTexts t(_vault.language());
-        TargetsSheet::Options options{l10n::PhT(_vault.language()).chooseServers(), t.t("chooseServersRun"), QString(),
-                                      true};
-        QSet<QString> none;
-        const auto chosen = co_await pickTargets(this, _vault, std::move(none), std::move(options));
+        // No default servers: SSH servers of any vault are chosen first, with the picker's search.
+        const QString run = PhoneSnippetTexts(_vault.language()).t("chooseServersRun");
+        mobile::teams::PickLabel label = [run](int) { return run; };
+        QString title = l10n::PhT(_vault.language()).chooseServers();
+        auto picking = mobile::teams::pickServersPhone(this, _vault, std::move(label), std::move(title), true);
+        auto chosen = co_await std::move(picking);
         if (!*alive || !chosen) co_return;
-        for (const auto &host : _vault.data().hosts)
-            if (chosen->contains(host->id)) hosts.push_back(host);
+        hosts = std::move(*chosen);
         if (hosts.empty()) co_return;
     }
     app::ToolConnections &connections = _services;

@@ -1,9 +1,7 @@
 #include "mobile/snippets/FingerprintsPage.h"
 
 #include "app/hosts/service/HostImports.h"
-#include "app/kit/ModelColumn.h"
 #include "app/kit/QvGlyph.h"
-#include "app/kit/RowsModel.h"
 #include "app/knownhosts/service/KnownHostNames.h"
 #include "app/sessions/OpenVault.h"
 #include "core_api/ShownText.h"
@@ -11,28 +9,33 @@
 #include "data/snippets/KnownHostsMerge.h"
 #include "data/vault/AppData.h"
 #include "data/vault/KnownHost.h"
+#include "data/vault/ListChoices.h"
+#include "data/vault/VaultView.h"
+#include "data/vaults/ListParts.h"
 #include "l10n/TextTable.h"
 #include "l10n/gen/Shared.h"
 #include "mobile/files/sheets/FilePick.h"
+#include "mobile/hosts/PhoneList.h"
 #include "mobile/hosts/ServerCards.h"
 #include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/BarButtons.h"
-#include "mobile/kit/FieldFrame.h"
 #include "mobile/kit/GroupHeader.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/LargePage.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneToast.h"
-#include "mobile/kit/RolePalette.h"
+#include "mobile/kit/SwipeRow.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Ws.h"
+#include "mobile/snippets/PhoneSnippetTexts.h"
+#include "mobile/vaults/VaultSelector.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
-#include <QTimer>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace mobile::snippets {
@@ -68,96 +71,105 @@ QString text(const QString &language, const char *key, l10n::TextTable::Pairs va
     return table.text(language, QString::fromLatin1(key), values);
 }
 
-// The card's key: host, ":" and the port, the port always written.
-QString cardKey(const vault::KnownHost &known)
-{
-    return QStringLiteral("fingerprint-") + known.host + QLatin1Char(':') + QString::number(known.port);
-}
+constexpr char32_t fingerprintCopyGlyph = 0xe14d; // "content_copy"
 
-bool matches(const vault::KnownHost &known, const QString &query)
-{
-    const QString haystack = (QStringList{known.host, QString::number(known.port),
-                                          ::knownhosts::knownHostKeyType(known.algorithm), known.fingerprint})
-                                 .join(QLatin1Char(' '))
-                                 .toLower();
-    for (const QString &word : query.trimmed().toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        if (!haystack.contains(word)) return false;
-    return true;
-}
-
-// What a card shows.
-struct CardLine {
-    QString key;
-    QString title;
-    QString fingerprint;
-    QString type;
-    bool operator==(const CardLine &) const = default;
-};
+// Host, ":" and the port, the port always written: the card's and its swipe action's keys.
+QString placeKey(const vault::KnownHost &known) { return known.host + QLatin1Char(':') + QString::number(known.port); }
 
 } // namespace
 
+QString fingerprintAlgorithmLabel(const QString &algorithm)
+{
+    if (algorithm.contains(QLatin1String("ed25519"))) return QStringLiteral("Ed25519");
+    if (algorithm.contains(QLatin1String("ed448"))) return QStringLiteral("Ed448");
+    static const QRegularExpression curve(QStringLiteral("nistp(\\d+)"));
+    if (const QRegularExpressionMatch found = curve.match(algorithm); found.hasMatch())
+        return QStringLiteral("ECDSA ") + found.captured(1);
+    return ::knownhosts::knownHostKeyType(algorithm);
+}
+
+// What a card shows.
+struct FingerprintsPage::Card {
+    std::shared_ptr<vault::KnownHost> known;
+    bool compact = false;
+    QString place;
+    QString type;
+    QString fingerprint;
+    bool operator==(const Card &) const = default;
+};
+
 FingerprintsPage::FingerprintsPage(app::OpenVault &vault, QWidget *parent)
-    : QWidget(parent), _vault(vault), _language(vault.language())
+    : QWidget(parent), _vault(vault), _language(vault.language()),
+      _rebuilds(
+          this, [this]() -> QWidget * { return _cards; }, [this] { refresh(); })
 {
     setObjectName(QStringLiteral("fingerprints-page"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    // The page is made once: the search field keeps its focus and what is typed, and each card
-    // stays while the vault changes around it.
     QPointer<FingerprintsPage> self(this);
-    _search = new QLineEdit;
-    _search->setObjectName(QStringLiteral("fingerprints-search"));
-    plainTextInput(_search, false);
-    _search->setPlaceholderText(text(_language, "search"));
-    followRoles(_search, {{QPalette::Text, Ws::label}, {QPalette::PlaceholderText, Ws::placeholder}});
-    connect(_search, &QLineEdit::textEdited, this, [self](const QString &typed) {
-        if (!self) return;
-        QTimer::singleShot(0, self, [self, typed] {
-            if (self) self->setQuery(typed);
-        });
+    auto *searchRow = new hosts::ListSearchRow({.fieldKey = QStringLiteral("fingerprints-search"),
+                                                .placeholder = text(_language, "search"),
+                                                .optionsKey = QStringLiteral("list-options-fingerprints"),
+                                                .optionsLabel = PhoneSnippetTexts(_language).t("viewAndSort"),
+                                                .onOptions = [self] {
+                                                    if (self) self->listOptions();
+                                                }});
+    _search = searchRow->field();
+    _searchRow = searchRow;
+    connect(searchRow, &hosts::ListSearchRow::changed, this, [this](const QString &typed) {
+        _query = typed;
+        _rebuilds.schedule();
     });
-    auto *field = new QWidget;
-    auto *row = new QHBoxLayout(field);
-    row->setContentsMargins(8, 0, 8, 0);
-    row->addWidget(new hosts::SearchGlyph);
-    row->addWidget(_search, 1);
-    _searchStrip = new FieldFrame(field);
-    _searchStrip->setFixedHeight(36);
-    _empty = new EmptyView(
-        kit::QvGlyph::fingerprint, text(_language, "emptyTitle"), text(_language, "emptyText"),
-        text(_language, "import"),
-        [self] {
-            if (self) self->importFile();
-        },
-        QStringLiteral("fingerprints-empty-import"));
-    auto *none = new TextBlock(text(_language, "noMatch"), Ws::body, Ws::secondary, 2, 0, Qt::AlignCenter);
-    none->setObjectName(QStringLiteral("fingerprints-no-match"));
-    _noMatch = none;
-    _cards = new kit::RowsModel(this);
-    _list = new QWidget;
-    auto *cards = new QVBoxLayout(_list);
-    cards->setContentsMargins(16, 0, 16, 0);
-    auto *shown = new kit::ModelColumn(*_cards, [this](const kit::RowsModel &rows, int at) { return card(rows, at); });
-    shown->layout()->setSpacing(8);
-    cards->addWidget(shown);
-    auto *note = new TextBlock(text(_language, "footnote"), Ws::footnote, Ws::secondary, 4);
-    note->setObjectName(QStringLiteral("fingerprints-footnote"));
-    _note = new QWidget;
-    auto *noteLine = new QHBoxLayout(_note);
-    noteLine->setContentsMargins(32, 8, 32, 0);
-    noteLine->addWidget(note);
+    auto *bodyWidget = new QWidget;
+    auto *body = new QVBoxLayout(bodyWidget);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
     LargePage::Options options;
+    options.search = _searchRow;
     options.trailing = new BarButton(
         kit::QvGlyph::importitem, text(_language, "import"),
         [self] {
             if (self) self->importFile();
         },
         std::nullopt, QStringLiteral("fingerprints-import"));
-    options.search = _searchStrip;
-    column->addWidget(new LargePage(text(_language, "title"), {_empty, _noMatch, _list, _note}, options));
-    connect(&_vault.data(), &vault::AppData::updated, this, &FingerprintsPage::refresh);
-    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, &FingerprintsPage::refresh);
+    _page = new LargePage(text(_language, "title"), {bodyWidget}, options);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(_page);
+    _scopeRow = new QWidget;
+    auto *scopeLine = new QHBoxLayout(_scopeRow);
+    scopeLine->setContentsMargins(16, 0, 16, 8);
+    scopeLine->addWidget(new vaults::VaultScopeButton(_vault));
+    scopeLine->addStretch(1);
+    body->addWidget(_scopeRow);
+    _cards = new hosts::CardSections(
+        [this](const kit::RowsModel &cards, int row) { return card(cards.value<Card>(row)); });
+    body->addWidget(_cards);
+    auto *note = new TextBlock(text(_language, "footnote"), Ws::footnote, Ws::secondary, 4);
+    note->setObjectName(QStringLiteral("fingerprints-footnote"));
+    _noteRow = new QWidget;
+    auto *noteLine = new QHBoxLayout(_noteRow);
+    noteLine->setContentsMargins(32, 8, 32, 0);
+    noteLine->addWidget(note);
+    body->addWidget(_noteRow);
+    body->addStretch(1);
+    _states.emplace(body, _scopeRow, std::vector<QWidget *>{_cards, _noteRow});
+    // The cards follow the vault one by one, so a card swiped open or held stays under the finger.
+    connect(&_vault.data(), &vault::AppData::updated, this, [this] { _rebuilds.schedule(); });
+    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, [this] { _rebuilds.schedule(); });
     refresh();
+}
+
+void FingerprintsPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The large page shows its search strip when it is first laid out; without entries there is
+    // nothing to search.
+    _searchRow->setVisible(!_vault.data().shownKnownHosts().empty());
+}
+
+void FingerprintsPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _rebuilds.resized();
 }
 
 void FingerprintsPage::setQuery(const QString &query)
@@ -185,13 +197,12 @@ void FingerprintsPage::copy(const std::shared_ptr<vault::KnownHost> &known)
 QCoro::Task<void> FingerprintsPage::menu(std::shared_ptr<vault::KnownHost> known)
 {
     QPointer<FingerprintsPage> self(this);
-    SheetAction copyAction;
-    copyAction.label = text(_language, "copy");
-    copyAction.value = QStringLiteral("copy");
-    SheetAction deleteAction;
-    deleteAction.label = text(_language, "delete");
-    deleteAction.value = QStringLiteral("delete");
-    const QString title = ::knownhosts::knownHostPlace(*known);
+    const SheetAction copyAction = sheetRow(text(_language, "copy"), QStringLiteral("copy"),
+                                            QStringLiteral("fingerprint-menu-copy"),
+                                            kit::AnyIcon::Source(fingerprintCopyGlyph));
+    const SheetAction deleteAction = sheetRow(text(_language, "delete"), QStringLiteral("delete"),
+                                              QStringLiteral("fingerprint-menu-delete"), kit::QvGlyph::trash, true);
+    const QString title = core::shownFromServer(::knownhosts::knownHostPlace(*known));
     auto choosing = PhoneDialogs::chooseAction(
         this, groupedSheet({{QString(), {copyAction}}, {QString(), {deleteAction}}}), title);
     const QVariant chosen = co_await std::move(choosing);
@@ -240,78 +251,105 @@ QCoro::Task<void> FingerprintsPage::importFile()
 
 void FingerprintsPage::refresh()
 {
+    _rebuilds.starting();
+    const vault::ListChoice choice = vault::ListChoices::of(vault::ListKind::fingerprints());
     const auto all = _vault.data().shownKnownHosts();
-    std::vector<std::shared_ptr<vault::KnownHost>> shown;
+    std::vector<std::shared_ptr<vault::KnownHost>> matching;
     for (const auto &known : all)
-        if (matches(*known, _query)) shown.push_back(known);
-    std::sort(shown.begin(), shown.end(), [](const auto &a, const auto &b) {
-        return QString::localeAwareCompare(::knownhosts::knownHostPlace(*a), ::knownhosts::knownHostPlace(*b)) < 0;
-    });
-    std::vector<kit::RowsModel::Row> rows;
-    for (const auto &known : shown)
-        rows.push_back(
-            {known->id,
-             QVariant::fromValue(CardLine{cardKey(*known), core::shownFromServer(::knownhosts::knownHostPlace(*known)),
-                                          core::shownFromServer(known->fingerprint),
-                                          core::shownFromServer(::knownhosts::knownHostKeyType(known->algorithm))})});
-    _cards->setRows(std::move(rows));
-    const bool any = !all.empty();
-    _searchShown = any;
-    showSearch();
-    _empty->setVisible(!any);
-    _noMatch->setVisible(any && shown.empty());
-    _list->setVisible(!shown.empty());
-    _note->setVisible(!shown.empty());
-}
-
-void FingerprintsPage::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    // The page puts the field in its bar as it first shows, shown.
-    showSearch();
-}
-
-void FingerprintsPage::showSearch()
-{
-    // No search without entries: the field goes, and the strip the page holds it in.
-    _searchStrip->setVisible(_searchShown);
-    if (QWidget *strip = _searchStrip->parentWidget(); strip && strip->objectName() == QLatin1String("search-strip"))
-        strip->setVisible(_searchShown);
-}
-
-std::shared_ptr<vault::KnownHost> FingerprintsPage::knownHost(const QString &id) const
-{
-    for (const auto &known : _vault.data().knownHosts)
-        if (known->id == id) return known;
-    return nullptr;
-}
-
-QWidget *FingerprintsPage::card(const kit::RowsModel &rows, int at)
-{
-    QPointer<FingerprintsPage> self(this);
-    const QString id = rows.at(at).id;
-    const CardLine line = rows.value<CardLine>(at);
-    hosts::VaultCard::Parts parts;
-    parts.icon = new hosts::CardIcon(kit::QvGlyph::fingerprint, true);
-    parts.title = line.title;
-    parts.subtitle = line.fingerprint;
-    parts.monospaced = true;
-    parts.badges = {new hosts::CardBadge(line.type, Ws::slate)};
-    parts.key = line.key;
-    // The card acts on the fingerprint as the vault holds it when touched: one gone is left alone.
-    parts.onTap = [self, id] {
-        if (self) self->copy(self->knownHost(id));
+        if (::vaults::listMatches(_query,
+                                  {known->host, QString::number(known->port),
+                                   fingerprintAlgorithmLabel(known->algorithm), known->fingerprint}))
+            matching.push_back(known);
+    vault::ItemFacts<std::shared_ptr<vault::KnownHost>> facts;
+    facts.name = [](const std::shared_ptr<vault::KnownHost> &k) { return ::knownhosts::knownHostPlace(*k); };
+    facts.type = [](const std::shared_ptr<vault::KnownHost> &k) -> std::optional<QString> {
+        return fingerprintAlgorithmLabel(k->algorithm);
     };
-    auto *shown = new hosts::VaultCard(parts);
-    shown->setAccessibleName(parts.title + QStringLiteral(", ") + line.type);
-    connect(shown, &hosts::VaultCard::lifted, this, [self, id](QPoint) {
-        if (!self) return;
-        QTimer::singleShot(0, self, [self, id] {
-            if (!self) return;
-            if (auto known = self->knownHost(id)) self->menu(known);
-        });
+    const auto sections = vault::VaultView::arrange(matching, facts, choice.sort, choice.groupBy);
+
+    _searchRow->setVisible(!all.empty());
+    _listed.clear();
+    _titles.clear();
+    std::vector<hosts::CardSections::Part> parts;
+    for (const auto &section : sections) {
+        const QString id = QStringLiteral("fingerprints-") + section.key.value_or(QString());
+        const QString title = choice.groupBy == vault::ItemGroupBy::type && section.key
+            ? core::shownFromServer(*section.key)
+            : QString();
+        hosts::CardSections::Part part{
+            id, title, QStringLiteral("list-section-") + id, QStringLiteral("list-items-") + id, {}};
+        for (const auto &known : section.items) {
+            const Card shown{known, !choice.tiles(), core::shownFromServer(::knownhosts::knownHostPlace(*known)),
+                             core::shownFromServer(fingerprintAlgorithmLabel(known->algorithm)),
+                             core::shownFromServer(known->fingerprint)};
+            part.cards.push_back({placeKey(*known), QVariant::fromValue(shown)});
+            _listed << shown.place;
+        }
+        if (!title.isEmpty()) _titles << title;
+        parts.push_back(std::move(part));
+    }
+    _cards->setSections(std::move(parts), choice.tiles(), _rebuilds.columns());
+    const ListState state = all.empty() ? ListState::empty : matching.empty() ? ListState::noMatch : ListState::cards;
+    _states->show(state, [this] {
+        QPointer<FingerprintsPage> self(this);
+        return ListStates::Views{.icon = kit::QvGlyph::fingerprint,
+                                 .emptyTitle = text(_language, "emptyTitle"),
+                                 .emptyText = text(_language, "emptyText"),
+                                 .emptyAction = text(_language, "import"),
+                                 .noMatch = text(_language, "noMatch"),
+                                 .onAction =
+                                     [self] {
+                                         if (self) self->importFile();
+                                     },
+                                 .keyStem = QStringLiteral("fingerprints"),
+                                 .actionKey = QStringLiteral("fingerprints-empty-import")};
     });
-    return shown;
+}
+
+QWidget *FingerprintsPage::card(const Card &c)
+{
+    const std::shared_ptr<vault::KnownHost> known = c.known;
+    QPointer<FingerprintsPage> self(this);
+    hosts::VaultCard::Parts parts;
+    parts.icon = new hosts::CardIcon(kit::QvGlyph::fingerprint, c.compact);
+    parts.title = c.place;
+    if (c.compact) {
+        parts.subtitle = c.fingerprint;
+        parts.monospaced = true;
+        parts.badges = {new hosts::CardBadge(c.type, Ws::slate)};
+    } else {
+        parts.subtitle = c.type;
+        auto *footer = new TextBlock(c.fingerprint, Ws::caption.sized(12), Ws::tertiary, 1);
+        footer->setObjectName(QStringLiteral("fingerprint-footer"));
+        parts.bottomRow = footer;
+    }
+    parts.compact = c.compact;
+    parts.key = QStringLiteral("fingerprint-") + placeKey(*known);
+    parts.onTap = [self, known] {
+        if (self) self->copy(known);
+    };
+    auto *card = new hosts::VaultCard(parts);
+    card->setObjectName(parts.key);
+    card->setAccessibleName(c.place + QStringLiteral(", ") + c.type);
+    connect(card, &hosts::VaultCard::liftReleased, this, [self, known](QPoint) {
+        if (self) self->menu(known);
+    });
+    std::vector<SwipeAction> actions;
+    actions.push_back(SwipeAction{text(_language, "delete"), kit::QvGlyph::trash, Ws::actionDanger,
+                                  [self, known] {
+                                      if (self) self->remove(known);
+                                  },
+                                  QStringLiteral("fingerprint-delete-") + placeKey(*known)});
+    auto *swipe = new SwipeRow(card, std::move(actions));
+    swipe->setObjectName(QStringLiteral("fingerprint-swipe-") + placeKey(*known));
+    card->setAutoFillBackground(false);
+    return swipe;
+}
+
+QCoro::Task<void> FingerprintsPage::listOptions()
+{
+    hosts::ListOptionTexts texts = hosts::ListOptionTexts::of(_language);
+    co_await hosts::chooseListOptions(this, vault::ListKind::fingerprints(), std::move(texts));
 }
 
 QWidget *makeFingerprintsPage(app::OpenVault &vault) { return new FingerprintsPage(vault); }

@@ -17,6 +17,7 @@
 #include "mobile/terminal/PageBars.h"
 #include "mobile/terminal/TerminalPageTexts.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -194,10 +195,23 @@ CommandsSheet::CommandsSheet(const vault::AppData &data, Actions actions, QStrin
             Tile::Parts parts;
             parts.title = new TextBlock(snippet->label.isEmpty() ? snippet->script : snippet->label, Ws::body,
                                         Ws::label);
-            auto *script = new QLabel(snippet->script);
+            // One line cut with an ellipsis: a label would clip a long script mid-glyph.
+            constexpr int kScriptWidth = 240;
+            const QFont scriptFont = kit::T::monoFont(13);
+            const QFontMetrics metrics(scriptFont);
+            const QString firstLine = snippet->script.section(QLatin1Char('\n'), 0, 0);
+            QString shown = metrics.elidedText(firstLine, Qt::ElideRight, kScriptWidth);
+            // A script of several lines shows its first, cut where the rest would follow.
+            if (shown == firstLine && firstLine.size() < snippet->script.size()) {
+                const QChar ellipsis(0x2026);
+                shown = metrics.elidedText(firstLine, Qt::ElideRight,
+                                           kScriptWidth - metrics.horizontalAdvance(ellipsis));
+                if (!shown.endsWith(ellipsis)) shown += ellipsis;
+            }
+            auto *script = new QLabel(shown);
             script->setTextFormat(Qt::PlainText);
-            script->setFont(kit::T::monoFont(13));
-            script->setMaximumWidth(240);
+            script->setFont(scriptFont);
+            script->setMaximumWidth(kScriptWidth);
             parts.subtitle = script;
             const QString text = snippet->script;
             auto *paste = new IconButton(

@@ -124,7 +124,7 @@ CustomKeySheet::CustomKeySheet(std::optional<appdata::CustomBarKey> key, QString
     bar.doneLabel = t.done();
     bar.cancelKey = QStringLiteral("custom-key-cancel");
     bar.doneKey = QStringLiteral("custom-key-done");
-    _bar = new SheetBar(_key ? _key->name : p4.customKeyNew(), bar);
+    _bar = new SheetBar(_key ? _key->name : p4.customKeyNewTitle(), bar);
     column->addWidget(_bar);
 
     FieldRow::Options nameOptions;
@@ -177,12 +177,10 @@ void CustomKeySheet::refresh()
     const l10n::P4 p4(_language);
     const bool readable = appdata::BarKey::decodeKeySequence(_sequence).has_value();
     const bool faulty = !_sequence.isEmpty() && !readable;
-    auto *preview = new TextBlock(previewOf(_sequence, _language), Ws::body.sized(13),
-                                  readable ? Ws::label : Ws::danger, 4);
-    QFont mono = preview->font();
-    mono.setFamily(QStringLiteral("JetBrains Mono"));
-    mono.setStyleHint(QFont::Monospace);
-    preview->setFont(mono);
+    // The block paints in its style's face; a widget font set on it would not show.
+    TextStyle bytes = Ws::body.sized(13).monospace();
+    bytes.lineHeight = 1.4;
+    auto *preview = new TextBlock(previewOf(_sequence, _language), bytes, readable ? Ws::label : Ws::danger, 4);
     auto *inset = new QWidget;
     inset->setObjectName(QStringLiteral("custom-key-preview"));
     auto *insetLayout = new QVBoxLayout(inset);

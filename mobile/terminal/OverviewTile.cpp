@@ -3,10 +3,11 @@
 #include "app/agents/views/AgentMarks.h"
 #include "app/kit/T.h"
 #include "app/sessions/TabLayouts.h"
-#include "app/sessions/TabTitle.h"
 #include "app/sessions/Tabs.h"
 #include "core_api/ShownText.h"
+#include "data/Labels.h"
 #include "data/vault/Host.h"
+#include "l10n/gen/Texts.h"
 #include "mobile/terminal/OverviewTexts.h"
 #include "mobile/terminal/SessionOverview.h"
 #include "terminal/TerminalRenderer.h"
@@ -60,7 +61,7 @@ TileLook TileLook::of(app::TabLayouts &layouts, app::TerminalTab &tab, bool curr
     const app::Reconnection *r = pane.reconnection.get();
     const bool running = r && r->running();
     TileLook look;
-    look.name = core::shownFromServer(app::workgroupTitle(tab).value_or(tab.name));
+    look.name = core::shownFromServer(l10n::sessionNameIn(l10n::AppLocalizations(language), tab.name));
     look.address = pane.host() ? pane.host()->address : QString();
     look.current = current;
     look.production = layouts.isProductionPane(pane);

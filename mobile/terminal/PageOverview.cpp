@@ -7,12 +7,13 @@
 #include "app/sessions/Openers.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabLayouts.h"
-#include "app/sessions/TabTitle.h"
 #include "app/sessions/Tabs.h"
 #include "app/sharing/views/ShareQuestions.h"
 #include "core_api/ShownText.h"
+#include "data/Labels.h"
 #include "data/sharing/ShareHost.h"
 #include "l10n/gen/Shared.h"
+#include "l10n/gen/Texts.h"
 #include "mobile/agents/AgentsMobile.h"
 #include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/Haptic.h"
@@ -512,7 +513,7 @@ QCoro::Task<void> PageOverview::tileMenu(app::TerminalTab *tab)
     });
     if (hasHost && !shared && mobile::sharing::phoneSharing().filled()) add(pageOverviewText(lang, "share"), "share");
     add(pageOverviewText(lang, "closeSession"), "close", true);
-    const QString title = core::shownFromServer(app::workgroupTitle(*tab).value_or(tab->name));
+    const QString title = core::shownFromServer(l10n::sessionNameIn(l10n::AppLocalizations(lang), tab->name));
     const QVariant chosen = co_await PhoneDialogs::chooseAction(&_page, std::move(actions), title);
     if (!self || !chosen.isValid() || !_tabs || !app::tabAlive(*_tabs, tab)) co_return;
     const QString value = chosen.toString();

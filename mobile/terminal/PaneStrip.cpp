@@ -6,6 +6,8 @@
 #include "app/sessions/TabLayouts.h"
 #include "app/sessions/Tabs.h"
 #include "core_api/ShownText.h"
+#include "data/Labels.h"
+#include "l10n/gen/Texts.h"
 #include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/PhoneDialogs.h"
@@ -278,6 +280,7 @@ void PaneStrip::rebuild()
     app::SessionTabs &tabs = *_tabs;
     app::TabLayouts &layouts = _services;
     const OverviewTexts t(tabs.language());
+    const l10n::AppLocalizations names(tabs.language());
     app::BroadcastScope &scope = _tab->scope();
     const auto hearing = layouts.panesHearing(scope);
     const auto all = stripScopePanes(tabs, scope);
@@ -314,7 +317,7 @@ void PaneStrip::rebuild()
         auto *chip = static_cast<StripChip *>(_chipButtons[size_t(i)]);
         app::TerminalPane &pane = *_tab->panes[size_t(i)];
         const auto state = pane.session().state();
-        chip->name = core::shownFromServer(pane.session().name());
+        chip->name = core::shownFromServer(l10n::sessionNameIn(names, pane.session().name()));
         chip->dot = state == terminal::SessionState::connected ? _chrome.good
             : state == terminal::SessionState::connecting      ? _chrome.warning
                                                                : _chrome.muted;
@@ -367,7 +370,8 @@ QCoro::Task<void> PaneStrip::paneMenu(app::TerminalPane *pane)
     actions[0].label = leftOut ? t.t(QStringLiteral("takeBack")) : t.t(QStringLiteral("leaveOut"));
     actions[0].value = !leftOut;
     actions[0].key = QStringLiteral("pane-exclude");
-    const QString title = core::shownFromServer(pane->session().name());
+    const QString title = core::shownFromServer(
+        l10n::sessionNameIn(l10n::AppLocalizations(tabs.language()), pane->session().name()));
     const QVariant chosen = co_await PhoneDialogs::chooseAction(this, std::move(actions), title);
     if (!self || !chosen.isValid() || !alive() || _tab->paneIndex(pane) < 0) co_return;
     app::TabLayouts &layouts = _services;

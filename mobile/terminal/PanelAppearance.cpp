@@ -204,31 +204,36 @@ void ThemePromptPreview::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(Ws::separator.resolve(this), 1));
+    const QRectF box = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
+    p.setPen(QPen(Ws::separator.resolve(this), 0.5));
     p.setBrush(_theme.background);
     p.drawRoundedRect(box, _radius, _radius);
+    // One prompt line: user and folder in bold, the typed command in the theme's input colour.
+    struct Part {
+        QString text;
+        QColor colour;
+        bool bold;
+    };
+    const Part parts[] = {{QStringLiteral("me@web"), _theme.palette[2], true},
+                          {QStringLiteral(":"), _theme.foreground, false},
+                          {QStringLiteral("~/app"), _theme.palette[4], true},
+                          {QStringLiteral("$ "), _theme.foreground, false},
+                          {QStringLiteral("git log"), _theme.input.value_or(_theme.foreground), false}};
     QFont font(_family);
     font.setStyleHint(QFont::Monospace);
     font.setPixelSize(std::max(1, int(std::lround(_fontSize))));
-    p.setFont(font);
-    const QFontMetricsF metrics(font);
-    double x = 8;
-    const double baseline = (height() + metrics.ascent() - metrics.descent()) / 2;
-    const std::pair<QString, QColor> parts[] = {{QStringLiteral("me@web"), _theme.palette[2]},
-                                                {QStringLiteral(":"), _theme.foreground},
-                                                {QStringLiteral("~"), _theme.palette[4]},
-                                                {QStringLiteral("$ "), _theme.foreground},
-                                                {QStringLiteral("ls"), _theme.input.value_or(_theme.foreground)}};
-    p.setClipRect(box.adjusted(1, 1, -1, -1));
-    for (const auto &[text, colour] : parts) {
-        p.setPen(colour);
-        p.drawText(QPointF(x, baseline), text);
-        x += metrics.horizontalAdvance(text);
+    const double inset = 0.55 * _fontSize;
+    p.setClipRect(QRectF(inset, 0, std::max(0.0, width() - 2 * inset), height()));
+    double x = inset;
+    for (const Part &part : parts) {
+        font.setWeight(part.bold ? QFont::Bold : QFont::Normal);
+        p.setFont(font);
+        const QFontMetricsF metrics(font);
+        const double baseline = (height() + metrics.ascent() - metrics.descent()) / 2;
+        p.setPen(part.colour);
+        p.drawText(QPointF(x, baseline), part.text);
+        x += metrics.horizontalAdvance(part.text);
     }
-    p.setPen(Qt::NoPen);
-    p.setBrush(_theme.cursor);
-    p.drawRect(QRectF(x + 1, height() / 2.0 - metrics.ascent() / 2, metrics.averageCharWidth(), metrics.ascent()));
 }
 
 PanelAppearancePage::PanelAppearancePage(AppearanceServices services, QWidget *parent)

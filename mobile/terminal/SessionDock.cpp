@@ -6,10 +6,11 @@
 #include "app/kit/T.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabLayouts.h"
-#include "app/sessions/TabTitle.h"
 #include "app/sessions/Tabs.h"
 #include "core_api/ShownText.h"
+#include "data/Labels.h"
 #include "data/vault/Host.h"
+#include "l10n/gen/Texts.h"
 #include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/PhoneDialogs.h"
@@ -212,7 +213,7 @@ public:
         const DockColors &c = _dock->_in.colors;
         const app::TerminalPane &pane = tab->pane();
         look.empty = false;
-        look.name = core::shownFromServer(app::workgroupTitle(*tab).value_or(tab->name));
+        look.name = core::shownFromServer(l10n::sessionNameIn(l10n::AppLocalizations(language()), tab->name));
         const QString subtitle = pane.host() ? pane.host()->address : QString();
         look.state = dockStateColour(*tab, c);
         look.spinner = pane.session().state() == terminal::SessionState::connecting ||
@@ -665,18 +666,23 @@ QCoro::Task<void> chooseSession(QWidget *context, app::SessionTabs &tabs, app::T
     const app::Guarded<app::SessionTabs> alive(tabs);
     std::vector<SheetAction> actions;
     std::vector<app::TerminalTab *> listed;
-    for (const auto &tab : tabs.tabs()) {
+    const OverviewTexts t(tabs.language());
+    const l10n::AppLocalizations names(tabs.language());
+    const std::vector<std::shared_ptr<app::TerminalTab>> all = tabs.tabs();
+    for (size_t i = 0; i < all.size(); ++i) {
+        const auto &tab = all[i];
         if (tab->panes.empty()) continue;
         SheetAction action;
-        action.label = core::shownFromServer(app::workgroupTitle(*tab).value_or(tab->name));
+        action.label = core::shownFromServer(l10n::sessionNameIn(names, tab->name));
         if (tab->pane().host()) action.detail = tab->pane().host()->address;
         action.checked = tab.get() == shown;
         action.value = int(listed.size());
-        action.key = QStringLiteral("session-row-%1").arg(listed.size());
+        // Named by the place in the whole list, so that a tab without panes leaves a gap.
+        action.key = QStringLiteral("sessions-sheet-%1").arg(i);
         actions.push_back(action);
         listed.push_back(tab.get());
     }
-    const QString title = OverviewTexts(tabs.language()).t(QStringLiteral("sessions"));
+    const QString title = t.t(QStringLiteral("sessions"));
     const QVariant chosen = co_await PhoneDialogs::chooseAction(context, std::move(actions), title);
     if (!alive || !chosen.isValid()) co_return;
     const int index = chosen.toInt();

@@ -9,6 +9,8 @@
 #include "terminal/session/TerminalSession.h"
 
 #include "core_api/CoreErrors.h"
+#include "core_api/wire/records/ProtectRecords.h"
+#include "data/agents/DT.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -17,17 +19,6 @@
 #include <QToolTip>
 
 namespace terminal {
-namespace {
-
-// A warning as one line: its title, and ". " and the detail when there is one.
-QString warningLine(const wire::Warning &warning)
-{
-    QString line = QString::fromStdString(warning.title);
-    if (!warning.detail.empty()) line += QStringLiteral(". ") + QString::fromStdString(warning.detail);
-    return line;
-}
-
-} // namespace
 
 QString TerminalView::language() const
 {
@@ -54,7 +45,9 @@ void TerminalView::setUpGuard()
         const wire::PasteCheck c = _session->core().checkPasteFor(id, text.toStdString());
         check.hidden = c.hidden;
         check.confirm = c.confirm;
-        for (const wire::Warning &w : c.warnings) check.warningLines << warningLine(w);
+        // The core words its warnings in English; the lines read in the view's language.
+        const agents::DT texts(language());
+        for (const wire::Warning &w : c.warnings) check.warningLines << texts.line(w);
         return check;
     };
     ops.withoutHidden = [this](const QString &text) {
@@ -63,7 +56,8 @@ void TerminalView::setUpGuard()
     };
     ops.checkCommand = [this](uint64_t id, const QString &command) -> std::optional<QString> {
         if (!_session) return std::nullopt;
-        if (auto w = _session->core().checkCommandFor(id, command.toStdString())) return warningLine(*w);
+        if (auto w = _session->core().checkCommandFor(id, command.toStdString()))
+            return agents::DT(language()).line(*w);
         return std::nullopt;
     };
     ops.inputLine = [this](uint64_t id) -> std::optional<TypedLine::Input> {

@@ -3,6 +3,7 @@
 // scrolling of the history with a fling.
 #include "terminal/view/TerminalView.h"
 
+#include "data/agents/DT.h"
 #include "terminal/MouseReport.h"
 #include "terminal/TerminalLinks.h"
 #include "terminal/TerminalRenderer.h"
@@ -250,7 +251,12 @@ void TerminalView::openLink(const QString &link, const Cell &cell)
     const QString shown = linkText(link, cell);
     auto open = _callbacks.openInBrowser;
     if (!open) open = [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); };
-    openTerminalWebLink(link, shown, _session->hooks().confirmInput, LinkTexts{}, open);
+    // The question of a misleading link reads in the view's language.
+    const agents::DT texts(language());
+    openTerminalWebLink(link, shown, _session->hooks().confirmInput,
+                        LinkTexts{texts.say(QStringLiteral("link.title")), texts.say(QStringLiteral("link.detail")),
+                                  texts.say(QStringLiteral("link.open"))},
+                        open);
 }
 
 QString TerminalView::linkText(const QString &link, const Cell &cell)

@@ -56,11 +56,11 @@ TEST(SettingsWriter, CreatesOwnerOnlyFolderAndFileAndLeavesNoTemporary)
     EXPECT_EQ(readAll(file), QByteArray("{}"));
 }
 
-TEST(SettingsWriter, TemporaryIsAHiddenSiblingWithRandomHex)
+TEST(SettingsWriter, TemporaryIsASiblingWithRandomHex)
 {
     const QString temporary = PrivateFiles::temporaryPathFor(QStringLiteral("/x/device-prefs.json"));
     EXPECT_TRUE(
-        QRegularExpression(QStringLiteral("^/x/\\.device-prefs\\.json\\.[0-9a-f]+\\.new$")).match(temporary).hasMatch())
+        QRegularExpression(QStringLiteral("^/x/device-prefs\\.json\\.[0-9a-f]+\\.new$")).match(temporary).hasMatch())
         << temporary.toStdString();
 }
 

@@ -86,6 +86,10 @@ TEST(AppLock, ScopesKeysByTheEnvironmentOnlyWhenWellFormed)
         {"has blank", ".dev"},
         {QByteArray(32, 'a'), ".dev." + QString(32, 'a')},
         {QByteArray(33, 'a'), ".dev"},
+        {"ci\n", ".dev"},
+        {"ci\r", ".dev"},
+        {QByteArray("ci\0x", 4), ".dev"},
+        {"caf\xc3\xa9", ".dev"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(host::AppLockBridge::scopeFrom(".dev", c.variable), c.scope) << c.variable.constData();

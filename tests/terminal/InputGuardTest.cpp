@@ -144,16 +144,31 @@ TEST(PasteChecks, DecidesWhatIsPastedAndWhatIsAsked)
     }
 }
 
-TEST(PasteChecks, LongPastesShowEverythingAndDeclineSendsNothing)
+TEST(PasteChecks, LongPastesShowTheirStartAndDeclineSendsNothing)
 {
-    Fixture f;
-    f.check.confirm = true;
-    auto guard = f.guard();
-    const QString text(5000, QLatin1Char('x'));
-    awaitTask(guard->pasteChecked(text));
-    ASSERT_EQ(f.asked.size(), 1u);
-    EXPECT_EQ(f.asked[0].body.size(), 5000);
-    EXPECT_EQ(f.pasted.at(0).size(), 5000);
+    struct Case {
+        QString text;
+        QString body;
+    };
+    const QString four(4000, QLatin1Char('x'));
+    const QString pair = QStringLiteral("\U0001F600");
+    const Case cases[] = {
+        {four, four},
+        {QString(5000, QLatin1Char('x')), four + QStringLiteral("...")},
+        // A character of two UTF-16 units across the cut is left out whole.
+        {QString(3999, QLatin1Char('x')) + pair + QStringLiteral("y"),
+         QString(3999, QLatin1Char('x')) + QStringLiteral("...")},
+    };
+    for (const Case &c : cases) {
+        Fixture f;
+        f.check.confirm = true;
+        auto guard = f.guard();
+        awaitTask(guard->pasteChecked(c.text));
+        ASSERT_EQ(f.asked.size(), 1u);
+        EXPECT_EQ(f.asked[0].body, c.body);
+        ASSERT_EQ(f.pasted.size(), 1u);
+        EXPECT_EQ(f.pasted[0], c.text) << "everything is pasted";
+    }
 
     Fixture declined;
     declined.check.confirm = true;

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace assistant {
 
 namespace {
@@ -69,6 +71,19 @@ QString OwnModelSetting::errorText(const QString &language, const QString &error
         if (plain.startsWith(QLatin1String("download: "))) plain.remove(0, 10);
         return t.t("modelError", QStringLiteral("text"), plain);
     }
+    // A refusal the server explains by its code reads as that code's own sentence.
+    static const std::pair<QLatin1String, const char *> byCode[] = {
+        {QLatin1String("unauthorized"), "modelSignIn"},
+        {QLatin1String("vault_started_over"), "modelSignIn"},
+        {QLatin1String("model_daily_limit"), "modelDailyLimit"},
+        {QLatin1String("rate_limited"), "modelRateLimited"},
+        {QLatin1String("account_suspended"), "modelSuspended"},
+        {QLatin1String("team_2fa_required"), "modelTeamTwoFactor"},
+        {QLatin1String("deletion_scheduled"), "modelDeletion"},
+    };
+    const QString code = m.captured(2);
+    for (const auto &[known, key] : byCode)
+        if (code == known) return t.t(key);
     const QString text = m.captured(3).trimmed();
     return t.t("modelError", QStringLiteral("text"), text.isEmpty() ? QStringLiteral("HTTP ") + m.captured(1) : text);
 }

@@ -11,6 +11,7 @@
 #include "app/sharing/GuestViews.h"
 #include "app/sharing/JoinSharing.h"
 #include "app/sharing/ShareLinks.h"
+#include "app/shell/WindowManager.h"
 #include "app/shell/seams/ShellSeams.h"
 #include "app/workspace/TabView.h"
 
@@ -57,6 +58,11 @@ std::function<QWidget *()> frontWindow(QWidget *mainWindow)
 {
     QPointer<QWidget> main(mainWindow);
     return [main]() -> QWidget * {
+        // The window in front: the detached window the window manager names, else the main one.
+        if (shell::WindowManager *windows = shell::WindowManager::current()) {
+            if (QWidget *front = windows->contextInFront(); front && front->isVisible()) return front;
+            return main && main->isVisible() ? main.data() : nullptr;
+        }
         QWidget *active = QApplication::activeWindow();
         if (active && active->isVisible() && !active->isModal()) return active;
         return main && main->isVisible() ? main.data() : nullptr;

@@ -69,8 +69,9 @@ QCoro::Task<std::optional<SshLinkChoice>> askSshLink(QWidget *context, QString l
     column->addWidget(kit::dialogMessage(ct.t(QStringLiteral("linkText")), 420));
     column->addWidget(new LinkLine(link.url()));
     if (saved) {
-        auto *note = new kit::KitLabel(ct.t(QStringLiteral("linkSaved"), {{QStringLiteral("name"), saved->title()}}),
-                                       kit::T::font(12.5), [] { return kit::T::textMuted(); });
+        auto *note = new kit::KitLabel(
+            ct.t(QStringLiteral("linkSaved"), {{QStringLiteral("name"), saved->title(language)}}), kit::T::font(12.5),
+            [] { return kit::T::textMuted(); });
         note->setObjectName(QStringLiteral("ssh-link-saved"));
         note->setTextFormat(Qt::PlainText);
         column->addWidget(note);

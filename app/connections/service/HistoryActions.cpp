@@ -124,7 +124,7 @@ QCoro::Task<bool> mayRerun(AskServices services, std::shared_ptr<vault::Host> ho
     const HistoryTexts texts(controller.language());
     QStringList lines;
     if (production) {
-        lines << texts.t("onHost", {{QStringLiteral("name"), host->title()}});
+        lines << texts.t("onHost", {{QStringLiteral("name"), host->title(controller.language())}});
         try {
             if (historySeams().checkCommand)
                 if (auto finding = historySeams().checkCommand(command)) lines << *finding;

@@ -134,7 +134,7 @@ QCoro::Task<std::shared_ptr<ToolConnection>> openToolConnection(ToolConnections 
     const QString language = connections.language();
     if (!host->isSsh()) throw ToolConnectionError(text(language, "needsSsh").toStdString());
     const auto hop = connections.hopFor(*host);
-    if (!hop) throw ToolConnectionError(text(language, "needsUser", host->title()).toStdString());
+    if (!hop) throw ToolConnectionError(text(language, "needsUser", host->title(language)).toStdString());
     const auto jumps = connections.jumpsFor(*host);
     const uint64_t id = core::tools::newToolId();
     std::shared_ptr<terminal::SessionDelegate> delegate;

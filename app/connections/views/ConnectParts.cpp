@@ -145,10 +145,11 @@ QString connectAddressOf(const vault::AppData &data, const vault::Host *host)
     if (!host) return {};
     if (host->protocol == vault::HostProtocol::serial) return host->serial.summary();
     QString line = host->address.trimmed();
+    // A Telnet login is typed for the user too, so it shows; a Telnet host never shows a port.
+    const auto identity = data.effectiveIdentity(*host);
+    const QString user = identity ? identity->username.trimmed() : QString();
+    if (!user.isEmpty()) line = user + QLatin1Char('@') + line;
     if (host->isSsh()) {
-        const auto identity = data.effectiveIdentity(*host);
-        const QString user = identity ? identity->username.trimmed() : QString();
-        if (!user.isEmpty()) line = user + QLatin1Char('@') + line;
         const int port = data.effectivePort(*host);
         if (port != 22) line += QLatin1Char(':') + QString::number(port);
     }
@@ -158,7 +159,7 @@ QString connectAddressOf(const vault::AppData &data, const vault::Host *host)
 QString connectNameOf(const QString &language, const terminal::TerminalSession &session, const vault::Host *host)
 {
     const l10n::AppLocalizations texts(language);
-    return host ? host->title(texts.language()) : l10n::sessionNameIn(texts, session.name());
+    return host ? host->titleIn(texts.language()) : l10n::sessionNameIn(texts, session.name());
 }
 
 kit::AnyIcon::Source serverMarkOf(const vault::Host *host)

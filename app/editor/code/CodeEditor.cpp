@@ -1,12 +1,15 @@
 #include "app/editor/code/CodeEditor.h"
 
 #include "app/editor/code/CodeController.h"
+#include "app/editor/code/CodeLineLayout.h"
 #include "app/kit/T.h"
 #include "data/editor/Syntax.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTextBlock>
 #include <QTimer>
 
@@ -65,6 +68,9 @@ CodeEditor::CodeEditor(CodeController *controller, CodeEditorKeys keys, double f
     : QPlainTextEdit(parent), _controller(controller), _keys(std::move(keys)), _gutter(new CodeGutter(this))
 {
     setObjectName(QStringLiteral("editor-text"));
+    // Every line exactly 1.5 times the font size high, whatever the face's own spacing.
+    _lines = new CodeLineLayout(controller->document(), 1.5 * fontSize);
+    controller->document()->setDocumentLayout(_lines);
     setDocument(controller->document());
     QFont font = kit::T::monoFont(fontSize);
     // No shaping: no ligatures or contextual alternates join characters of code.
@@ -73,7 +79,14 @@ CodeEditor::CodeEditor(CodeController *controller, CodeEditorKeys keys, double f
     document()->setDefaultFont(font);
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setFrameShape(QFrame::NoFrame);
-    setCursorWidth(2);
+    // The caret is drawn by the view in the cursor colour (the text field would take the text's).
+    setCursorWidth(0);
+    _blink = new QTimer(this);
+    connect(_blink, &QTimer::timeout, this, [this] {
+        _caretShown = !_caretShown;
+        viewport()->update(caretRect());
+    });
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { restartCaret(); });
     setTabChangesFocus(false);
     const QFontMetricsF metrics(font);
     _charWidth = metrics.horizontalAdvance(QStringLiteral("MMMMMMMMMM")) / 10.0;
@@ -99,6 +112,7 @@ void CodeEditor::setColors(const CodeColors &colors)
     p.setColor(QPalette::Highlight, colors.selection);
     p.setColor(QPalette::HighlightedText, colors.text);
     setPalette(p);
+    viewport()->update(caretRect());
     viewport()->setPalette(p);
     showMatches();
     _gutter->update();
@@ -118,9 +132,61 @@ void CodeEditor::measure()
     _gutter->update();
 }
 
+double CodeEditor::lineHeight() const { return _lines->lineHeight(); }
+
+void CodeEditor::setBottomInset(double inset)
+{
+    _bottomInset = inset;
+    placeBottom();
+}
+
+// Room under the last line: what the host covers, 8, and 0.3 of the view's height.
+void CodeEditor::placeBottom() { _lines->setBottomSpace(_bottomInset + 8 + 0.3 * viewport()->height()); }
+
+QRect CodeEditor::caretRect() const
+{
+    const QRect at = cursorRect();
+    return {at.left(), at.top(), kCaretWidth, at.height()};
+}
+
+void CodeEditor::restartCaret()
+{
+    const QRect before = _drawnCaret;
+    _caretShown = true;
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (hasFocus() && flash > 0) _blink->start(flash / 2);
+    else _blink->stop();
+    viewport()->update(before);
+    viewport()->update(caretRect());
+}
+
+void CodeEditor::focusInEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    restartCaret();
+}
+
+void CodeEditor::focusOutEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    _blink->stop();
+    viewport()->update(_drawnCaret);
+}
+
+void CodeEditor::paintEvent(QPaintEvent *event)
+{
+    QPlainTextEdit::paintEvent(event);
+    _drawnCaret = QRect();
+    if (!hasFocus() || !_caretShown || isReadOnly()) return;
+    QPainter painter(viewport());
+    _drawnCaret = caretRect();
+    painter.fillRect(_drawnCaret, _colors.cursor);
+}
+
 void CodeEditor::resizeEvent(QResizeEvent *event)
 {
     if (event) QPlainTextEdit::resizeEvent(event);
+    placeBottom();
     const QRect inside = contentsRect();
     _gutter->setGeometry(inside.left(), inside.top(), gutterWidth(), inside.height());
 }
@@ -137,8 +203,9 @@ void CodeEditor::paintGutter(QPaintEvent *event)
     while (block.isValid() && top <= event->rect().bottom()) {
         const double height = blockBoundingRect(block).height();
         if (block.isVisible() && top + height >= event->rect().top()) {
-            painter.drawText(QRectF(0, top, _gutter->width() - 10, height), Qt::AlignRight | Qt::AlignVCenter,
-                             QString::number(block.blockNumber() + 1));
+            // In the line's own slot: the last block also holds the room below the text.
+            painter.drawText(QRectF(0, top, _gutter->width() - 10, std::min(height, lineHeight())),
+                             Qt::AlignRight | Qt::AlignVCenter, QString::number(block.blockNumber() + 1));
         }
         top += height;
         block = block.next();
@@ -406,9 +473,10 @@ void CodeEditor::reveal(int offset)
             }
             if (moves) bar->setValue(std::clamp(int(std::lround(next)), bar->minimum(), bar->maximum()));
         };
-        // The vertical bar of this view counts lines, the horizontal one pixels.
-        const double lineHeight = QFontMetricsF(self->font()).lineSpacing();
-        const double visibleLines = self->viewport()->height() / std::max(1.0, lineHeight);
+        // The vertical bar of this view counts lines, the horizontal one pixels; the bottom the
+        // host covers is not in view.
+        const double visibleLines = std::max(0.0, self->viewport()->height() - self->_bottomInset) /
+            std::max(1.0, self->lineHeight());
         place(self->verticalScrollBar(), line - 1, visibleLines);
         place(self->horizontalScrollBar(), (column - 1) * self->_charWidth, self->viewport()->width());
     });

@@ -15,9 +15,12 @@
 #include <functional>
 #include <utility>
 
+class QTimer;
+
 namespace editor {
 
 class CodeController;
+class CodeLineLayout;
 
 struct CodeEditorKeys {
     std::function<void()> onSave;
@@ -47,6 +50,10 @@ public:
     // Line and column of an offset, both from 1.
     std::pair<int, int> position(int offset) const;
     int offsetOfLine(int line) const;
+    // 1.5 times the font size: the height of every line.
+    double lineHeight() const;
+    // The height the host covers at the bottom (the phone's key bar and keyboard); 0 by default.
+    void setBottomInset(double inset);
     // Scrolls both ways so that the offset is in view, keeping a fifth of the view around it.
     void reveal(int offset);
 
@@ -69,12 +76,19 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     friend class CodeGutter;
+    static constexpr int kCaretWidth = 2;
     void measure();
+    void placeBottom();
+    QRect caretRect() const;
+    void restartCaret();
     void paintGutter(QPaintEvent *event);
     void showMatches();
     QString text() const;
@@ -83,6 +97,11 @@ private:
     CodeEditorKeys _keys;
     CodeColors _colors;
     QWidget *_gutter;
+    CodeLineLayout *_lines = nullptr;
+    QTimer *_blink = nullptr;
+    bool _caretShown = true;
+    QRect _drawnCaret;
+    double _bottomInset = 0;
     double _charWidth = 8;
     int _lineCount = 1;
 };

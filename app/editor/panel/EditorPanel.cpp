@@ -10,6 +10,7 @@
 #include "app/kit/KitText.h"
 #include "app/kit/KitTexts.h"
 #include "app/kit/ModalHost.h"
+#include "app/kit/QvIcons.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"
@@ -196,8 +197,10 @@ EditorPanel::EditorPanel(OpenEditor *editor, std::function<void()> onClose, std:
     connect(document, &QTextDocument::redoAvailable, this, [this] { refreshBar(); });
     connect(&_editor->session(), &EditSession::changed, this, [this] { refresh(); });
     // The code view's colours are taken when set: a switch between dark and light sets them again.
-    connect(kit::Appearance::instance(), &kit::Appearance::changed, this,
-            [this] { _code->setColors(CodeColors::fromPalette()); });
+    connect(kit::Appearance::instance(), &kit::Appearance::changed, this, [this] {
+        _code->setColors(CodeColors::fromPalette());
+        _findIcon->setIcon(kit::QvIcons::icon(kit::QvGlyph::search, T::textMuted()));
+    });
     _hasText = _editor->session().state == EditState::ready;
     refresh();
     if (_editor->session().state == EditState::loading) load();
@@ -591,6 +594,9 @@ void EditorPanel::buildFindBar()
     _findField->setPlaceholderText(et.t(QStringLiteral("findHint")));
     _findField->setFont(mono);
     _findField->setClearButtonEnabled(false);
+    _findIcon = _findField->addAction(kit::QvIcons::icon(kit::QvGlyph::search, T::textMuted()),
+                                      QLineEdit::LeadingPosition);
+    _findIcon->setObjectName(QStringLiteral("editor-find-icon"));
     connect(_findField, &QLineEdit::textEdited, this, [this] { search(); });
     connect(_findField, &QLineEdit::returnPressed, this, [this] {
         step(QApplication::keyboardModifiers() & Qt::ShiftModifier ? -1 : 1);
@@ -625,6 +631,14 @@ void EditorPanel::placeFindBar()
           static_cast<QWidget *>(_next), static_cast<QWidget *>(_replaceField), static_cast<QWidget *>(_replace),
           static_cast<QWidget *>(_replaceAll), static_cast<QWidget *>(_findClose)})
         _findGrid->removeWidget(w);
+    if (_narrowRow) {
+        for (QWidget *w : {static_cast<QWidget *>(_replaceField), static_cast<QWidget *>(_replace),
+                           static_cast<QWidget *>(_replaceAll)})
+            _narrowRow->removeWidget(w);
+        _findGrid->removeItem(_narrowRow);
+        delete _narrowRow;
+        _narrowRow = nullptr;
+    }
     for (int c = 0; c < 14; ++c) {
         _findGrid->setColumnStretch(c, 0);
         _findGrid->setColumnMinimumWidth(c, 0);
@@ -644,17 +658,23 @@ void EditorPanel::placeFindBar()
         _findGrid->setColumnStretch(0, 5);
         _findGrid->setColumnStretch(5, 4);
     } else {
-        _findGrid->addWidget(_findField, 0, 0, 1, 5);
-        _findGrid->addWidget(_findCount, 0, 5);
-        _findGrid->addWidget(_prev, 0, 6);
-        _findGrid->addWidget(_next, 0, 7);
-        _findGrid->addWidget(_findClose, 0, 8);
-        _findGrid->addWidget(_replaceField, 1, 0);
-        _findGrid->setColumnMinimumWidth(1, 8);
-        _findGrid->addWidget(_replace, 1, 2);
-        _findGrid->setColumnMinimumWidth(3, 6);
-        _findGrid->addWidget(_replaceAll, 1, 4, 1, 2);
+        // Two rows, each taking the free width for its field; 40 after All lines it up under
+        // the row above.
+        _findGrid->addWidget(_findField, 0, 0);
+        _findGrid->addWidget(_findCount, 0, 1);
+        _findGrid->addWidget(_prev, 0, 2);
+        _findGrid->addWidget(_next, 0, 3);
+        _findGrid->addWidget(_findClose, 0, 4);
         _findGrid->setColumnStretch(0, 1);
+        _narrowRow = new QHBoxLayout;
+        _narrowRow->setSpacing(0);
+        _narrowRow->addWidget(_replaceField, 1);
+        _narrowRow->addSpacing(8);
+        _narrowRow->addWidget(_replace);
+        _narrowRow->addSpacing(6);
+        _narrowRow->addWidget(_replaceAll);
+        _narrowRow->addSpacing(40);
+        _findGrid->addLayout(_narrowRow, 1, 0, 1, 5);
     }
 }
 

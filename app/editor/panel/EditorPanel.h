@@ -14,7 +14,9 @@
 
 #include <functional>
 
+class QAction;
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QStackedLayout;
@@ -105,6 +107,8 @@ private:
     kit::ButtonFrame *_save = nullptr;
     QWidget *_findBar = nullptr;
     QGridLayout *_findGrid = nullptr;
+    QHBoxLayout *_narrowRow = nullptr; // the replace row while the bar is narrow
+    QAction *_findIcon = nullptr;
     bool _findWide = true;
     QLineEdit *_findField = nullptr;
     QLineEdit *_replaceField = nullptr;

@@ -1,9 +1,11 @@
 #include "app/enrolment/service/FirstOpenController.h"
 
+#include "data/account/GoogleSignIn.h"
 #include "data/enrolment/EnrolErrors.h"
 #include "data/vault/SyncService.h"
 
 #include <QDebug>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
@@ -22,6 +24,21 @@ core::Failure failureOf(const std::exception &error) { return core::Failure::of(
 QString ssoCodeOf(const std::exception &error) { return core::refusalCode(error).value_or(QStringLiteral("error")); }
 
 bool codeIs(const core::Failure &line, std::initializer_list<const char *> codes) { return line.codeIs(codes); }
+
+bool isCancel(const QString &code)
+{
+    return code == QLatin1String("cancelled") || code == QLatin1String("canceled") ||
+        code == QLatin1String("sso_canceled");
+}
+
+// The server's refusals of the code trade that the single sign-on texts tell apart; any other
+// failure of the trade is the server's or the network's.
+bool isSsoRefusal(const core::Failure &line)
+{
+    return codeIs(line,
+                  {"identity_conflict", "email_not_verified", "invalid_sso_code", "use_email_code",
+                   "deletion_scheduled", "account_suspended"});
+}
 
 // Resolves after the next frame could be drawn, at most 50 ms later: the busy state shows before
 // a long operation starts.
@@ -52,10 +69,26 @@ FirstOpenController::FirstOpenController(FirstOpenApi api, QObject *parent) : QO
     _serverText = server();
     connect(&_sendWait, &CodeWait::changed, this, &FirstOpenController::changed);
     connect(&_wait, &CodeWait::changed, this, &FirstOpenController::changed);
+    _ssoTimer.setSingleShot(true);
+    _resumeTimer.setSingleShot(true);
+    connect(&_ssoTimer, &QTimer::timeout, this, [this] {
+        if (_ssoWaiting) stopSso(QStringLiteral("timeout"));
+    });
+    connect(&_resumeTimer, &QTimer::timeout, this, [this] {
+        // Back in the app and no callback came: the browser was left without an answer.
+        const int callbacks = _api.sso.callbacks ? _api.sso.callbacks() : _ssoCallbacksAtStart;
+        if (_ssoWaiting && callbacks == _ssoCallbacksAtStart) stopSso();
+    });
 }
 
 FirstOpenController::~FirstOpenController()
 {
+    if (_ssoWaiting) {
+        // The run's outcome, even one the cancel hands back at once, is dropped.
+        ++_ssoAttempt;
+        endSsoWait();
+        if (_api.sso.cancel) _api.sso.cancel();
+    }
     if (_device) _device->leave();
     // A checked sign-in that nothing finished is dropped, not left open on the server.
     dropChecked();
@@ -211,31 +244,36 @@ QCoro::Task<void> FirstOpenController::continueWithGoogle()
     QPointer<FirstOpenController> self(this);
     _busy = true;
     const FirstOpenStep from = _step;
-    const int attempt = ++_ssoAttempt;
-    _ssoWaiting = true;
+    const int attempt = startSsoWait();
     _problem = FirstOpenProblem::none;
     _error = {};
     Q_EMIT changed();
     SsoOutcome outcome;
-    std::optional<QString> failure;
+    std::optional<QString> ssoFailure;
     std::optional<core::Failure> line;
     try {
         outcome = co_await _api.sso.google();
+    } catch (const account::SsoFailed &failed) {
+        ssoFailure = failed.code();
     } catch (const std::exception &error) {
-        failure = ssoCodeOf(error);
         line = failureOf(error);
+        if (isSsoRefusal(*line)) ssoFailure = ssoCodeOf(error);
     }
-    // A run ended by cancelSso, or replaced by another, says nothing.
+    // A run ended by cancelSso, the time limit or the return to the app, or replaced by another,
+    // says nothing more.
     if (!self || attempt != _ssoAttempt) co_return;
-    _ssoWaiting = false;
-    if (failure) {
+    endSsoWait();
+    if (ssoFailure || line) {
         _busy = false;
-        if (*failure == QLatin1String("cancelled") || *failure == QLatin1String("canceled") ||
-            *failure == QLatin1String("sso_canceled")) {
+        if (ssoFailure && isCancel(*ssoFailure)) {
             Q_EMIT changed();
             co_return;
         }
-        _ssoFailure = *failure;
+        if (!ssoFailure) {
+            fail(FirstOpenProblem::server, *line);
+            co_return;
+        }
+        _ssoFailure = *ssoFailure;
         fail(FirstOpenProblem::sso, line.value_or(core::Failure{}));
         co_return;
     }
@@ -244,18 +282,71 @@ QCoro::Task<void> FirstOpenController::continueWithGoogle()
     _password.clear();
     _repeat.clear();
     _strength = 0;
+    dropChecked();
     if (outcome.action == QLatin1String("sign-up") && outcome.token) {
         // A new account: the person chooses its vault password, which the server sets.
         _ssoToken = outcome.token;
         _ssoSecretKey.reset();
         _ssoReturnStep = from == FirstOpenStep::signIn ? FirstOpenStep::signIn : FirstOpenStep::email;
+        _ssoConfirmed = false;
         _path = FirstOpenPath::createAccount;
         go(FirstOpenStep::password);
         co_return;
     }
     // The e-mail is confirmed; the vault password opens the account as ever.
+    _ssoConfirmed = true;
     _path = FirstOpenPath::signIn;
     go(FirstOpenStep::signIn);
+}
+
+int FirstOpenController::startSsoWait()
+{
+    const int attempt = ++_ssoAttempt;
+    _ssoWaiting = true;
+    _ssoAway = false;
+    _ssoCallbacksAtStart = _api.sso.callbacks ? _api.sso.callbacks() : 0;
+    _ssoTimer.start(_api.sso.limit);
+    _resumeTimer.stop();
+    disconnect(_lifecycle);
+    if (qGuiApp)
+        _lifecycle = connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+                             &FirstOpenController::appStateChanged);
+    return attempt;
+}
+
+void FirstOpenController::endSsoWait()
+{
+    _ssoWaiting = false;
+    _ssoAway = false;
+    _ssoTimer.stop();
+    _resumeTimer.stop();
+    disconnect(_lifecycle);
+}
+
+void FirstOpenController::appStateChanged(Qt::ApplicationState state)
+{
+    if (!_ssoWaiting) return;
+    if (state == Qt::ApplicationActive) {
+        if (!std::exchange(_ssoAway, false)) return;
+        _resumeTimer.start(_api.sso.resumeGrace);
+        return;
+    }
+    _ssoAway = true;
+    _resumeTimer.stop();
+}
+
+void FirstOpenController::stopSso(std::optional<QString> failure)
+{
+    ++_ssoAttempt;
+    endSsoWait();
+    if (_api.sso.cancel) _api.sso.cancel();
+    if (!failure) {
+        _busy = false;
+        Q_EMIT changed();
+        return;
+    }
+    _ssoFailure = *failure;
+    fail(FirstOpenProblem::sso);
 }
 
 QCoro::Task<void> FirstOpenController::checkSso()
@@ -275,12 +366,7 @@ QCoro::Task<void> FirstOpenController::checkSso()
 
 void FirstOpenController::cancelSso()
 {
-    if (!_ssoWaiting) return;
-    ++_ssoAttempt;
-    _ssoWaiting = false;
-    if (_api.sso.cancel) _api.sso.cancel();
-    _busy = false;
-    Q_EMIT changed();
+    if (_ssoWaiting) stopSso();
 }
 
 QCoro::Task<void> FirstOpenController::ssoAccount()
@@ -398,6 +484,7 @@ void FirstOpenController::signInAfterStartOver(const QString &email)
 
 void FirstOpenController::signIn()
 {
+    _ssoConfirmed = false;
     _path = FirstOpenPath::signIn;
     if (!_entryStep) _entryStep = FirstOpenStep::signIn;
     go(FirstOpenStep::signIn);
@@ -405,6 +492,7 @@ void FirstOpenController::signIn()
 
 void FirstOpenController::createAccount()
 {
+    _ssoConfirmed = false;
     _path = FirstOpenPath::createAccount;
     if (!_entryStep) _entryStep = FirstOpenStep::email;
     go(FirstOpenStep::email);
@@ -880,6 +968,9 @@ void FirstOpenController::toWelcome()
     _totp.clear();
     _totpNeeded = false;
     _strength = 0;
+    _ssoToken.reset();
+    _ssoSecretKey.reset();
+    _ssoConfirmed = false;
     go(FirstOpenStep::welcome);
 }
 
@@ -893,6 +984,7 @@ void FirstOpenController::back()
         return;
     case FirstOpenStep::email:
     case FirstOpenStep::signIn:
+        _ssoConfirmed = false;
         if (!_inApp) {
             toWelcome();
             return;

@@ -7,11 +7,14 @@
 #include "data/enrolment/DeviceSignIn.h"
 #include "data/enrolment/KitInfo.h"
 
+#include <QMetaObject>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -68,11 +71,18 @@ struct FirstOpenApi {
     // Single sign-on with Google: whether the server offers it, one browser run (its answer: sign
     // in, or sign up with a token), and the sign-up's vault password, which answers the account's
     // Secret Key (kept in the Secret Key store).
+    // A run fails with account::SsoFailed for the browser's own outcomes; any other error is the
+    // core's or the network's. `callbacks` counts the browser callbacks that reached a waiting run
+    // (the loopback listener's count): unchanged after coming back to the app means the browser
+    // never answered.
     struct Sso {
         std::function<QCoro::Task<bool>()> available;
         std::function<QCoro::Task<SsoOutcome>()> google;
         std::function<void()> cancel;
         std::function<QCoro::Task<QString>(QString token, QString password, std::optional<QString> totp)> setPassword;
+        std::function<int()> callbacks;
+        std::chrono::milliseconds limit{std::chrono::seconds(300)};
+        std::chrono::milliseconds resumeGrace{std::chrono::seconds(4)};
     } sso;
 };
 
@@ -202,10 +212,16 @@ public:
     void switchToCreate();
     void withDevice();
     void deviceSignedIn();
-    // Single sign-on with Google; a run still waiting ends without a message by cancelSso().
+    // Single sign-on with Google; a run still waiting ends without a message by cancelSso(), and
+    // by itself when the person comes back to the app and the browser never answered.
     QCoro::Task<void> continueWithGoogle();
     void cancelSso();
     bool ssoWaiting() const { return _ssoWaiting; }
+    // The run confirmed the e-mail of an existing account: the sign-in screen names the provider
+    // and offers no single sign-on again.
+    bool ssoConfirmed() const { return _ssoConfirmed; }
+    // The application's state changed while a run waits (the lifecycle listener; tests call it).
+    void appStateChanged(Qt::ApplicationState state);
     // Asks the server once whether it offers Google sign-in; the screens show it then.
     QCoro::Task<void> checkSso();
     bool ssoAvailable() const { return _ssoAvailable; }
@@ -246,6 +262,10 @@ private:
     QCoro::Task<void> inAppRegister();
     QCoro::Task<void> swapChecked();
     void dropChecked();
+    int startSsoWait();
+    void endSsoWait();
+    // Ends the waiting run: its late outcome is dropped; with a failure code the problem is shown.
+    void stopSso(std::optional<QString> failure = std::nullopt);
 
     FirstOpenApi _api;
     QString _serverText;
@@ -268,6 +288,12 @@ private:
     FirstOpenStep _ssoReturnStep = FirstOpenStep::email;
     int _ssoAttempt = 0;
     bool _ssoWaiting = false;
+    bool _ssoConfirmed = false;
+    bool _ssoAway = false;
+    int _ssoCallbacksAtStart = 0;
+    QTimer _ssoTimer;
+    QTimer _resumeTimer;
+    QMetaObject::Connection _lifecycle;
     bool _ssoAvailable = false;
     QString _ssoFailure;
     std::optional<InAppAccount> _inApp;

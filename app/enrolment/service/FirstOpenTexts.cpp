@@ -1,6 +1,7 @@
 #include "app/enrolment/service/FirstOpenTexts.h"
 
 #include "core_api/ShownText.h"
+#include "data/account/AccountErrors.h"
 #include "data/account/GoogleSignIn.h"
 #include "data/enrolment/CodeWait.h"
 #include "data/enrolment/EnrolErrors.h"
@@ -47,7 +48,9 @@ constexpr l10n::TextRow firstOpenRows[] = {
     {"totpHint", "2FA code", "Código 2FA", "Code 2FA", "Codice 2FA"},
     {"keepAccount", "Keep account", "Conservar la cuenta", "Garder le compte", "Mantieni l'account"},
     l10n::rowOf("withDevice", l10n::shared::withDevice),
-    {"createLink", "New here? Create your vault", "¿Eres nuevo? Crea tu bóveda", "Nouveau ici ? Créez votre coffre", "Sei nuovo? Crea la tua cassaforte"},
+    {"createLink", "New here or signed up on %1? Create your vault", "¿Eres nuevo o te registraste en %1? Crea tu bóveda", "Nouveau ici ou inscrit sur %1 ? Créez votre coffre", "Sei nuovo o ti sei registrato su %1? Crea la tua cassaforte"},
+    {"keyCreateVault", "Signed up on %1 and never chose a vault password?", "¿Te registraste en %1 y nunca elegiste una contraseña de la bóveda?", "Inscrit sur %1 sans jamais choisir de mot de passe du coffre ?", "Ti sei registrato su %1 e non hai mai scelto una password della cassaforte?"},
+    {"keyChooseNow", "Choose it now", "Elígela ahora", "Choisissez-le maintenant", "Sceglila ora"},
     l10n::rowOf("keyTitle", l10n::shared::keyNeeded),
     {"keyRetype", "Type the Secret Key again", "Escribir de nuevo la clave secreta", "Saisir à nouveau la clé secrète", "Digita di nuovo la chiave segreta"},
     l10n::rowOf("keyText", l10n::shared::keyText),
@@ -81,6 +84,9 @@ constexpr l10n::TextRow firstOpenRows[] = {
     l10n::rowOf("existingText", l10n::shared::existingText),
     {"createLinkInApp", "New here? Create account", "¿Eres nuevo? Crea una cuenta", "Nouveau ici ? Créez un compte", "Sei nuovo? Crea un account"},
     l10n::rowOf("pWrongVault", l10n::shared::pWrongVault),
+    {"ssoConfirmedText", "%1 confirmed %2. Enter your vault password to open the vault on this device.", "%1 confirmó %2. Escribe tu contraseña de la bóveda para abrirla en este dispositivo.", "%1 a confirmé %2. Saisissez votre mot de passe du coffre pour l'ouvrir sur cet appareil.", "%1 ha confermato %2. Inserisci la password della cassaforte per aprirla su questo dispositivo."},
+    {"ssoCancel", "Cancel", "Cancelar", "Annuler", "Annulla"},
+    {"pSsoTimeout", "No answer in time. Try again.", "No hubo respuesta a tiempo. Vuelve a intentarlo.", "Pas de réponse à temps. Réessayez.", "Nessuna risposta in tempo. Riprova."},
     {"signInErrorGeneric", "The device could not be added. Try again.", "No se pudo añadir el dispositivo. Vuelve a intentarlo.", "L'appareil n'a pas pu être ajouté. Réessayez.", "Impossibile aggiungere il dispositivo. Riprova."},
 };
 // clang-format on
@@ -128,6 +134,8 @@ FirstOpenTexts filled(const QString &language)
     t.keepAccount = text("keepAccount");
     t.withDevice = text("withDevice");
     t.createLink = text("createLink");
+    t.keyCreateVault = text("keyCreateVault");
+    t.keyChooseNow = text("keyChooseNow");
     t.keyTitle = text("keyTitle");
     t.keyRetype = text("keyRetype");
     t.keyText = text("keyText");
@@ -162,11 +170,11 @@ FirstOpenTexts filled(const QString &language)
     t.createLinkInApp = text("createLinkInApp");
     t.pWrongVault = text("pWrongVault");
     t.signInErrorGeneric = text("signInErrorGeneric");
+    t.ssoConfirmedText = text("ssoConfirmedText");
+    t.ssoCancel = text("ssoCancel");
+    t.pSsoTimeout = text("pSsoTimeout");
     return t;
 }
-
-// The words of a refusal without its code, cleaned as server text.
-QString detailOf(const core::Failure &failure) { return core::shownFromServer(failure.detailOrText()).trimmed(); }
 
 // The words for a failure of sign-in with another device, by its refusal code.
 // clang-format off
@@ -224,10 +232,13 @@ std::optional<QString> firstOpenProblemText(const QString &language, const First
     case FirstOpenProblem::wrongVaultPassword:
         return t.pWrongVault;
     case FirstOpenProblem::sso:
+        if (c.ssoFailure() == QLatin1String("timeout")) return t.pSsoTimeout;
         return account::ssoProblemText(language, account::SsoProvider::google, c.ssoFailure());
     case FirstOpenProblem::server:
         if (const auto note = codeWaitNote(language, c.wait())) return note;
-        return detailOf(c.error());
+        // Only the refusal's code picks the words; the server's own detail is never shown.
+        if (c.error().text.isEmpty() && !c.error().refusal) return QString();
+        return account::errorText(language, c.error());
     case FirstOpenProblem::serverAddress:
         return t.pServer;
     }

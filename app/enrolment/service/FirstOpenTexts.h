@@ -17,7 +17,9 @@ struct FirstOpenTexts {
     QString serverLabel, serverHint;
     QString codeTitle, codeText, codeHint, otherEmail, codeExists;
     QString passwordTitle, passwordText, createVault, passwordHint, repeatHint, weak, good, strong;
-    QString signInTitle, signInText, totpHint, keepAccount, withDevice, createLink;
+    // `createLink` and `keyCreateVault` take the web site's host name ("%1"); `keyChooseNow` is
+    // the link after the second.
+    QString signInTitle, signInText, totpHint, keepAccount, withDevice, createLink, keyCreateVault, keyChooseNow;
     // The in-app flow: the password of the vault already here, the sign-in's create link.
     QString existingTitle, existingText, createLinkInApp;
     QString keyTitle, keyText, keyContinue, keyApprove, keyRetype;
@@ -27,6 +29,9 @@ struct FirstOpenTexts {
     QString pEmail, pCode, pShort, pWeak, pDiffer, pTotpAccount, pTotpWrong, pTotp, pKeyTypo, pDeletion, pNotRecognized,
         pWrongVault, pServer;
     QString signInErrorGeneric;
+    // Single sign-on: the sign-in text once the provider confirmed the e-mail ("%1" the provider,
+    // "%2" the e-mail), the button that ends a waiting run, the run that got no answer in time.
+    QString ssoConfirmedText, ssoCancel, pSsoTimeout;
 
     static const FirstOpenTexts &of(const QString &language);
     // "Sign in as …?" and the other texts with a value.

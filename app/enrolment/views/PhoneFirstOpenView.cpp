@@ -1,6 +1,7 @@
 #include "app/enrolment/views/PhoneFirstOpenView.h"
 
 #include "app/account/views/SsoButtons.h"
+#include "app/enrolment/views/CantSignIn.h"
 #include "app/enrolment/views/PhoneKitView.h"
 #include "app/enrolment/views/PhoneNewDeviceView.h"
 #include "app/kit/AppIconImage.h"
@@ -9,6 +10,7 @@
 #include "app/kit/QrCodeView.h"
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
+#include "core_api/ShownText.h"
 #include "data/NavSections.h"
 #include "data/enrolment/CodeWait.h"
 #include "data/enrolment/KitTexts.h"
@@ -25,6 +27,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <array>
@@ -64,16 +67,14 @@ QString withoutShortLastLine(const QString &title)
 using Phase = DeviceSignInController::Phase;
 
 struct StartOverTexts {
-    QString cantSignIn, withDevice, neither, title, explain, what, kept, emailHint, send, confirm, codeHint, totpHint,
-        newPassword, repeat, next, submit, signInText, vaultPassword, signIn, recentTitle, recentText, approveInstead,
-        anyway, google, haveKit, recoverTitle, recoverText, kitHint, recoverSubmit, recoverCodeText;
+    QString cantSignIn, title, explain, what, kept, emailHint, send, confirm, codeHint, totpHint, newPassword, repeat,
+        next, submit, signInText, vaultPassword, signIn, recentTitle, recentText, approveInstead, anyway, google,
+        recoverTitle, recoverText, kitHint, recoverSubmit, recoverCodeText;
 };
 
 // clang-format off
 constexpr l10n::TextRow startOverRows[] = {
     l10n::rowOf("cantSignIn", l10n::shared::cantSignIn),
-    l10n::rowOf("withDevice", l10n::shared::withDevice),
-    {"neither", "I don't have either", "No tengo ninguno", "Je n'ai ni l'un ni l'autre", "Non ho nessuno dei due"},
     {"title", "Start over with a new vault", "Empezar de nuevo con una bóveda nueva", "Repartir de zéro avec un nouveau coffre", "Ricomincia con una nuova cassaforte"},
     {"explain", "Without the Secret Key, the recovery kit or a signed-in device, your data cannot be opened, and we cannot recover it.", "Sin la clave secreta, el kit de recuperación o un dispositivo conectado, tus datos no se pueden abrir y no podemos recuperarlos.", "Sans la clé secrète, le kit de récupération ou un appareil connecté, vos données ne peuvent pas être ouvertes, et nous ne pouvons pas les récupérer.", "Senza la chiave segreta, il kit di recupero o un dispositivo collegato, i tuoi dati non possono essere aperti e non possiamo recuperarli."},
     {"what", "You can start over with a new, empty vault. Your account, plan and invoices stay. Saved servers, keys and other data are deleted and every device is signed out. You also leave shared vaults: their owners need to give you access again.", "Puedes empezar de nuevo con una bóveda nueva y vacía. Tu cuenta, plan y facturas se quedan. Los servidores, claves y demás datos guardados se borran y se cierra la sesión en todos los dispositivos. También sales de las bóvedas compartidas: sus propietarios deben darte acceso de nuevo.", "Vous pouvez repartir de zéro avec un nouveau coffre vide. Votre compte, votre offre et vos factures restent. Les serveurs, clés et autres données enregistrés sont supprimés et tous les appareils sont déconnectés. Vous quittez aussi les coffres partagés : leurs propriétaires doivent vous redonner l'accès.", "Puoi ricominciare con una nuova cassaforte vuota. Account, piano e fatture restano. Server, chiavi e altri dati salvati vengono eliminati e tutti i dispositivi vengono disconnessi. Esci anche dalle casseforti condivise: i proprietari devono darti di nuovo l'accesso."},
@@ -95,7 +96,6 @@ constexpr l10n::TextRow startOverRows[] = {
     {"approveInstead", "Approve from that device", "Aprobar desde ese dispositivo", "Approuver depuis cet appareil", "Approva da quel dispositivo"},
     {"anyway", "Start over anyway", "Empezar de nuevo igualmente", "Repartir de zéro quand même", "Ricomincia comunque"},
     {"google", "Continue with Google", "Continuar con Google", "Continuer avec Google", "Continua con Google"},
-    l10n::rowOf("haveKit", l10n::shared::chooseKit),
     l10n::rowOf("recoverTitle", l10n::shared::recoverTitle),
     l10n::rowOf("recoverText", l10n::shared::recoverText),
     l10n::rowOf("kitHint", l10n::shared::recoveryKit),
@@ -110,8 +110,6 @@ StartOverTexts filled(const QString &language)
     const auto text = [&](const char *key) { return table.text(language, QString::fromLatin1(key)); };
     StartOverTexts t;
     t.cantSignIn = text("cantSignIn");
-    t.withDevice = text("withDevice");
-    t.neither = text("neither");
     t.title = text("title");
     t.explain = text("explain");
     t.what = text("what");
@@ -133,7 +131,6 @@ StartOverTexts filled(const QString &language)
     t.approveInstead = text("approveInstead");
     t.anyway = text("anyway");
     t.google = text("google");
-    t.haveKit = text("haveKit");
     t.recoverTitle = text("recoverTitle");
     t.recoverText = text("recoverText");
     t.kitHint = text("kitHint");
@@ -183,6 +180,8 @@ QString PhoneFirstOpenView::shape() const
     QString key = QString::number(int(_c.step()));
     if (_approving && _c.step() == FirstOpenStep::secretKey) key += QStringLiteral("/approve");
     key += _c.ssoAvailable() ? QLatin1Char('g') : QLatin1Char('-');
+    key += _c.ssoWaiting() ? QLatin1Char('w') : QLatin1Char('-');
+    key += _c.ssoConfirmed() ? QLatin1Char('c') : QLatin1Char('-');
     key += _c.totpNeeded() ? QLatin1Char('t') : QLatin1Char('-');
     key += _c.keyKept() ? QLatin1Char('k') : QLatin1Char('-');
     key += _c.problem() == FirstOpenProblem::deletionScheduled ? QLatin1Char('d') : QLatin1Char('-');
@@ -543,7 +542,7 @@ QWidget *PhoneFirstOpenView::signInStep()
     kit::ButtonFrame *device = nullptr;
     if (!inApp) device = secondary(QStringLiteral("lock-other-device"), _t.withDevice, [this] { _c.withDevice(); });
     auto *create = link(
-        QStringLiteral("login-create-account"), inApp ? _t.createLinkInApp : _t.createLink,
+        QStringLiteral("login-create-account"), inApp ? _t.createLinkInApp : _t.createLink.arg(siteHost()),
         [this] { _c.switchToCreate(); }, true);
     kit::ButtonFrame *cantSignInLink = nullptr;
     if (!inApp) {
@@ -558,8 +557,11 @@ QWidget *PhoneFirstOpenView::signInStep()
     if (_c.keyKept())
         retype = link(
             QStringLiteral("login-retype-key"), _t.keyRetype, [this] { _c.retypeKey(); }, true);
+    const QString about = _c.ssoConfirmed()
+        ? _t.ssoConfirmedText.arg(QStringLiteral("Google"), core::shownFromServer(_c.email()))
+        : _t.signInText;
     auto *page = frame(
-        QStringLiteral("sign-in-step"), _t.signInTitle, _t.signInText, [this] { _c.back(); },
+        QStringLiteral("sign-in-step"), _t.signInTitle, about, [this] { _c.back(); },
         {email, password, totp, server, problem, nullptr, main, retype, device, google, create, cantSignInLink});
     if (!_c.email().isEmpty()) QTimer::singleShot(0, password, [password] { password->editor()->setFocus(); });
     return page;
@@ -609,8 +611,17 @@ QWidget *PhoneFirstOpenView::keyStep()
         _shape.clear();
         QTimer::singleShot(0, this, [this] { follow(); });
     });
+    // Signed up on the web site (with Google, say) and never chose a vault password: it is chosen
+    // here, which makes the account's vault.
+    QLabel *signedUp = nullptr;
+    kit::ButtonFrame *createVault = nullptr;
+    if (!_c.inApp() && _c.path() == FirstOpenPath::signIn && !_c.ssoConfirmed()) {
+        signedUp = text(_t.keyCreateVault.arg(siteHost()), 13, 400, &kit::T::textMuted,
+                        QStringLiteral("secret-key-signed-up"));
+        createVault = link(QStringLiteral("secret-key-create-vault"), _t.keyChooseNow, [this] { _c.switchToCreate(); });
+    }
     return frame(QStringLiteral("secret-key-step"), _t.keyTitle, _t.keyText, [this] { _c.back(); },
-                 {key, problem, nullptr, next, approve});
+                 {key, problem, nullptr, next, approve, signedUp, createVault});
 }
 
 QWidget *PhoneFirstOpenView::deviceStep()
@@ -705,23 +716,14 @@ QCoro::Task<void> PhoneFirstOpenView::cantSignIn()
 {
     if (_c.busy()) co_return;
     QPointer<PhoneFirstOpenView> self(this);
-    const StartOverTexts &t = startOverTexts(_language);
-    std::vector<mobile::SheetAction> actions(3);
-    actions[0].label = t.withDevice;
-    actions[0].value = QStringLiteral("device");
-    actions[0].key = QStringLiteral("cant-sign-in-device");
-    actions[1].label = t.haveKit;
-    actions[1].value = QStringLiteral("kit");
-    actions[1].key = QStringLiteral("cant-sign-in-kit");
-    actions[2].label = t.neither;
-    actions[2].value = QStringLiteral("neither");
-    actions[2].key = QStringLiteral("cant-sign-in-neither");
-    QCoro::Task<QVariant> chosen = mobile::PhoneDialogs::chooseAction(this, std::move(actions), t.cantSignIn);
-    const QVariant answer = co_await std::move(chosen);
-    if (!self) co_return;
-    if (answer.toString() == QLatin1String("device")) _c.withDevice();
-    else if (answer.toString() == QLatin1String("kit")) beginRecover();
-    else if (answer.toString() == QLatin1String("neither")) beginStartOver();
+    CantSignInChoices choices;
+    choices.device = true;
+    QCoro::Task<std::optional<CantSignInWay>> chosen = askCantSignIn(this, _language, choices);
+    const std::optional<CantSignInWay> way = co_await std::move(chosen);
+    if (!self || !way) co_return;
+    if (*way == CantSignInWay::device) _c.withDevice();
+    else if (*way == CantSignInWay::kit) beginRecover();
+    else beginStartOver();
 }
 
 void PhoneFirstOpenView::beginStartOver()
@@ -895,9 +897,18 @@ void PhoneFirstOpenView::updateStartOver()
     }
 }
 
+QString PhoneFirstOpenView::siteHost() const
+{
+    // The sync server serves the web site too.
+    const QString address = _c.server().isEmpty() ? vault::SyncService::defaultServer() : _c.server();
+    const QString host = QUrl(address).host();
+    return host.isEmpty() ? address : host;
+}
+
 QWidget *PhoneFirstOpenView::googleButton()
 {
-    if (!_c.ssoAvailable()) return nullptr;
+    // Once the provider confirmed the e-mail, the vault password is all that is left to type.
+    if (!_c.ssoAvailable() || _c.ssoConfirmed()) return nullptr;
     account::SsoButtons::Options options;
     options.googleLabel = startOverTexts(_language).google;
     options.onGoogle = [this] { _c.continueWithGoogle(); };
@@ -905,7 +916,22 @@ QWidget *PhoneFirstOpenView::googleButton()
     auto *buttons = new account::SsoButtons(options);
     buttons->setObjectName(QStringLiteral("first-open-sso"));
     _parts.busyOff.push_back(buttons);
-    return buttons;
+    if (!_c.ssoWaiting()) return buttons;
+    // A run waiting on the browser can always be ended here, busy as the wizard is.
+    auto *block = new QWidget;
+    auto *column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(buttons);
+    kit::FlatButton::Options cancelOptions;
+    cancelOptions.height = 44;
+    cancelOptions.tone = kit::ButtonTone::secondary;
+    auto *cancel = new kit::FlatButton(
+        _t.ssoCancel, [this] { _c.cancelSso(); }, cancelOptions);
+    cancel->setExpand(true);
+    cancel->setObjectName(QStringLiteral("sso-cancel"));
+    column->addWidget(cancel);
+    return block;
 }
 
 void PhoneFirstOpenView::beginRecover()

@@ -81,6 +81,8 @@ private:
     QWidget *startOverStep();
     // "Continue with Google", when the server offers it.
     QWidget *googleButton();
+    // The host name of the web site where an account may have been made.
+    QString siteHost() const;
     void updateStartOver();
     void beginRecover();
     void endRecover();

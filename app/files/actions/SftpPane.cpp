@@ -25,10 +25,14 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace files {
 
 namespace {
+
+// How far, in logical pixels, the pointer moves from the press before a drag starts.
+constexpr double kDragStart = 8;
 
 QString lowerName(const FileItem &item) { return QString::fromStdString(item.name).toLower(); }
 
@@ -519,9 +523,8 @@ void SftpPane::rowMoved(QMouseEvent *event)
     const QPoint inWindow = _rows->viewport()->mapTo(window(), position);
     const FileItem item = _shown[size_t(*_pressRow)];
     if (!_dragging) {
-        if ((position - *_pressAt).manhattanLength() < 8 &&
-            std::hypot(double(position.x() - _pressAt->x()), double(position.y() - _pressAt->y())) < 8)
-            return;
+        // The straight-line distance: a short diagonal move is not a drag yet.
+        if (std::hypot(double(position.x() - _pressAt->x()), double(position.y() - _pressAt->y())) < kDragStart) return;
         _dragging = true;
         const QString path = QString::fromStdString(item.path);
         if (!fileSelection().contains(path)) {

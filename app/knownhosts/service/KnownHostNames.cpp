@@ -32,4 +32,17 @@ QString knownHostTileType(const vault::KnownHost &known)
     return type;
 }
 
+QString knownHostTileFingerprint(const QString &fingerprint)
+{
+    const qsizetype colon = fingerprint.indexOf(QLatin1Char(':'));
+    const QString hash = colon >= 1 && colon <= 7 ? fingerprint.mid(colon + 1) : fingerprint;
+    QString out;
+    out.reserve(hash.size() * 2);
+    for (qsizetype i = 0; i < hash.size(); ++i) {
+        if (i > 0) out += QChar(0x200B);
+        out += hash[i];
+    }
+    return out;
+}
+
 } // namespace knownhosts

@@ -16,5 +16,8 @@ QString knownHostPlace(const vault::KnownHost &known);
 QString knownHostKeyType(const QString &algorithm);
 // The tile's second line: the key type and, when the fingerprint names its hash, the hash.
 QString knownHostTileType(const vault::KnownHost &known);
+// The fingerprint as a tile shows it: without a short hash name before the first ":" (at index
+// 1 to 7), a zero-width space between every two characters so that it may break anywhere.
+QString knownHostTileFingerprint(const QString &fingerprint);
 
 } // namespace knownhosts

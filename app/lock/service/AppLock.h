@@ -101,6 +101,7 @@ public:
     QCoro::Task<void> setBiometric(bool on);
     // Follows the app's state, the host's system locks and the device settings (once).
     void watch();
+    bool watching() const { return _watching; }
     // The vault was removed from this device or discarded: no timer, no lock, no lock info.
     QCoro::Task<void> vaultGone();
 

@@ -244,7 +244,8 @@ QCoro::Task<void> RecordingIdleWatch::popup(QPointer<terminal::TerminalSession> 
     QPointer<RecordingIdleWatch> self(this);
     AskedFlag *flag = watch->asked.get();
     const QString title = core::shownFromServer(watch->title);
-    const QString language = context->locale().name().left(2);
+    // The app's language: nothing sets a widget's locale, which is the system's.
+    const QString language = _hooks.language ? _hooks.language() : QStringLiteral("en");
     const std::optional<bool> answer = co_await askRecordingIdle(context, flag, title, language);
     if (!self || !answer || !session) co_return;
     Watch *now = find(session.data());

@@ -63,7 +63,7 @@ public:
         std::function<bool()> onScreen;
         // The window to ask in (the detached window in front, else the main one); none for none.
         std::function<QWidget *()> window;
-        // The language of the notification.
+        // The app's language, of the notification and of the question.
         std::function<QString()> language;
     };
 

@@ -18,6 +18,7 @@
 #include "app/recordings/views/RecordingFormats.h"
 #include "app/recordings/views/RecordingTexts.h"
 #include "app/recordings/views/ReportCheckView.h"
+#include "app/sessions/TerminalLook.h"
 #include "core_api/ShownText.h"
 
 #include <QDebug>
@@ -65,8 +66,9 @@ QString recordingNote(const QString &language, const wire::RecordingItem &item)
     return parts.join(QStringLiteral(", "));
 }
 
-RecordingsPage::RecordingsPage(RecordingService &service, QString language, const vault::AppData *data, QWidget *parent)
-    : QWidget(parent), _service(&service), _language(std::move(language)), _data(data)
+RecordingsPage::RecordingsPage(RecordingService &service, QString language, const vault::AppData *data,
+                               const app::TerminalLook *look, QWidget *parent)
+    : QWidget(parent), _service(&service), _language(std::move(language)), _data(data), _look(look)
 {
     setObjectName(QStringLiteral("recordings-page"));
     auto *outer = new QVBoxLayout(this);
@@ -227,7 +229,8 @@ void RecordingsPage::open(const wire::RecordingItem &item)
 {
     if (item.active || !_service) return;
     closePlayer();
-    _player = new RecordingPlayer(item, _service, this);
+    _player = _look ? new RecordingPlayer(item, _look->font(), _service, _look->theme(), this)
+                    : new RecordingPlayer(item, {}, _service, terminal::TerminalTheme::defaultTheme(), this);
     _screen = new PlayerScreen(*_player, _language, [this] { closePlayer(); });
     _frame->hide();
     layout()->addWidget(_screen);

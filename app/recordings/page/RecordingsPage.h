@@ -30,6 +30,9 @@ class WithInspector;
 namespace vault {
 class AppData;
 }
+namespace app {
+class TerminalLook;
+}
 
 namespace recordings {
 
@@ -43,9 +46,10 @@ class RecordingsPage final : public QWidget {
     Q_OBJECT
 
 public:
-    // The data's hosts are offered a recording choice of their own in the settings.
+    // The data's hosts are offered a recording choice of their own in the settings. A recording
+    // plays in the look's font and theme as they are when it opens (the default ones without a look).
     RecordingsPage(RecordingService &service, QString language, const vault::AppData *data = nullptr,
-                   QWidget *parent = nullptr);
+                   const app::TerminalLook *look = nullptr, QWidget *parent = nullptr);
 
     bool settingsShown() const { return _settingsShown; }
     bool checkShown() const { return _checkShown; }
@@ -74,6 +78,7 @@ private:
     QPointer<RecordingService> _service;
     QString _language;
     const vault::AppData *_data;
+    const app::TerminalLook *_look;
     QVBoxLayout *_body = nullptr;
     kit::RowsModel _rows;
     // The recordings shown, by row id.

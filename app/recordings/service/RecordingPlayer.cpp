@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QTimer>
 
 #include <algorithm>
 #include <limits>
@@ -23,15 +24,15 @@ QString base36(int64_t value) { return QString::number(qulonglong(value), 36).to
 
 } // namespace
 
-RecordingPlayer::RecordingPlayer(wire::RecordingItem recording, RecordingService *service, QObject *parent)
+RecordingPlayer::RecordingPlayer(wire::RecordingItem recording, terminal::TerminalFont font, RecordingService *service,
+                                 terminal::TerminalTheme theme, QObject *parent)
     : QObject(parent), _recording(std::move(recording)), _service(service),
-      _session(new terminal::TerminalSession(QString::fromStdString(_recording.title))),
+      _session(new terminal::TerminalSession(QString::fromStdString(_recording.title), std::move(font), theme)),
+      _theme(std::move(theme)), _timer(std::chrono::milliseconds(kPollMs), [this] { poll(); }),
       _durationMs(int64_t(std::min<uint64_t>(_recording.durationMs, uint64_t(std::numeric_limits<int64_t>::max()))))
 {
     if (_service) _skipPauses = _service->settings().skipPauses;
     _session->setParent(this);
-    _timer.setInterval(kPollMs);
-    connect(&_timer, &QTimer::timeout, this, &RecordingPlayer::poll);
     _session->openRecording(QString::fromStdString(_recording.id));
     wake();
     loadOutline();
@@ -42,7 +43,7 @@ RecordingPlayer::~RecordingPlayer() { dispose(); }
 void RecordingPlayer::wake()
 {
     _idlePolls = 0;
-    if (!_disposed && !_timer.isActive()) _timer.start();
+    if (!_disposed) _timer.start();
 }
 
 void RecordingPlayer::poll()

@@ -2,17 +2,19 @@
 
 // Plays one recording back: it owns a terminal session that the core fills from the recording
 // instead of from a server, drives the core's player (play, pause, seek, speed, skipping pauses),
-// polls its state ten times a second while something moves (a second of stillness stops the
-// polling until the next control), and keeps what the player screen shows beside the terminal:
+// polls its state ten times a second while something moves and the app is on screen (a second of
+// stillness stops the polling until the next control), and keeps what the player screen shows beside the terminal:
 // the commands of the recording, whether it is intact, its notes and the hits of a search. Note
 // saves run one after another, so that two quick ones are both kept. Whoever makes it disposes it.
 
 #include "core_api/wire/records/RecordingRecords.h"
+#include "data/enrolment/CodeWait.h"
+#include "terminal/TerminalFont.h"
+#include "terminal/TerminalTheme.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -36,12 +38,15 @@ public:
     static constexpr int kPollMs = 100;
     static constexpr int kIdlePolls = 10;
 
-    RecordingPlayer(wire::RecordingItem recording, RecordingService *service, QObject *parent = nullptr);
+    // The session plays in the given font and theme: the terminal look the app has when it opens.
+    RecordingPlayer(wire::RecordingItem recording, terminal::TerminalFont font, RecordingService *service,
+                    terminal::TerminalTheme theme, QObject *parent = nullptr);
     ~RecordingPlayer() override;
 
     const wire::RecordingItem &recording() const { return _recording; }
     RecordingService *service() const;
     terminal::TerminalSession &session() const { return *_session; }
+    const terminal::TerminalTheme &theme() const { return _theme; }
     bool playing() const { return _playing; }
     double speed() const { return _speed; }
     bool skipPauses() const { return _skipPauses; }
@@ -57,7 +62,8 @@ public:
     const std::optional<std::vector<wire::SearchHit>> &hits() const { return _hits; }
     // Changes whenever the commands, notes, notes error or hits do, so that views need not compare them.
     uint64_t listsRevision() const { return _listsRevision; }
-    bool polling() const { return _timer.isActive(); }
+    // Wanted, whether or not it ticks while the app is hidden.
+    bool polling() const { return _timer.running(); }
 
     void toggle();
     void seek(int64_t positionMs);
@@ -87,7 +93,8 @@ private:
     wire::RecordingItem _recording;
     QPointer<RecordingService> _service;
     terminal::TerminalSession *_session;
-    QTimer _timer;
+    terminal::TerminalTheme _theme;
+    enrolment::ForegroundTimer _timer;
     int _idlePolls = 0;
     bool _disposed = false;
     bool _playing = false;

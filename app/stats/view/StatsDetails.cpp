@@ -55,12 +55,6 @@ private:
     std::function<void()> _onTap;
 };
 
-QString cpuFigure(const std::optional<double> &cpu)
-{
-    if (!cpu) return QStringLiteral("\u2013");
-    return QString::number(*cpu, 'f', *cpu < 9.95 ? 1 : 0) + QLatin1Char('%');
-}
-
 } // namespace
 
 StatsDetails::StatsDetails(ServerStatsModel &model, const Sst &sst, bool phone, QWidget *parent)
@@ -218,7 +212,7 @@ void StatsDetails::fillProcesses(const DetailsFigures &f)
     std::vector<kit::RowsModel::Row> rows;
     for (const ProcRow &row : s.top(_model.byMemory()))
         rows.push_back({QString::number(row.pid),
-                        QVariant::fromValue(ProcessLine{core::shownFromServer(row.name), cpuFigure(row.cpu),
+                        QVariant::fromValue(ProcessLine{core::shownFromServer(row.name), processCpu(row.cpu),
                                                         formatBytes(double(row.memory)), _model.byMemory()})});
     _procs.setRows(std::move(rows));
 }

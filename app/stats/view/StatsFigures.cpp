@@ -1,11 +1,11 @@
 #include "app/stats/view/StatsFigures.h"
 
+#include "app/recordings/views/RecordingFormats.h"
 #include "app/stats/model/ServerStatsModel.h"
 #include "app/stats/view/StatsTexts.h"
 #include "core_api/ShownText.h"
 
 #include <QDateTime>
-#include <QLocale>
 #include <QStringList>
 
 #include <algorithm>
@@ -121,9 +121,9 @@ DetailsFigures DetailsFigures::of(const ServerStatsModel &model, const Sst &sst,
     add(f.system, t("kernel"), clean(info.kernelRelease));
     add(f.system, t("arch"), clean(info.machine));
     if (s.latest && s.latest->uptime) {
-        const QDateTime started = QDateTime::currentDateTime().addMSecs(
-            -qint64(std::llround(*s.latest->uptime * 1000)));
-        add(f.system, t("started"), QLocale(sst.language()).toString(started, QLocale::ShortFormat));
+        // Written like every other moment the app shows (the recordings' dates).
+        const qint64 started = QDateTime::currentMSecsSinceEpoch() - qint64(std::llround(*s.latest->uptime * 1000));
+        add(f.system, t("started"), recordings::recordingDate(sst.language(), started));
     }
     if (info.users) add(f.system, t("users"), QString::number(*info.users));
     add(f.system, t("runsIn"), clean(info.virtualization));

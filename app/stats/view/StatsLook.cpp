@@ -57,4 +57,10 @@ QString pct(double fraction)
     return QString::number(std::round(fraction * 100), 'f', 0) + QLatin1Char('%');
 }
 
+QString processCpu(const std::optional<double> &percent)
+{
+    if (!percent || !std::isfinite(*percent)) return QStringLiteral("\u2013");
+    return QString::number(*percent, 'f', *percent < 10 ? 1 : 0) + QLatin1Char('%');
+}
+
 } // namespace stats

@@ -7,6 +7,8 @@
 #include <QFont>
 #include <QString>
 
+#include <optional>
+
 class QWidget;
 
 namespace stats {
@@ -29,5 +31,8 @@ struct StatsLook {
 
 // "42%" (halves away from zero), "–" for a value that is not a number.
 QString pct(double fraction);
+// A process's share of the processors in percent: one decimal below 10 ("9.5%", and 9.96 gives
+// "10.0%"), none from 10 ("12%"); "–" when the server gave none.
+QString processCpu(const std::optional<double> &percent);
 
 } // namespace stats

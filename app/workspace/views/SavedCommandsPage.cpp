@@ -91,7 +91,8 @@ QCoro::Task<bool> runInPane(app::Uses<app::OpenVault, app::TabLayouts> services,
     app::Guarded<app::TabLayouts> guard(controller);
     if (controller.isProductionPane(*pane)) {
         const PanelTexts texts(services.get<app::OpenVault>().language());
-        QStringList lines{texts.t(QStringLiteral("onHost"), {{QStringLiteral("name"), pane->host()->title()}})};
+        QStringList lines{
+            texts.t(QStringLiteral("onHost"), {{QStringLiteral("name"), pane->host()->title(texts.language())}})};
         try {
             // The core's command check for the session.
             if (const auto warning = app::SessionQueries::commandWarningFor(pane->session().id(), command))

@@ -9,6 +9,7 @@
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/Tabs.h"
 #include "app/sessions/TerminalLook.h"
+#include "core_api/ShownText.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Snippet.h"
@@ -281,7 +282,10 @@ QCoro::Task<void> PanelHistoryPage::menu(app::HistoryEntry entry)
     const auto alive = _alive;
     // The hold menu: a medium haptic, then the sheet titled with the command.
     Haptic::medium();
-    const QString chosen = (co_await PhoneDialogs::chooseAction(this, std::move(actions), entry.command)).toString();
+    // A command may come from a shell history file read on the server.
+    const QString chosen = (co_await PhoneDialogs::chooseAction(this, std::move(actions),
+                                                                core::shownFromServer(entry.command)))
+                               .toString();
     if (!*alive || chosen.isEmpty()) co_return;
     if (chosen == QLatin1String("run")) {
         const connhistory::HistoryServices controller = _controller;

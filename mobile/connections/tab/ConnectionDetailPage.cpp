@@ -3,6 +3,7 @@
 #include "app/recordings/service/RecordingService.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/Openers.h"
+#include "app/sessions/TerminalLook.h"
 #include "app/sessions/service/KeptText.h"
 #include "data/NavSections.h"
 #include "data/vault/AppData.h"
@@ -98,8 +99,9 @@ ConnectionDetailPage::ConnectionDetailPage(TabServices services, ConnectionEntry
     children.push_back(space(12));
     children.push_back(centred(entryPicture(openVault, _entry, 56)));
     children.push_back(space(10));
-    auto *title = new TextBlock(_entry.label, Ws::title.sized(_entry.isQuick() ? 20 : 22), Ws::label, 2, 600,
-                                Qt::AlignCenter);
+    // A quick connection's label is the address typed: it reads in the monospace face.
+    auto *title = new TextBlock(_entry.label, _entry.isQuick() ? Ws::title.sized(20).monospace() : Ws::title.sized(22),
+                                Ws::label, 2, 600, Qt::AlignCenter);
     title->setObjectName(QStringLiteral("detail-title"));
     auto *titleHolder = new QWidget;
     auto *titleLayout = new QVBoxLayout(titleHolder);
@@ -132,9 +134,10 @@ ConnectionDetailPage::ConnectionDetailPage(TabServices services, ConnectionEntry
                 if (!self) return;
                 app::OpenVault &vault = self->_services;
                 app::Openers &openers = self->_services;
+                app::TerminalLook &look = self->_services;
                 if (PhoneNavigator *navigator = PhoneNavigator::of(self))
                     recordings::pushRecordings(*navigator, ::recordings::RecordingService::of(openers.lifetime()),
-                                               vault.data(), vault.language());
+                                               vault.data(), vault.language(), look);
             },
             QStringLiteral("detail-recording")));
     }

@@ -1,5 +1,6 @@
 #include "mobile/editor/versions/DiffView.h"
 
+#include "app/kit/T.h"
 #include "data/ServerText.h"
 #include "mobile/kit/Ws.h"
 
@@ -52,9 +53,10 @@ DiffView::DiffView(QList<editor::DiffHunk> hunks, QString emptyText, QWidget *pa
     : QWidget(parent), _hunks(std::move(hunks)), _emptyText(std::move(emptyText))
 {
     setObjectName(QStringLiteral("diff-view"));
-    _font = QFont(QStringLiteral("Source Code Pro"));
-    _font.setStyleHint(QFont::Monospace);
-    _font.setPixelSize(int(kFontSize));
+    // The kit's monospace face, as the desktop's diff: a face asked for by a name the system may
+    // not have falls back to a proportional one, and the columns of code no longer line up.
+    _font = kit::T::monoFont(kFontSize);
+    _font.setStyleStrategy(QFont::PreferNoShaping);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

@@ -4,6 +4,7 @@
 #include "app/assistant/AskPanel.h"
 #include "app/assistant/service/AskHome.h"
 #include "app/assistant/views/OsBadge.h"
+#include "app/assistant/views/OwnModelSetting.h"
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/SweepLine.h"
@@ -197,6 +198,39 @@ TEST(AskPanel, TheModelIsNeededOrDidNotStart)
     QCoreApplication::processEvents();
     ASSERT_TRUE(failed.find(QStringLiteral("ask-model-retry")));
     failed.shoot(QStringLiteral("ask-panel-model-failed"));
+}
+
+// A refused download reads by the code the server gave; other codes and plain failures keep the
+// server's words behind the general sentence.
+TEST(OwnModelSetting, RefusedDownloadsReadByTheirCode)
+{
+    using assistant::OwnModelSetting;
+    struct Case {
+        const char *language;
+        const char *error;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"en", "download: 401|unauthorized|no", "Sign in to your Quorvane account to download the model."},
+        {"en", "409|vault_started_over|x", "Sign in to your Quorvane account to download the model."},
+        {"en", "429|model_daily_limit|x",
+         "You reached today\u2019s download limit. Try again tomorrow: it resumes from where it stopped."},
+        {"en", "429|rate_limited|", "Too many tries. Try again in a few minutes."},
+        {"en", "403|account_suspended|x", "Your account is suspended, so the model cannot be downloaded."},
+        {"en", "403|team_2fa_required|x",
+         "Your team requires two-factor authentication. Turn it on in the account area, then download again."},
+        {"en", "403|deletion_scheduled|x", "Your account is set to be deleted, so the model cannot be downloaded."},
+        {"it", "429|rate_limited|x", "Troppi tentativi. Riprova tra qualche minuto."},
+        {"en", "500|server_error|  busy\nnow ", "The download did not finish: busy\nnow"},
+        {"en", "503|server_error|", "The download did not finish: HTTP 503"},
+        {"en", "download: disk full", "The download did not finish: disk full"},
+        {"fr", "disk full", "Le t\u00e9l\u00e9chargement n\u2019a pas abouti : disk full"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(OwnModelSetting::errorText(QString::fromLatin1(c.language), QString::fromUtf8(c.error)),
+                  QString::fromUtf8(c.shown));
+    }
 }
 
 // The examples the app carries, asked in Italian for a Debian server where no model runs.

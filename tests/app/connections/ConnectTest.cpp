@@ -171,7 +171,7 @@ TEST(ConnectParts, AddressLineLogTextAndKeyLogins)
         {"user and a port", "root", 2222, vault::HostProtocol::ssh, "root@db:2222"},
         {"port 22 is left out", "root", 22, vault::HostProtocol::ssh, "root@db"},
         {"no user", "", 2222, vault::HostProtocol::ssh, "db:2222"},
-        {"telnet shows no port", "root", 2323, vault::HostProtocol::telnet, "db"},
+        {"telnet shows its user and no port", "root", 2323, vault::HostProtocol::telnet, "root@db"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);

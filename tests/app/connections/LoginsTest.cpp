@@ -453,39 +453,94 @@ protected:
         model.reset();
         RealVault::TearDown();
     }
+    // Two stored hosts with their own hidden logins of one user and one password, and a window.
+    vault::AppData &twoHostsOneSignIn()
+    {
+        appdata::DevicePrefs::shared().repeatedSignInsDismissed.clear();
+        model = open();
+        auto &data = model->data;
+        for (const char *name : {"alpha", "beta"}) {
+            auto login = std::make_shared<vault::Identity>();
+            login->username = "deploy";
+            login->password = "same password";
+            data.identities.push_back(login);
+            auto host = std::make_shared<vault::Host>();
+            host->label = QString::fromLatin1(name);
+            host->address = QString::fromLatin1(name) + ".example";
+            host->ssh.identityId = login->id;
+            data.hosts.push_back(host);
+        }
+        data.changed();
+        EXPECT_TRUE(write(data));
+        controller = std::make_unique<app::AppController>(data);
+        useLook(kit::Brightness::light);
+        window = std::make_unique<QWidget>();
+        window->resize(900, 600);
+        window->show();
+        settle();
+        return data;
+    }
+    // After the offer: one visible login named `label` with the password, used by both hosts.
+    void expectOneSavedLogin(vault::AppData &data, const QString &label)
+    {
+        ASSERT_TRUE(write(data));
+        auto again = open();
+        std::shared_ptr<vault::Identity> saved;
+        for (const auto &identity : again->data.identities)
+            if (identity->isVisible) saved = identity;
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->label, label);
+        EXPECT_EQ(real_vault_test::reveal(saved->password), "same password");
+        EXPECT_EQ(again->data.identities.size(), 1u) << "both hidden logins went";
+        for (const auto &host : again->data.hosts) EXPECT_EQ(host->ssh.identityId, saved->id);
+    }
     std::unique_ptr<real_vault_test::Model> model;
     std::unique_ptr<app::AppController> controller;
     std::unique_ptr<QWidget> window;
 };
 
+TEST_F(RealOffer, ThePhoneOffersItInASheetAndAsksForTheName)
+{
+    auto &data = twoHostsOneSignIn();
+    bool done = false;
+    auto offer = [&]() -> QCoro::Task<void> {
+        co_await offerSavedLoginOnPhone(window.get(), *controller, data.hosts[0]);
+        done = true;
+    };
+    offer();
+    ASSERT_TRUE(spinUntil([&] { return visibleKeyed<QWidget>(window.get(), "offer-link") != nullptr; }));
+    for (const char *key : {"offer-not-now", "offer-never"}) EXPECT_TRUE(visibleKeyed<QWidget>(window.get(), key));
+    QTest::mouseClick(visibleKeyed<QWidget>(window.get(), "offer-link"), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return visibleKeyed<QLineEdit>(window.get(), "alert-field") != nullptr; }));
+    auto *name = visibleKeyed<QLineEdit>(window.get(), "alert-field");
+    EXPECT_EQ(name->text(), "deploy (password)");
+    name->selectAll();
+    QTest::keyClicks(name, "Phone login");
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    expectOneSavedLogin(data, "Phone login");
+}
+
+TEST_F(RealOffer, ThePhoneListAfterAnImportSavesEveryRepeatedSignIn)
+{
+    auto &data = twoHostsOneSignIn();
+    bool done = false;
+    auto list = [&]() -> QCoro::Task<void> {
+        co_await showRepeatedSignInsOnPhone(window.get(), *controller);
+        done = true;
+    };
+    list();
+    ASSERT_TRUE(spinUntil([&] { return visibleKeyed<QWidget>(window.get(), "repeated-save") != nullptr; }));
+    QTest::mouseClick(visibleKeyed<QWidget>(window.get(), "repeated-save"), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    expectOneSavedLogin(data, "deploy (password)");
+}
+
 TEST_F(RealOffer, CreatesTheSavedLoginAndKeepsItInTheVault)
 {
-    appdata::DevicePrefs::shared().repeatedSignInsDismissed.clear();
-    model = open();
-    auto &data = model->data;
-    Vault v;
-    for (const char *name : {"alpha", "beta"}) {
-        auto login = std::make_shared<vault::Identity>();
-        login->username = "deploy";
-        login->password = "same password";
-        data.identities.push_back(login);
-        auto host = std::make_shared<vault::Host>();
-        host->label = QString::fromLatin1(name);
-        host->address = QString::fromLatin1(name) + ".example";
-        host->ssh.identityId = login->id;
-        data.hosts.push_back(host);
-    }
-    data.changed();
-    ASSERT_TRUE(write(data));
+    auto &data = twoHostsOneSignIn();
     ASSERT_TRUE(vault::SecretRefs::isSecretRef(data.identities[0]->password));
     ASSERT_NE(data.identities[0]->password, data.identities[1]->password) << "one reference per entity";
-
-    controller = std::make_unique<app::AppController>(data);
-    useLook(kit::Brightness::light);
-    window = std::make_unique<QWidget>();
-    window->resize(900, 600);
-    window->show();
-    settle();
     bool done = false;
     auto offer = [&]() -> QCoro::Task<void> {
         co_await offerSavedLogin(window.get(), *controller, data.hosts[0]);
@@ -503,17 +558,7 @@ TEST_F(RealOffer, CreatesTheSavedLoginAndKeepsItInTheVault)
     QTest::keyClicks(name->editor(), "Deploy login");
     QTest::keyClick(name->editor(), Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return done; }));
-    ASSERT_TRUE(write(data));
-
-    auto again = open();
-    std::shared_ptr<vault::Identity> saved;
-    for (const auto &identity : again->data.identities)
-        if (identity->isVisible) saved = identity;
-    ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->label, "Deploy login");
-    EXPECT_EQ(real_vault_test::reveal(saved->password), "same password");
-    EXPECT_EQ(again->data.identities.size(), 1u) << "both hidden logins went";
-    for (const auto &host : again->data.hosts) EXPECT_EQ(host->ssh.identityId, saved->id);
+    expectOneSavedLogin(data, "Deploy login");
 }
 
 TEST(RepeatedSignInsList, ChoosesRowsAndSavesTheChosen)

@@ -7,6 +7,7 @@
 #include "app/hosts/HostList.h"
 #include "app/hosts/HostMenus.h"
 #include "app/hosts/SelectionBar.h"
+#include "app/kit/Arrivals.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/DeskTiles.h"
 #include "app/kit/EntryEditing.h"
@@ -16,6 +17,7 @@
 #include "app/kit/T.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/ConnectDelegates.h"
+#include "app/sessions/LockClosers.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/HostMoves.h"
 #include "data/vault/ListChoices.h"
@@ -691,7 +693,7 @@ TEST_F(Page, InspectorOpensTheFormAndFollowsTheSelection)
     PageLink::of(*controller).openItem(a);
     ASSERT_TRUE(spinUntil([&] { return page->editor() && page->editor()->itemId() == a->id; }));
     EXPECT_EQ(page->selectedId(), readOnly->id);
-    PageLink::of(*controller).closeFormsForLock();
+    app::LockClosers::of(*controller).closeAll();
     EXPECT_EQ(page->editor(), nullptr);
 }
 
@@ -827,7 +829,7 @@ TEST_F(Page, ChangedEditorsAskBeforeTheyAreLeft)
     EXPECT_EQ(page->selectedId(), b->id);
 
     // The lock leaves a changed editor open; leaving the page parks it for the next page.
-    PageLink::of(*controller).closeFormsForLock();
+    app::LockClosers::of(*controller).closeAll();
     ASSERT_NE(page->editor(), nullptr);
     window.reset();
     hostsPageSettle();
@@ -1046,6 +1048,40 @@ TEST(HostListRows, APressStaysWithItsRowThroughAChange)
         QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, now.isEmpty() ? pressAt : now.center());
         EXPECT_EQ(clicked, c.clicked) << c.name;
     }
+}
+
+// A host newly listed arrives; the hosts of the first build and those of a changed view do not.
+TEST(HostListRows, NewRowsArrive)
+{
+    kit::Motion::setReduced(false);
+    std::vector<ListRow> rows;
+    const auto add = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            ListRow row;
+            row.host = std::make_shared<vault::Host>();
+            row.host->label = QStringLiteral("web-%1").arg(rows.size());
+            rows.push_back(row);
+        }
+    };
+    HostList::Actions actions;
+    actions.cells = [](const ListRow &row) {
+        RowCells cells;
+        if (row.host) cells.name = row.host->label;
+        return cells;
+    };
+    HostList list(actions);
+    add(10);
+    list.setRows(rows, {});
+    EXPECT_FALSE(list.arrivals().running());
+    add(1);
+    list.setRows(rows, {});
+    EXPECT_TRUE(list.arrivals().step(HostList::arrivalKey(rows.back())));
+    EXPECT_FALSE(list.arrivals().step(HostList::arrivalKey(rows.front())));
+    ASSERT_TRUE(spinUntil([&] { return !list.arrivals().running(); }));
+    rows.clear();
+    add(12);
+    list.setRows(rows, {});
+    EXPECT_FALSE(list.arrivals().running()) << "another view of the list shows still";
 }
 
 TEST_F(Page, HeaderSortsAndWidthsPickColumns)

@@ -14,6 +14,7 @@
 #include "data/vault/SshKey.h"
 #include "mobile/kit/FormFactor.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/OwnRuntime.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,10 +36,7 @@ TEST(AgentFormFactor, EveryShellOfAnOpenedVaultStartsTheAgent)
 {
     QTemporaryDir runtime;
     ASSERT_TRUE(runtime.isValid());
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    qputenv("QUORVANE_APP_SUPPORT", runtime.filePath(QStringLiteral("support")).toUtf8());
-    QDir().mkpath(runtime.filePath(QStringLiteral("support")));
-    if (!core::Zelvik::instance().isInitialised()) testing_support::awaitTask(core::Zelvik::instance().init());
+    testing_support::useOwnRuntime(runtime);
     const QString file = runtime.filePath(QStringLiteral("id_phone"));
     ASSERT_EQ(
         QProcess::execute(QStringLiteral("/usr/bin/ssh-keygen"),

@@ -257,6 +257,21 @@ TEST_F(SshAgentSettings, KeysShowTheirChoicesAndSixOfferedKeysAreTooMany)
     bool named = false;
     for (auto *label : row->findChildren<QLabel *>()) named = named || label->text() == QStringLiteral("Key");
     EXPECT_TRUE(named);
+
+    // Wide, the menu stands beside the switch; narrow, on a line of its own under the label.
+    const auto menuBelowSwitch = [&] {
+        auto *keyRow = find<QWidget>(QStringLiteral("ssh-agent-key-") + id);
+        auto *policy = find<QComboBox>(QStringLiteral("ssh-agent-policy-") + id);
+        auto *offer = find<QWidget>(QStringLiteral("ssh-agent-offer-") + id);
+        const QPoint menuAt = policy->mapTo(keyRow, QPoint(0, 0));
+        const QPoint offerAt = offer->mapTo(keyRow, QPoint(0, 0));
+        return menuAt.y() >= offerAt.y() + offer->height();
+    };
+    EXPECT_FALSE(menuBelowSwitch());
+    window->resize(330, 1400);
+    page->resize(window->size());
+    settle();
+    EXPECT_TRUE(menuBelowSwitch());
 }
 
 // Changes that the keys group does not show (the agent starts, the vault changes elsewhere, the

@@ -557,7 +557,8 @@ TEST_F(Stage, PromptsMoveOnEnterAndAnswerInOrder)
     named.name = QStringLiteral("  OTP  ");
     auto closed = run(dialogs::askPrompts(opener, named));
     EXPECT_EQ(inTop<KitLabel>(QStringLiteral("prompt-title"))->text(), QStringLiteral("The server is asking"));
-    EXPECT_EQ(inTop<KitLabel>(QStringLiteral("prompt-server-text"))->text(), QStringLiteral("Server text: “OTP”"));
+    EXPECT_EQ(inTop<KitLabel>(QStringLiteral("prompt-server-text"))->text(), QStringLiteral("Server text: “  OTP  ”"))
+        << "the server's words as it sent them";
     click(inTop<ButtonFrame>(QStringLiteral("prompt-close")));
     ASSERT_TRUE(closed->done);
     EXPECT_FALSE(closed->value->has_value());
@@ -703,12 +704,31 @@ TEST_F(Stage, AToastsActionMayShowTheNextToast)
 
 TEST(KitPrompts, LoginQuestionTitles)
 {
-    EXPECT_EQ(dialogs::promptTitle(QStringLiteral("en"), QStringLiteral("bastion"), true),
-              QStringLiteral("Jump host bastion asks"));
-    EXPECT_EQ(dialogs::promptTitle(QStringLiteral("fr"), QStringLiteral("web"), false), QStringLiteral("web demande"));
-    EXPECT_EQ(dialogs::promptTitle(QStringLiteral("en"), QStringLiteral("  "), true),
-              QStringLiteral("The server is asking"));
+    struct Case {
+        const char *language;
+        const char *origin;
+        bool viaJump;
+        const char *title;
+    };
+    const Case cases[] = {
+        {"en", "bastion", true, "Jump host bastion asks"},
+        {"es", "bastion", true, "El host de salto bastion pregunta"},
+        {"fr", "bastion", true, "L\u2019h\u00f4te de rebond bastion demande"},
+        {"it-IT", "bastion", true, "Il jump host bastion chiede"},
+        {"fr", "web", false, "web demande"},
+        {"es", "web", false, "web pregunta"},
+        {"de", "web", false, "web asks"},
+        {"en", "  ", true, "The server is asking"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(dialogs::promptTitle(QString::fromLatin1(c.language), QString::fromLatin1(c.origin), c.viaJump),
+                  QString::fromUtf8(c.title));
+    }
     EXPECT_EQ(dialogs::promptServerText(QStringLiteral("it"), QStringLiteral(" OTP ")),
-              QStringLiteral("Testo del server: \u201cOTP\u201d"));
+              QStringLiteral("Testo del server: \u201c OTP \u201d"))
+        << "the server's words as it sent them";
+    EXPECT_EQ(dialogs::promptServerText(QStringLiteral("fr"), QStringLiteral("OTP")),
+              QStringLiteral("Texte du serveur : \u00ab OTP \u00bb"));
     EXPECT_FALSE(dialogs::promptServerText(QStringLiteral("en"), QStringLiteral("  ")));
 }

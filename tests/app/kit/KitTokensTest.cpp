@@ -1,6 +1,7 @@
 // The design tokens, the theme on Qt, motion curves and the kit's pure functions.
 #include "Contrast.h"
 
+#include "app/kit/Arrivals.h"
 #include "app/kit/Blending.h"
 #include "app/kit/DeskLists.h"
 #include "app/kit/Motion.h"
@@ -14,6 +15,7 @@
 #include "data/vault/Host.h"
 #include "data/vault/HostGroup.h"
 #include "data/vault/Identity.h"
+#include "tests/support/AwaitTask.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -484,6 +486,46 @@ TEST(KitMotion, PanelLayoutPlacesPageAndPanel)
     g = panelLayout(QSizeF(-10, -10), 300, 1, PanelFit::push, false, 52, false, true);
     EXPECT_EQ(g.panel.size(), QSizeF(0, 0));
     EXPECT_EQ(g.page.size(), QSizeF(0, 0));
+}
+
+// Which keys arrive: only what one update adds, never the first list, never a bulk change.
+TEST(KitMotion, ArrivalsAnimateOnlyWhatAnUpdateAdds)
+{
+    const auto keys = [](int from, int to) {
+        QSet<QString> set;
+        for (int i = from; i < to; ++i) set.insert(QString::number(i));
+        return set;
+    };
+    struct Case {
+        const char *name;
+        QSet<QString> known, now;
+        qsizetype arriving;
+    };
+    const Case cases[] = {
+        {"one host added to ten", keys(0, 10), keys(0, 11), 1},
+        {"eight new among twelve", keys(0, 10), keys(6, 18), 0},
+        {"five new in a list of ten", keys(0, 5), keys(0, 10), 5},
+        {"four new are never a bulk change", keys(0, 1), keys(0, 5), 4},
+        {"nothing new", keys(0, 3), keys(1, 3), 0},
+    };
+    for (const Case &c : cases) EXPECT_EQ(Arrivals::arriving(c.known, c.now).size(), c.arriving) << c.name;
+
+    Motion::setReduced(false);
+    Arrivals arrivals;
+    arrivals.update({QStringLiteral("ha"), QStringLiteral("hb")});
+    EXPECT_FALSE(arrivals.running()) << "the first list shows still";
+    arrivals.update({QStringLiteral("ha"), QStringLiteral("hb"), QStringLiteral("hc")});
+    ASSERT_TRUE(arrivals.step(QStringLiteral("hc")));
+    EXPECT_FALSE(arrivals.step(QStringLiteral("ha")));
+    EXPECT_LT(arrivals.step(QStringLiteral("hc"))->fade, 1.0);
+    EXPECT_GE(arrivals.step(QStringLiteral("hc"))->scaleFactor(), 0.94);
+    ASSERT_TRUE(testing_support::spinUntil([&] { return !arrivals.running(); }));
+    EXPECT_FALSE(arrivals.step(QStringLiteral("hc"))) << "an entrance ends still";
+
+    Motion::setReduced(true);
+    arrivals.update({QStringLiteral("ha"), QStringLiteral("hd")});
+    EXPECT_FALSE(arrivals.running());
+    Motion::setReduced(false);
 }
 
 TEST(KitMotion, ViewsJumpUnderReducedMotion)

@@ -223,7 +223,7 @@ TEST_F(LockScreenTest, ALockedAccountVaultIsRecoveredWithItsKitAndTheMailedCode)
     click(*lock, "recover-submit");
     ASSERT_TRUE(spinUntil([&] { return !labelText(*lock, "recover-kit-problem").isEmpty(); }));
     EXPECT_EQ(labelText(*lock, "recover-kit-problem"),
-              "This is not a recovery kit. Paste the whole kit, with its recovery code.");
+              "This isn't a Quorvane recovery kit. Its codes start with SV1- and Q1-.");
     type(*lock, "recover-kit", kit.recoveryCode + QStringLiteral("\n") + kit.secretKey);
     shoot(*lock, "recover");
     const size_t mailsBefore = mailCount();

@@ -290,7 +290,7 @@ TEST_F(FirstStart, PaintsWithoutPainterWarningsAndEveryPageFollowsATheme)
     EXPECT_TRUE(painterWarnings().isEmpty()) << painterWarnings().value(0).toStdString();
 }
 
-TEST_F(FirstStart, ClosingATabWithALiveConnectionAsksFirst)
+TEST_F(FirstStart, ClosingATabWithALiveConnectionAsksNothingWhenNoGuestWatchesAndNoWorkgroupWaits)
 {
     app::AppController &c = openVault(kFirstPassword);
     ASSERT_FALSE(HasFailure());
@@ -307,30 +307,12 @@ TEST_F(FirstStart, ClosingATabWithALiveConnectionAsksFirst)
             if (t.get() == tab) return true;
         return false;
     };
-    // Ctrl+Shift+W on the live SSH tab asks; Cancel keeps the tab and its connection.
+    // Ctrl+Shift+W on the live SSH tab closes it: only guests watching it or a workgroup with
+    // unsaved changes would ask first.
     closeFront();
-    ASSERT_TRUE(spinUntil([] { return anywhere(QStringLiteral("ask-cancel")) != nullptr; }));
-    auto *title = anywhere<QLabel>(QStringLiteral("dialog-title"));
-    ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->text(), QStringLiteral("Close 1 session?"));
-    QTest::mouseClick(anywhere(QStringLiteral("ask-cancel")), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([] { return anywhere(QStringLiteral("ask-cancel")) == nullptr; }));
-    EXPECT_TRUE(stillOpen(ssh));
-    EXPECT_TRUE(connected(*ssh));
-    // Close ends it.
-    closeFront();
-    ASSERT_TRUE(spinUntil([] { return anywhere(QStringLiteral("ask-accept")) != nullptr; }));
-    QTest::mouseClick(anywhere(QStringLiteral("ask-accept")), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !stillOpen(ssh); }, kWait));
-    ASSERT_TRUE(spinUntil([] { return anywhere(QStringLiteral("ask-accept")) == nullptr; }));
-
-    // A local shell holds no connection to a server: it closes at once.
-    c.openLocal();
-    app::TerminalTab *local = c.tabs().back().get();
-    ASSERT_TRUE(spinUntil([&] { return connected(*local); }, kWait));
-    closeFront();
-    EXPECT_TRUE(spinUntil([&] { return !stillOpen(local); }));
     EXPECT_EQ(anywhere(QStringLiteral("ask-accept")), nullptr);
+    EXPECT_EQ(anywhere(QStringLiteral("ask-cancel")), nullptr);
 }
 
 // The window as the user sees it: the window, then the popups over it where they are.
@@ -425,18 +407,6 @@ TEST_F(FirstStart, WritesTheFirstScreensDarkAndLight)
                 top->close();
             }
         settle();
-
-        // The question before a live tab closes, asked through the close command's own path.
-        c.showTab(0);
-        settle();
-        shell::TabsClosing *closing = shell::tabsClosing().get();
-        ASSERT_TRUE(closing);
-        closing->close(window.get(), c, {c.tabs().front().get()});
-        ASSERT_TRUE(spinUntil([] { return anywhere(QStringLiteral("ask-cancel")) != nullptr; }));
-        settle();
-        shoot(QStringLiteral("close-question"));
-        QTest::mouseClick(anywhere(QStringLiteral("ask-cancel")), Qt::LeftButton);
-        ASSERT_TRUE(spinUntil([] { return anywhere(QStringLiteral("ask-cancel")) == nullptr; }));
     }
     kit::Motion::setReduced(false);
 }

@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -87,7 +88,7 @@ protected:
         recordings::RecordingIdleWatch::Hooks hooks;
         hooks.onScreen = [this] { return onScreen; };
         hooks.window = [this] { return &window; };
-        hooks.language = [] { return QStringLiteral("en"); };
+        hooks.language = [this] { return language; };
         watch = std::make_unique<recordings::RecordingIdleWatch>(
             *service, [this]() -> app::SessionClock & { return clock; }, std::move(hooks));
         controller->openLocal();
@@ -133,6 +134,7 @@ protected:
     recordings::RecordingService *service = nullptr;
     HandClock clock;
     bool onScreen = true;
+    QString language = QStringLiteral("en");
     QWidget window;
     std::unique_ptr<recordings::RecordingIdleWatch> watch;
     terminal::TerminalSession *session = nullptr;
@@ -218,9 +220,15 @@ TEST_F(RecordingIdle, BackOnScreenAfter600SecondsStopsAtOnce)
 
 TEST_F(RecordingIdle, AStopFromTheMenuClosesTheQuestionUnanswered)
 {
+    // The question speaks the app's language, whatever the system's locale.
+    language = QStringLiteral("it");
+    window.setLocale(QLocale(QLocale::French, QLocale::France));
     onScreen = false;
     clock.advance(300'000);
     ASSERT_NE(question(), nullptr);
+    auto *go = question()->findChild<kit::ButtonFrame *>(QStringLiteral("recording-idle-continue"));
+    ASSERT_NE(go, nullptr);
+    EXPECT_EQ(go->accessibleName(), QStringLiteral("Continua"));
     awaitTask(service->stop(session));
     EXPECT_TRUE(spinUntil([&] { return question() == nullptr; }));
     EXPECT_FALSE(noticeShown());

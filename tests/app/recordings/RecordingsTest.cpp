@@ -310,7 +310,7 @@ TEST_F(RecordingsLive, ThePlayerReplaysSearchesAndKeepsTwoQuickNotes_Screenshots
     ASSERT_EQ(service->recordings().size(), 1u);
     const wire::RecordingItem item = service->recordings()[0];
     {
-        recordings::RecordingPlayer player(item, service);
+        recordings::RecordingPlayer player(item, {}, service, terminal::TerminalTheme::defaultTheme());
         ASSERT_TRUE(
             spinUntil([&] { return player.started() && screenShows(player.session(), QStringLiteral("find-5-me")); }));
         // Two notes asked for at once: the second waits for the first and both are kept.
@@ -387,7 +387,7 @@ TEST_F(RecordingsLive, ThePlayerReplaysSearchesAndKeepsTwoQuickNotes_Screenshots
         ASSERT_TRUE(spinUntil([&] { return player.notes().size() == 2; }));
         player.dispose();
     }
-    recordings::RecordingPlayer again(item, service);
+    recordings::RecordingPlayer again(item, {}, service, terminal::TerminalTheme::defaultTheme());
     ASSERT_TRUE(spinUntil([&] { return again.notes().size() == 2; }));
     std::vector<std::string> texts;
     for (const auto &note : again.notes()) texts.push_back(note.text);
@@ -432,7 +432,7 @@ TEST_F(RecordingsLive, ThePanelListsNotesAndCommandsThatJumpToTheirTime_Screensh
     };
     const wire::RecordingItem typedItem = record(true);
     {
-        recordings::RecordingPlayer player(typedItem, service);
+        recordings::RecordingPlayer player(typedItem, {}, service, terminal::TerminalTheme::defaultTheme());
         ASSERT_TRUE(spinUntil([&] { return player.started() && player.commands().size() >= 2; }));
         if (player.playing()) player.toggle();
         ASSERT_TRUE(spinUntil([&] { return !player.playing(); }, 5000));
@@ -496,7 +496,7 @@ TEST_F(RecordingsLive, ThePanelListsNotesAndCommandsThatJumpToTheirTime_Screensh
         player.dispose();
     }
     const wire::RecordingItem deducedItem = record(false);
-    recordings::RecordingPlayer player(deducedItem, service);
+    recordings::RecordingPlayer player(deducedItem, {}, service, terminal::TerminalTheme::defaultTheme());
     ASSERT_TRUE(spinUntil([&] { return player.started() && !player.commands().empty(); }));
     recordings::PlayerScreen screen(player, QStringLiteral("es"), [] {});
     screen.resize(1100, 560);
@@ -529,7 +529,7 @@ TEST_F(RecordingsLive, AWideRecordingStaysReadableAndScrollsSideways)
     ASSERT_TRUE(spinUntil([&] { return screenShows(session, QStringLiteral("wide-42")); }));
     awaitTask(service->stop(&session));
     ASSERT_EQ(service->recordings().size(), 1u);
-    recordings::RecordingPlayer player(service->recordings()[0], service);
+    recordings::RecordingPlayer player(service->recordings()[0], {}, service, terminal::TerminalTheme::defaultTheme());
     ASSERT_TRUE(spinUntil([&] { return player.columns() == 180 && player.rows() == 30; }));
     kit::Motion::setReduced(true);
     recordings::PlayerScreen screen(player, QStringLiteral("en"), [] {});
@@ -569,7 +569,7 @@ TEST_F(RecordingsLive, ThePlayersLayoutsKeysAndNoteMarks_ScreenshotsDarkAndLight
     ASSERT_TRUE(spinUntil([&] { return screenShows(session, QStringLiteral("done-2")); }));
     awaitTask(service->stop(&session));
     ASSERT_EQ(service->recordings().size(), 1u);
-    recordings::RecordingPlayer player(service->recordings()[0], service);
+    recordings::RecordingPlayer player(service->recordings()[0], {}, service, terminal::TerminalTheme::defaultTheme());
     ASSERT_TRUE(spinUntil([&] { return player.started() && player.durationMs() > 0; }));
     if (player.playing()) player.toggle();
     ASSERT_TRUE(spinUntil([&] { return !player.playing(); }, 5000));

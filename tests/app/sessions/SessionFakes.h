@@ -101,7 +101,8 @@ public:
     void selectUpdate(uint64_t, uint16_t, uint16_t, bool) override { }
     void selectClear(uint64_t) override { }
     void selectAll(uint64_t) override { }
-    wire::PasteCheck checkPaste(const std::string &) override { return {}; }
+    wire::PasteCheck pasteCheck; // what every paste and clipboard check finds
+    wire::PasteCheck checkPaste(const std::string &) override { return pasteCheck; }
     wire::PasteCheck checkPasteFor(uint64_t, const std::string &) override { return {}; }
     std::string pasteWithoutHidden(const std::string &text) override { return text; }
     std::optional<wire::Warning> checkCommandFor(uint64_t, const std::string &) override { return std::nullopt; }
@@ -244,9 +245,16 @@ public:
     // Questions before typing: how many were asked, and what happens while one is open.
     int inputQuestions = 0;
     std::function<void()> whileAsking;
-    QCoro::Task<bool> askBeforeInput(QString, QString, QStringList, QString) override
+    struct InputQuestion {
+        QString title, text;
+        QStringList lines;
+        QString confirm;
+    };
+    std::vector<InputQuestion> inputAsked;
+    QCoro::Task<bool> askBeforeInput(QString title, QString text, QStringList lines, QString confirm) override
     {
         ++inputQuestions;
+        inputAsked.push_back({title, text, lines, confirm});
         if (whileAsking) whileAsking();
         co_return answer;
     }

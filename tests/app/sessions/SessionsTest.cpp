@@ -24,13 +24,18 @@
 #include "data/vault/ProxySetting.h"
 #include "data/vault/SavedWindow.h"
 #include "data/vault/SecretRefs.h"
+#include "data/vault/Snippet.h"
+#include "data/vault/SyncService.h"
 #include "data/vault/VaultRef.h"
 #include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/app/sessions/TeamVault.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/StubSyncCore.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -537,6 +542,118 @@ TEST(SessionsLook, TheControllerFollowsTheUsersThemes)
     EXPECT_EQ(w.c.theme().name, QStringLiteral("Dawn")) << "the controller works alone again";
 }
 
+// The controller gives every session its questions: the production and clipboard questions for
+// all, and, in SSH panes, the hold of an Enter that starts a coding agent.
+TEST(SessionsController, SessionsGetTheirQuestionHooks)
+{
+    World w;
+    w.c.connect(w.host(QStringLiteral("web-1")));
+    w.c.openLocal();
+    const terminal::SessionHooks &ssh = w.c.tabs()[0]->pane().session().hooks();
+    const terminal::SessionHooks &local = w.c.tabs()[1]->pane().session().hooks();
+    for (const terminal::SessionHooks *hooks : {&ssh, &local}) {
+        EXPECT_TRUE(hooks->confirmInput);
+        EXPECT_TRUE(hooks->clipboardQuestion);
+    }
+    ASSERT_TRUE(ssh.onReturn);
+    EXPECT_FALSE(local.onReturn);
+    EXPECT_FALSE(ssh.onReturn(QStringLiteral("claude"))) << "a session not connected holds nothing";
+}
+
+// A program on the server asks to set the clipboard: the user sees the start of a long text, who
+// asks, its length and what the check found; a yes copies the whole (cleaned) text.
+TEST(SessionsController, AServersClipboardRequestIsAskedFirst)
+{
+    World w;
+    w.core->pasteCheck.hidden = true;
+    w.core->pasteCheck.warnings = {wire::Warning{"own", 1, "Looks odd", "", false}};
+    w.c.connect(w.host(QStringLiteral("web-1")));
+    const uint64_t id = w.c.tabs().back()->pane().session().id();
+    w.core->connect(id);
+    const std::string text(4001, 'a');
+    w.core->streams.at(id).push(wire::TerminalEventClipboard{text});
+    ASSERT_TRUE(spinUntil([&] { return w.asker->inputAsked.size() == 1; }));
+    const FakeAsker::InputQuestion &asked = w.asker->inputAsked[0];
+    EXPECT_EQ(asked.title, QStringLiteral("Copy to the clipboard?"));
+    EXPECT_EQ(asked.confirm, QStringLiteral("Copy"));
+    EXPECT_EQ(asked.text, QString(4000, QLatin1Char('a')) + QStringLiteral("..."));
+    EXPECT_EQ(asked.lines,
+              (QStringList{QStringLiteral("web-1 wants to put this text on your clipboard."),
+                           QStringLiteral("4001 characters in all. Only the start is shown here."),
+                           QStringLiteral("Looks odd"), QStringLiteral("Hidden characters will be removed.")}));
+    ASSERT_TRUE(spinUntil([&] { return QGuiApplication::clipboard()->text().size() == 4001; }));
+}
+
+// A host's start-up text that the command check warns of is asked for on a production host, in
+// the user's language with the warning's line from the danger texts; declined, it is not typed.
+TEST(SessionsController, AWarnedStartUpTextAsksInTheUsersLanguage)
+{
+    World w;
+    w.c.setLanguage(QStringLiteral("it"));
+    auto snippet = std::make_shared<vault::Snippet>();
+    snippet->script = QStringLiteral("rm -rf ./build");
+    w.data.snippets.push_back(snippet);
+    auto host = w.host(QStringLiteral("web-1"));
+    host->environment = QStringLiteral("production");
+    host->ssh.startupSnippetId = snippet->id;
+    w.controllerCore->warning = wire::Warning{"guard.rm-recursive-force", 1, "Recursive forced delete",
+                                              "Everything goes.", true};
+    w.asker->answer = false;
+    w.c.connect(host);
+    const uint64_t id = w.c.tabs().back()->pane().session().id();
+    w.core->connect(id);
+    ASSERT_TRUE(
+        spinUntil([&] { return w.c.tabs().back()->pane().session().state() == terminal::SessionState::connected; }));
+    w.clock->advance(app::Openers::startupDelayMs);
+    ASSERT_TRUE(spinUntil([&] { return w.asker->inputAsked.size() == 1; }));
+    const FakeAsker::InputQuestion &asked = w.asker->inputAsked[0];
+    EXPECT_EQ(asked.title, QStringLiteral("Eseguire in produzione?"));
+    EXPECT_EQ(asked.confirm, QStringLiteral("Esegui"));
+    EXPECT_EQ(asked.lines,
+              QStringList{QStringLiteral("Eliminazione ricorsiva forzata. Tutto ciò che sta sotto la "
+                                         "destinazione viene eliminato senza chiedere.")});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.core->writes[id].contains("rm -rf")) << "declined, nothing is typed";
+}
+
+// Syncing rests while the app is hidden: the vault watch stops and no pass runs; shown again, the
+// watch is back with an immediate pass. A stopped service no longer hears it.
+TEST(SessionsController, SyncRestsWhileTheAppIsHidden)
+{
+    struct WatchCountingCore final : testing_support::StubSyncCore {
+        int watches = 0;
+        int stops = 0;
+        core::EventStream<std::string> watch() override
+        {
+            ++watches;
+            return core::EventStream<std::string>();
+        }
+        void watchStop() override { ++stops; }
+    };
+    auto core = std::make_shared<WatchCountingCore>();
+    vault::AppData data;
+    AppController c{data, core};
+    c.sync().start();
+    ASSERT_TRUE(spinUntil([&] { return c.sync().state() == vault::SyncState::upToDate; }));
+    const int passes = core->syncs;
+    ASSERT_EQ(core->watches, 1);
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationHidden);
+    EXPECT_EQ(core->stops, 1);
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationSuspended);
+    EXPECT_EQ(core->stops, 1) << "paused once";
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(core->watches, 2);
+    ASSERT_TRUE(spinUntil([&] { return core->syncs == passes + 1 && !c.sync().passRunning(); }));
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_EQ(core->stops, 1) << "a window without focus is still shown";
+    c.sync().stop();
+    const int stopsAfterStop = core->stops;
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationHidden);
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(core->stops, stopsAfterStop);
+    EXPECT_EQ(core->watches, 2);
+}
+
 // The display is held awake only while the setting is on, a terminal tab is in front and the app
 // is active; only changes are sent, and ending lets the display sleep again.
 TEST(SessionsLook, TheScreenStaysAwakeWhileATerminalIsInFront)
@@ -714,20 +831,26 @@ TEST(SessionsOpen, OtherProtocolsSayWhyTheyDoNotStart)
 
 TEST(SessionsReconnect, StatusLinesAndKeepaliveLabels)
 {
+    const QString en = QStringLiteral("en");
     Reconnection r;
     r.nextAtMs = 10'000;
     EXPECT_EQ(r.secondsLeft(7'800), 3) << "2.2 s left shows 3";
-    EXPECT_EQ(reconnectStatusText(r, 7'800), QStringLiteral("Trying again in 3 s. Nothing you type is sent."));
+    EXPECT_EQ(reconnectStatusText(r, 7'800, en), QStringLiteral("Trying again in 3 s. Nothing you type is sent."));
     r.attempting = true;
-    EXPECT_EQ(reconnectStatusText(r, 7'800), QStringLiteral("Reconnecting..."));
+    EXPECT_EQ(reconnectStatusText(r, 7'800, en), QStringLiteral("Reconnecting..."));
     r.gaveUp = true;
-    EXPECT_EQ(reconnectStatusText(r, 0), QStringLiteral("Could not reconnect. Check the network and try again."));
+    EXPECT_EQ(reconnectStatusText(r, 0, en), QStringLiteral("Could not reconnect. Check the network and try again."));
     r.stop = ReconnectStop::login;
-    EXPECT_EQ(reconnectStatusText(r, 0), QStringLiteral("This server asks you to sign in. Press Reconnect to do it."));
-    EXPECT_EQ(keepaliveChoiceName(std::nullopt, 30, 15), QStringLiteral("From group: 30 s"));
-    EXPECT_EQ(keepaliveChoiceName(0, std::nullopt, 15), QStringLiteral("Off"));
-    EXPECT_EQ(keepaliveChoiceName(std::nullopt, std::nullopt, 15), QStringLiteral("Default (15 s)"));
-    EXPECT_EQ(keepaliveChoiceName(std::nullopt, std::nullopt, 0), QStringLiteral("Default (off)"));
+    EXPECT_EQ(reconnectStatusText(r, 0, en),
+              QStringLiteral("This server asks you to sign in. Press Reconnect to do it."));
+    EXPECT_EQ(keepaliveChoiceName(en, std::nullopt, 30, 15), QStringLiteral("From group: 30 s"));
+    EXPECT_EQ(keepaliveChoiceName(en, 0, std::nullopt, 15), QStringLiteral("Off"));
+    EXPECT_EQ(keepaliveChoiceName(en, std::nullopt, std::nullopt, 15), QStringLiteral("Default (15 s)"));
+    EXPECT_EQ(keepaliveChoiceName(en, std::nullopt, std::nullopt, 0), QStringLiteral("Default (off)"));
+    // The other languages have their own words; the number and " s" stay.
+    EXPECT_EQ(keepaliveChoiceName(QStringLiteral("fr"), std::nullopt, 30, 15), QStringLiteral("Du groupe\u00a0: 30 s"));
+    EXPECT_EQ(reconnectStatusText(r, 0, QStringLiteral("it-IT")),
+              QStringLiteral("Questo server ti chiede di accedere. Premi Riconnetti per farlo."));
 }
 
 TEST(SessionsAfterConnecting, DetectsTheSystemProbesOnceASecondAndHoldsLogins)

@@ -111,6 +111,9 @@ TEST(GuestScreens, TheGuestWindowWaitsShowsTheTerminalAndEnds)
     EXPECT_EQ(label(QStringLiteral("share-code")), QStringLiteral("Check code 7Q2M. The host sees the same one."))
         << "shown at once, without a Details link";
     EXPECT_FALSE(label(QStringLiteral("share-compare-code")).isEmpty()) << "a code join is told to compare";
+    auto *pulse = page->findChild<QWidget *>(QStringLiteral("share-guest-pulse"));
+    ASSERT_TRUE(pulse);
+    EXPECT_EQ(pulse->size(), QSize(56, 56)) << "the glyph stands on its circle";
     guestShots(&window, QStringLiteral("share-guest-waiting"));
 
     share.handle(wire::ShareGuestEventAdmitted{});
@@ -120,6 +123,7 @@ TEST(GuestScreens, TheGuestWindowWaitsShowsTheTerminalAndEnds)
     state.myId = "me";
     state.watching = {"bo", "cy"};
     state.hidden = true;
+    state.recorded = true;
     share.handle(wire::ShareGuestEventState{state});
     share.handle(wire::ShareGuestEventPending{"ls"});
     guestSettle();
@@ -130,6 +134,7 @@ TEST(GuestScreens, TheGuestWindowWaitsShowsTheTerminalAndEnds)
     EXPECT_TRUE(ask->isEnabled());
     EXPECT_TRUE(page->findChild<QWidget *>(QStringLiteral("share-guest-no-copy")));
     EXPECT_TRUE(page->findChild<QWidget *>(QStringLiteral("share-pending")));
+    EXPECT_TRUE(page->findChild<QWidget *>(QStringLiteral("share-guest-recorded-dot"))) << "a red dot says recorded";
     guestShots(&window, QStringLiteral("share-guest-inside"));
     auto *actual = page->findChild<QAbstractButton *>(QStringLiteral("share-mode-actual"));
     ASSERT_TRUE(actual);

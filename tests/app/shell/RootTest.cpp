@@ -17,6 +17,7 @@
 #include "app/lock/QuickUnlockView.h"
 #include "app/lock/service/AppLock.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/LockClosers.h"
 #include "app/shell/AfterOpenGate.h"
 #include "app/shell/FirstLaunchMotion.h"
 #include "app/shell/LaunchSplash.h"
@@ -33,6 +34,7 @@
 #include "data/connections/ConnectionHistory.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
+#include "mobile/kit/Ws.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QClipboard>
@@ -308,6 +310,15 @@ TEST_F(RootTest, AVaultMadeOnFirstOpenReachesTheShellLocksAndOpensAgainOnTheNext
         ASSERT_NE(kitView, nullptr);
         EXPECT_EQ(kitView->objectName(), "kit-panel");
         EXPECT_EQ(root.controller(), nullptr);
+        EXPECT_EQ(shell::StartUpState::activeAppLock(), &root.lock());
+        EXPECT_TRUE(root.lock().watching()) << "the app lock guards the kit page already";
+        // The kit page, a phone-kit view that no frame sets a brightness for, takes the app's.
+        const kit::Brightness before = kit::T::palette().brightness;
+        for (const kit::Brightness brightness : {kit::Brightness::light, kit::Brightness::dark}) {
+            kit::applyAppearance(brightness);
+            EXPECT_EQ(mobile::Ws::isDark(kitView), brightness == kit::Brightness::dark);
+        }
+        kit::applyAppearance(before);
         EXPECT_TRUE(kitView->kit().secretKey.startsWith("Q1-"));
         // No way on before the kit is kept: a copy (the host has no clipboard service here, so
         // the app's own hinted copy) turns "Save kit" into "Continue".
@@ -337,8 +348,12 @@ TEST_F(RootTest, AVaultMadeOnFirstOpenReachesTheShellLocksAndOpensAgainOnTheNext
 
         // Locking hides the app until the vault password opens it again.
         EXPECT_EQ(shell::QuorvaneApp::withVault(), &root) << "the areas' flows reach this root";
+        bool formsClosed = false;
+        const int closer = app::LockClosers::of(*root.controller()).add([&] { formsClosed = true; });
         root.controller()->appLock()->lockNow();
         ASSERT_TRUE(spinUntil([&] { return root.lockGate()->showsLock(); }));
+        EXPECT_TRUE(formsClosed) << "the forms that close before a lock were closed";
+        app::LockClosers::of(*root.controller()).remove(closer);
         EXPECT_FALSE(page->isVisible());
         app::QuickUnlockView *view = root.lockGate()->lockView();
         ASSERT_NE(view, nullptr);

@@ -399,6 +399,47 @@ TEST_F(SettingsWindowTest, SecurityStaysInFrontWhileTheLockTellsOfItsState)
     controller->setAppLock(nullptr);
 }
 
+// Where sending is possible, the keys of the people the user sends copies to sit under a fold-out
+// row; opening it builds the page again with them. Without sending there is no row.
+TEST_F(SettingsWindowTest, SendingKeysFoldOutOnTheSecurityPage)
+{
+    struct StandInKeys final : shell::SendKeysSection {
+        bool sending = true;
+        bool offered(shell::SecurityServices) override { return sending; }
+        QWidget *make(shell::SecurityServices, const QString &) override
+        {
+            auto *keys = new QWidget;
+            keys->setObjectName(QStringLiteral("stand-in-send-keys"));
+            return keys;
+        }
+    };
+    auto standIn = std::make_unique<StandInKeys>();
+    StandInKeys &keys = *standIn;
+    std::unique_ptr<shell::SendKeysSection> joined = shell::sendKeysSection().provide(std::move(standIn));
+    const QString id = QString::fromLatin1(shell::SecuritySettingsPage::kMoreId);
+    if (appdata::DevicePrefs::shared().settingsMore.contains(id)) shell::SettingsMoreSection::toggle(id);
+    {
+        shell::SecuritySettingsPage page(*controller, nullptr, QStringLiteral("en"));
+        const auto more = [&] { return page.findChild<QWidget *>(QStringLiteral("settings-more-security")); };
+        const auto shown = [&] { return page.findChild<QWidget *>(QStringLiteral("stand-in-send-keys")); };
+        // The page built before goes on the next turn of the loop.
+        const auto settle = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+        ASSERT_NE(more(), nullptr);
+        EXPECT_EQ(shown(), nullptr) << "folded";
+        shell::SettingsMoreSection::toggle(id);
+        settle();
+        EXPECT_NE(shown(), nullptr);
+        shell::SettingsMoreSection::toggle(id);
+        settle();
+        EXPECT_EQ(shown(), nullptr);
+        keys.sending = false;
+        Q_EMIT appdata::DevicePrefs::shared().changed();
+        settle();
+        EXPECT_EQ(more(), nullptr) << "no sending, no row";
+    }
+    shell::sendKeysSection().provide(std::move(joined));
+}
+
 TEST_F(SettingsWindowTest, ChoosingALanguageReTextsThePagesAndIsWrittenDown)
 {
     show(shell::SettingsTab::general);

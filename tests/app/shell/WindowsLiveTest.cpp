@@ -198,6 +198,26 @@ TEST_F(Windows, ATabDetachesAndComesBackWithItsSessionRunning)
     EXPECT_TRUE(spinUntil([&] { return windowsLiveShows(tab->pane(), QStringLiteral("back-42")); }));
 }
 
+TEST_F(Windows, TheWindowInFrontStaysTheLastActiveOneWhileTheAppIsNot)
+{
+    openLocal();
+    TerminalTab *tab = openLocal();
+    DetachedWindow *window = awaitTask(m->detachTab(tab));
+    ASSERT_TRUE(window);
+    // A link from the browser comes while no window of the app is active: the dialog goes to
+    // the window that was in front, the detached one here, the main one once it came after.
+    ASSERT_TRUE(activate(window->view()));
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_TRUE(spinUntil([] { return QApplication::activeWindow() == nullptr; }, 3000));
+    EXPECT_EQ(m->inFront(), window);
+    EXPECT_EQ(m->dialogContext(), window->context());
+    ASSERT_TRUE(activate(main.get()));
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_TRUE(spinUntil([] { return QApplication::activeWindow() == nullptr; }, 3000));
+    EXPECT_EQ(m->inFront(), nullptr);
+    EXPECT_EQ(m->dialogContext(), main.get());
+}
+
 TEST_F(Windows, ClosingADetachedWindowAsksAboutItsSessions)
 {
     enum class Way { closeButton, menuChord };

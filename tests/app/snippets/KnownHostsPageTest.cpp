@@ -84,6 +84,17 @@ TEST(KnownHostRules, PlaceKeyTypeAndTileType)
         EXPECT_EQ(knownhosts::knownHostTileType(*known("h", 22, "ssh-ed25519", QString::fromLatin1(print))),
                   QString::fromUtf8(text))
             << print;
+    // The tile's fingerprint: the hash alone, breakable anywhere; a long or missing hash name stays.
+    const auto spaced = [](const char *plain) {
+        QString out;
+        for (const QChar c : QString::fromLatin1(plain))
+            out += (out.isEmpty() ? QString() : QString(QChar(0x200B))) + c;
+        return out;
+    };
+    const std::pair<const char *, const char *> hashes[] = {
+        {"SHA256:abc", "abc"}, {"MD5:aa:bb", "aa:bb"}, {"TOOLONGX:x", "TOOLONGX:x"}, {":abc", ":abc"}, {"ab", "ab"}};
+    for (const auto &[print, shown] : hashes)
+        EXPECT_EQ(knownhosts::knownHostTileFingerprint(QString::fromLatin1(print)), spaced(shown)) << print;
 }
 
 class KnownHostsPageFixture : public ::testing::Test {

@@ -39,6 +39,12 @@ TEST(StatsTexts, DurationsAndPercentages)
     EXPECT_EQ(pct(0.005), QStringLiteral("1%")) << "halves away from zero";
     EXPECT_EQ(pct(std::numeric_limits<double>::quiet_NaN()), QStringLiteral("\u2013"));
 
+    // A process's figure keeps one decimal up to 10 itself, so 9.96 reads "10.0%", not "10%".
+    const std::pair<std::optional<double>, const char *> processes[] = {
+        {9.5, "9.5%"}, {9.96, "10.0%"}, {10.0, "10%"}, {12.4, "12%"}, {0.0, "0.0%"}, {std::nullopt, "\u2013"}};
+    for (const auto &[percent, text] : processes)
+        EXPECT_EQ(processCpu(percent), QString::fromUtf8(text)) << percent.value_or(-1);
+
     StatsLook look;
     look.accent = Qt::blue;
     look.warning = Qt::yellow;

@@ -123,4 +123,27 @@ TEST(AccountActivity, UntrustedNames)
         EXPECT_EQ(account::untrustedText(QString::fromUtf8(c.text), c.max), QString::fromUtf8(c.plain)) << c.text;
     }
     EXPECT_EQ(account::withoutHidden(QStringLiteral("\u200b a\tb \u2060")), QStringLiteral("a b"));
+    // Characters that show nothing, whatever Unicode category they have, and lone surrogates,
+    // which a conversion to code points would make a visible U+FFFD; an emoji pair is kept.
+    // Written unit by unit: a hex escape would take the letter after it.
+    const char16_t high = 0xD800, low = 0xDC00;
+    const std::vector<std::pair<std::u16string, std::u16string>> hidden = {
+        {{u'a', high, u'b'}, u"ab"},
+        {{u'a', low, u'b'}, u"ab"},
+        {u"a\u17B4\u17B5b", u"ab"},
+        {u"a\u2065b", u"ab"},
+        {u"a\uFFF0\uFFF8b", u"ab"},
+        {{u'a', 0xDB40, 0xDC00, u'b'}, u"ab"},
+        {{u'a', 0xDB40, 0xDC41, u'b'}, u"ab"},
+        {u"a\u0085b", u"ab"},
+        {{u'a', 0xD83D, 0xDE00, u'b'}, {u'a', 0xD83D, 0xDE00, u'b'}},
+    };
+    for (const auto &[text, shown] : hidden) {
+        const QString name = QString::fromStdU16String(text);
+        const QString plain = QString::fromStdU16String(shown);
+        EXPECT_EQ(account::untrustedText(name), plain) << name.toStdString();
+        EXPECT_EQ(account::untrustedName(name), QStringLiteral("\u201C") + plain + QStringLiteral("\u201D"));
+    }
+    EXPECT_EQ(account::withoutHidden(QString::fromStdU16String({u'a', 0x85, u'b', high})), QStringLiteral("a b"));
+    EXPECT_EQ(account::withoutHidden(QString::fromStdU16String({0xDB40, 0xDC00, 0x17B4})), QString());
 }

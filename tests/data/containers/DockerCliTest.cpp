@@ -96,6 +96,9 @@ TEST(DockerCli, OutsideValuesAreCheckedBeforeAnyLine)
          },
          "ref"},
         {"shell of a bad id", [&] { return cli.shell(QStringLiteral("$(id)")); }, "id"},
+        {"id with a line feed after it", [&] { return cli.detail(QStringLiteral("0123456789ab\n"), false); }, "id"},
+        {"volume name with a line feed after it", [&] { return cli.removeVolume(QStringLiteral("data\n")); }, "name"},
+        {"reference with a line feed after it", [&] { return cli.checkUpdates({QStringLiteral("busybox\n")}); }, "ref"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

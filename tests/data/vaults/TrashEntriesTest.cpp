@@ -100,7 +100,7 @@ TEST_F(TrashRows, RestoreAndPurgeActOnTheirOwnItem)
     EXPECT_EQ(data.snippets.size(), 1u);
 }
 
-TEST_F(TrashRows, DaysLeftFollowTheModelsExpiry)
+TEST_F(TrashRows, DaysLeftCountThirtyDaysWhateverTheModelsPurgeWaits)
 {
     const qint64 day = 24 * 3600;
     const struct {
@@ -115,8 +115,8 @@ TEST_F(TrashRows, DaysLeftFollowTheModelsExpiry)
         {"47 h 59 left", 30 * day - (47 * 3600 + 59 * 60), true, 2, "2 days"},
         {"59 min left", 30 * day - 59 * 60, true, 0, "Today"},
         {"past the 30 days, not purged yet", 31 * day, true, 0, "Today"},
-        {"just now on an unknown server clock", 0, false, 60, "60 days"},
-        {"35 days ago on an unknown server clock", 35 * day, false, 25, "25 days"},
+        {"just now on an unknown server clock", 0, false, 30, "30 days"},
+        {"35 days ago on an unknown server clock", 35 * day, false, 0, "Today"},
     };
     for (const auto &c : cases) {
         if (c.clockKnown) data.setClockOffset(0ms);

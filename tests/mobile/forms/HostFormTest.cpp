@@ -493,7 +493,7 @@ TEST_F(PhoneHostForm, NewHostInAGroupIsWrittenWithItsOwnLogin)
     EXPECT_NE(login->password->indexOf(QStringLiteral("pg-pass")), 0);
 }
 
-TEST_F(PhoneHostForm, PortsAndAddressAreCheckedBeforeAnythingIsWritten)
+TEST_F(PhoneHostForm, OnlyThePortsAreCheckedBeforeAnythingIsWritten)
 {
     const size_t before = model->data.hosts.size();
     ServerForm *f = openForm({});
@@ -516,22 +516,17 @@ TEST_F(PhoneHostForm, PortsAndAddressAreCheckedBeforeAnythingIsWritten)
         EXPECT_TRUE(alert()) << port;
         closeAlert();
     }
-    // A host with a name but no address is not stored either.
+    EXPECT_EQ(f, form());
+    // No other field is required: a host with a name and no address goes in, port 65535 included.
     typeInto(QStringLiteral("host-port"), QStringLiteral("65535"));
     typeInto(QStringLiteral("host-address"), QString());
     typeInto(QStringLiteral("host-label"), QStringLiteral("nameless"));
     clickKey(QStringLiteral("form-done"));
-    ASSERT_TRUE(alert());
-    EXPECT_TRUE(textsIn(alert()).contains(QStringLiteral("Address")));
-    closeAlert();
-    EXPECT_EQ(model->data.hosts.size(), before);
-    EXPECT_EQ(f, form());
-    // With both fixed it goes in, port 65535 included.
-    typeInto(QStringLiteral("host-address"), QStringLiteral("edge.example"));
-    clickKey(QStringLiteral("form-done"));
+    EXPECT_FALSE(alert());
     EXPECT_FALSE(sheetOpen());
     ASSERT_TRUE(host(QStringLiteral("nameless")));
     EXPECT_EQ(host(QStringLiteral("nameless"))->ssh.port, 65535);
+    EXPECT_EQ(host(QStringLiteral("nameless"))->address, QString());
 }
 
 TEST_F(PhoneHostForm, DoneOnAnUntouchedNewFormStoresNothing)
@@ -630,7 +625,41 @@ TEST_F(PhoneHostForm, ShareOfAStoredHostWhoseMoveIsCancelledKeepsTheForm)
     EXPECT_TRUE(sheetOpen());
 }
 
-TEST_F(PhoneHostForm, AutoSaveSkipsABlankAddressAndDoneRefusesIt)
+TEST_F(PhoneHostForm, ShareOfAStoredHostClosesTheFormOnlyOnceTheMoveTookTheHostAway)
+{
+    std::vector<vault::VaultRef> vaults = model->data.vaults();
+    vaults.push_back(vault::VaultRef{.id = QStringLiteral("team-vault"),
+                                     .kind = QStringLiteral("shared"),
+                                     .name = QStringLiteral("Infra"),
+                                     .role = QStringLiteral("Owner")});
+    model->data.setVaults(std::move(vaults));
+    const auto web = host(QStringLiteral("web-1"));
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved);
+        QObject sheet;
+        int moves = 0;
+        hosts::vaultTransfer().provide<servers_test::HandedTransfer>(
+            [&](vault::TransferSelection selection, std::optional<QString>) {
+                ++moves;
+                EXPECT_EQ(selection.hostIds, QStringList{web->id});
+            },
+            &sheet);
+        openForm({web, false, std::nullopt});
+        clickKey(QStringLiteral("host-share"));
+        ASSERT_EQ(moves, 1);
+        // While the move's sheet is open the host is still stored: the form stays.
+        settle();
+        EXPECT_TRUE(sheetOpen());
+        if (moved) std::erase(model->data.hosts, web);
+        sheet.setObjectName(QStringLiteral("closed"));
+        settle();
+        EXPECT_EQ(sheetOpen(), !moved);
+        if (sheetOpen()) clickKey(QStringLiteral("form-done"));
+        ASSERT_FALSE(sheetOpen());
+    }
+}
+
+TEST_F(PhoneHostForm, AutoSaveSkipsABlankAddressAndDoneWritesItAsItIs)
 {
     const auto web = host(QStringLiteral("web-1"));
     ServerForm *f = openForm({web, false, std::nullopt});
@@ -639,10 +668,19 @@ TEST_F(PhoneHostForm, AutoSaveSkipsABlankAddressAndDoneRefusesIt)
     EXPECT_FALSE(f->autoSaver()->flush());
     EXPECT_EQ(web->address, QStringLiteral("10.0.0.11"));
     clickKey(QStringLiteral("form-done"));
-    EXPECT_TRUE(alert());
-    closeAlert();
-    EXPECT_TRUE(sheetOpen());
-    EXPECT_TRUE(model->data.host(web->id));
+    EXPECT_FALSE(alert());
+    EXPECT_FALSE(sheetOpen());
+    ASSERT_TRUE(model->data.host(web->id));
+    EXPECT_EQ(web->address, QString());
+
+    // A stored host left with nothing of its own is dropped with its own login.
+    const auto router = host(QStringLiteral("router"));
+    openForm({router, false, std::nullopt});
+    typeInto(QStringLiteral("host-address"), QString());
+    typeInto(QStringLiteral("host-label"), QString());
+    clickKey(QStringLiteral("form-done"));
+    EXPECT_FALSE(sheetOpen());
+    EXPECT_FALSE(model->data.host(router->id));
 }
 
 TEST_F(PhoneHostForm, CancelAsksOnlyAfterAnEdit)

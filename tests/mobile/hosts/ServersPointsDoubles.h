@@ -7,6 +7,11 @@
 #include "mobile/hosts/ServersHooks.h"
 #include "tests/support/KeptPoint.h"
 
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
+
+#include <QPointer>
+
 #include <functional>
 #include <vector>
 
@@ -48,19 +53,22 @@ private:
     int &_opened;
 };
 
-// Hands each move to another vault to the test.
+// Hands each move to another vault to the test. With a gate, the move's sheet stays open until the
+// test renames the gate.
 class HandedTransfer final : public mobile::hosts::VaultTransfer {
 public:
     using Moved = std::function<void(vault::TransferSelection selection, std::optional<QString> source)>;
-    explicit HandedTransfer(Moved moved) : _moved(std::move(moved)) { }
-    void transfer(QWidget *, app::OpenVault &, vault::TransferSelection selection,
-                  std::optional<QString> source) override
+    explicit HandedTransfer(Moved moved, QObject *gate = nullptr) : _moved(std::move(moved)), _gate(gate) { }
+    QCoro::Task<void> transfer(QWidget *, app::OpenVault &, vault::TransferSelection selection,
+                               std::optional<QString> source) override
     {
         _moved(std::move(selection), std::move(source));
+        if (QPointer<QObject> gate = _gate) co_await qCoro(gate.data(), &QObject::objectNameChanged);
     }
 
 private:
     Moved _moved;
+    QPointer<QObject> _gate;
 };
 
 // Notes the host each server form was opened with, and not the group ones.

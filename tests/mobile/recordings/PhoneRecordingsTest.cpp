@@ -142,7 +142,15 @@ protected:
 
 TEST_F(PhoneRecordings, TheListOpensThePlayerWhichReplaysAndKeepsABookmark_ScreenshotsDarkAndLight)
 {
-    mobile::recordings::pushRecordings(*navigator, *service, data, QStringLiteral("en"));
+    // A look of the app's own, so that a replay in the default look shows.
+    for (const terminal::TerminalTheme &theme : terminal::terminal_theme::loadTerminalThemes())
+        if (theme.name != terminal::TerminalTheme::defaultTheme().name) {
+            controller->setTheme(theme);
+            break;
+        }
+    ASSERT_NE(controller->theme().name, terminal::TerminalTheme::defaultTheme().name);
+    controller->setFont({controller->font().family, 17});
+    mobile::recordings::pushRecordings(*navigator, *service, data, QStringLiteral("en"), *controller);
     settle();
     const QString row = QStringLiteral("recording-") + QString::fromStdString(item.id);
     ASSERT_NE(window.findChild<QWidget *>(row), nullptr);
@@ -165,6 +173,9 @@ TEST_F(PhoneRecordings, TheListOpensThePlayerWhichReplaysAndKeepsABookmark_Scree
     recordings::RecordingPlayer &player = page->player();
     ASSERT_TRUE(
         spinUntil([&] { return player.started() && screenShows(player.session(), QStringLiteral("phone-42-seen")); }));
+    // The replay is drawn in the app's terminal look, not a default one.
+    EXPECT_EQ(player.session().renderer().theme().name, controller->theme().name);
+    EXPECT_EQ(player.session().renderer().font().size, controller->font().size);
     if (player.playing()) tap(QStringLiteral("player-play"));
     EXPECT_FALSE(player.playing());
 
@@ -242,7 +253,7 @@ TEST_F(PhoneRecordings, TheSettingsPageChangesWhatIsRecordedAndStoresIt_Screensh
         return false;
     };
 
-    mobile::recordings::pushRecordings(*navigator, *service, data, QStringLiteral("en"));
+    mobile::recordings::pushRecordings(*navigator, *service, data, QStringLiteral("en"), *controller);
     settle();
     shoot(QStringLiteral("phone-recordings-with-settings"));
     press(QStringLiteral("recordings-settings"));

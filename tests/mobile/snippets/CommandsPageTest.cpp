@@ -352,6 +352,49 @@ TEST_F(Commands, HoldMenusRemovalAndAMembersCommand)
     EXPECT_FALSE(harness.shows(QStringLiteral("command-Mine")));
 }
 
+TEST_F(Commands, RunWithoutDefaultServersPicksSshServersOfEveryVault)
+{
+    data.setVaults(
+        {vault::VaultRef{QStringLiteral("p"), QStringLiteral("personal"), QString(), QStringLiteral("Owner")},
+         vault::VaultRef{QStringLiteral("m"), QStringLiteral("shared"), QStringLiteral("Ops"),
+                         QStringLiteral("Owner")}});
+    auto web = host(QStringLiteral("Web"), QStringLiteral("web.example"));
+    auto ops = host(QStringLiteral("Ops box"), QStringLiteral("ops.example"));
+    ops->vaultId = QStringLiteral("m");
+    auto telnet = host(QStringLiteral("Switch"), QStringLiteral("switch.example"), vault::HostProtocol::telnet);
+    data.chooseScope(QStringLiteral("p"), false);
+    auto snippet = add(QStringLiteral("Uptime"), QStringLiteral("uptime"));
+    CommandsPage *page = open();
+
+    // Cancelled: nothing runs.
+    page->run(snippet);
+    harness.settle();
+    ASSERT_TRUE(harness.shows(QStringLiteral("pick-servers")));
+    EXPECT_TRUE(harness.shows(QStringLiteral("pick-search")));
+    EXPECT_TRUE(harness.shows(QStringLiteral("pick-") + ops->id)) << "a server outside the scope is offered";
+    EXPECT_TRUE(harness.shows(QStringLiteral("pick-") + web->id));
+    EXPECT_FALSE(harness.shows(QStringLiteral("pick-") + telnet->id)) << "SSH servers only";
+    tapSheet(QStringLiteral("pick-cancel"));
+    EXPECT_FALSE(harness.window.findChild<mobile::snippets::MultiRunSheet *>());
+
+    // Found by the search and chosen: the run starts on it alone.
+    page->run(snippet);
+    harness.settle();
+    auto *search = harness.find<QLineEdit>(QStringLiteral("pick-search"));
+    ASSERT_TRUE(search);
+    search->setText(QStringLiteral("ops"));
+    harness.settle();
+    EXPECT_FALSE(harness.shows(QStringLiteral("pick-") + web->id));
+    tapSheet(QStringLiteral("pick-") + ops->id);
+    tapSheet(QStringLiteral("pick-go"));
+    auto *sheet = harness.window.findChild<mobile::snippets::MultiRunSheet *>();
+    ASSERT_TRUE(sheet);
+    ASSERT_EQ(sheet->targets().size(), 1u);
+    EXPECT_EQ(sheet->targets().front()->id, ops->id);
+    harness.window.findChild<mobile::FittedSheet *>()->close();
+    harness.settle();
+}
+
 TEST_F(Commands, ACardsRunGoesToItsServersThroughTheRealCore)
 {
     qv::test::TestSshd::Options options;

@@ -9,8 +9,10 @@
 #include "core_api/Zelvik.h"
 #include "data/vault/AppData.h"
 #include "data/vault/KnownHost.h"
+#include "data/vault/ListChoices.h"
 #include "mobile/files/sheets/FilePick.h"
 #include "mobile/kit/PhoneOverlay.h"
+#include "mobile/kit/SwipeRow.h"
 #include "mobile/kit/Ws.h"
 #include "tests/support/AwaitTask.h"
 
@@ -34,6 +36,8 @@ protected:
     {
         kit::Motion::setReduced(true);
         if (!core::Zelvik::instance().isInitialised()) awaitTask(core::Zelvik::instance().init());
+        vault::ListChoices::set(vault::ListKind::fingerprints(), vault::ItemView::tiles, vault::ItemSort::nameAsc,
+                                vault::ItemGroupBy::none);
         window.resize(390, 844);
         use(kit::Brightness::light);
         window.show();
@@ -189,6 +193,73 @@ TEST_F(Fingerprints, AChangeToAnotherKeyKeepsACardAndTheSearch)
     settle();
     EXPECT_EQ(find(QStringLiteral("fingerprint-web.example:22")), card.data()) << "typing keeps the card too";
     EXPECT_EQ(find(QStringLiteral("fingerprint-new.example:22")), nullptr);
+}
+
+TEST(FingerprintLabels, ThePhonesKeyTypes)
+{
+    const std::pair<const char *, const char *> types[] = {
+        {"ssh-ed25519", "Ed25519"},
+        {"sk-ssh-ed25519@openssh.com", "Ed25519"},
+        {"ssh-ed448", "Ed448"},
+        {"ecdsa-sha2-nistp384", "ECDSA 384"},
+        {"sk-ecdsa-sha2-nistp256@openssh.com", "ECDSA 256"},
+        {"ecdsa-sha2-nistp256-cert-v01@openssh.com", "ECDSA 256"},
+        {"rsa-sha2-512", "RSA"},
+        {"ssh-rsa", "RSA"},
+        {"ssh-dss", "DSA"},
+        {"x-unknown", "x-unknown"},
+    };
+    for (const auto &[algorithm, label] : types)
+        EXPECT_EQ(mobile::snippets::fingerprintAlgorithmLabel(QString::fromLatin1(algorithm)),
+                  QString::fromLatin1(label))
+            << algorithm;
+}
+
+// Grouped by type the sections are titled with the key types; in rows the fingerprint is the
+// subtitle; a swipe deletes after the question; the hold menu's rows carry their keys.
+TEST_F(Fingerprints, ListChoicesSectionsSwipeAndMenu)
+{
+    add("web.example", 22, "ssh-ed25519", "SHA256:abcdefWEB");
+    add("db.example", 2222, "ecdsa-sha2-nistp384", "SHA256:ghijklDB");
+    auto old = add("old.example", 22, "ssh-rsa", "SHA256:mnopOLD");
+    vault::ListChoices::set(vault::ListKind::fingerprints(), vault::ItemView::tiles, vault::ItemSort::nameDesc,
+                            vault::ItemGroupBy::none);
+    make();
+    EXPECT_NE(find(QStringLiteral("list-options-fingerprints")), nullptr);
+    EXPECT_EQ(page->listed(), (QStringList{"web.example", "old.example", "db.example:2222"}));
+    EXPECT_TRUE(page->sectionTitles().isEmpty());
+
+    vault::ListChoices::set(vault::ListKind::fingerprints(), vault::ItemView::list, vault::ItemSort::nameAsc,
+                            vault::ItemGroupBy::type);
+    page->rebuildNow();
+    settle();
+    EXPECT_EQ(page->sectionTitles(), (QStringList{"ECDSA 384", "Ed25519", "RSA"}));
+    EXPECT_NE(find(QStringLiteral("list-section-fingerprints-RSA")), nullptr);
+    shoot(QStringLiteral("grouped"));
+
+    page->menu(old);
+    settle();
+    EXPECT_NE(find(QStringLiteral("fingerprint-menu-copy")), nullptr);
+    EXPECT_NE(find(QStringLiteral("fingerprint-menu-delete")), nullptr);
+    QTest::mouseClick(find(QStringLiteral("sheet-cancel")), Qt::LeftButton);
+    settle();
+
+    auto *swipe = window.findChild<mobile::SwipeRow *>(QStringLiteral("fingerprint-swipe-old.example:22"));
+    ASSERT_NE(swipe, nullptr);
+    swipe->dragStart();
+    swipe->dragUpdate(-240);
+    swipe->dragEnd(0);
+    settle();
+    auto *swipeDelete = window.findChild<QWidget *>(QStringLiteral("fingerprint-delete-old.example:22"));
+    ASSERT_NE(swipeDelete, nullptr);
+    QTest::mouseClick(swipeDelete, Qt::LeftButton, {}, swipeDelete->rect().center());
+    settle();
+    auto *overlay = window.findChild<mobile::PhoneOverlay *>();
+    ASSERT_NE(overlay, nullptr);
+    QTest::mouseClick(overlay->findChild<QWidget *>("confirm-remove"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data.knownHosts.size() == 2; }, 2000));
+    vault::ListChoices::set(vault::ListKind::fingerprints(), vault::ItemView::tiles, vault::ItemSort::nameAsc,
+                            vault::ItemGroupBy::none);
 }
 
 TEST_F(Fingerprints, AnImportedFileThroughTheCoreAndTheEmptyState)

@@ -183,8 +183,10 @@ TEST(SessionDockLive, ButtonsBadgeDoubleTapSlideAndClose)
     // The list of sessions: choosing another shows it.
     TerminalTab *shownNow = nullptr;
     mobile::chooseSession(later, c, third, [&](TerminalTab *tab) { shownNow = tab; });
-    QAbstractButton *row = dsInOverlay(frame, QStringLiteral("session-row-1"));
+    QAbstractButton *row = dsInOverlay(frame, QStringLiteral("sessions-sheet-1"));
     ASSERT_TRUE(row);
+    // The local shell's stored name reads as the app's text, not as the core stores it.
+    EXPECT_EQ(row->text(), QStringLiteral("Local terminal"));
     QTest::mouseClick(row, Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return shownNow != nullptr; }));
     EXPECT_EQ(shownNow, c.tabs()[1].get());

@@ -175,7 +175,7 @@ TEST(PhonePagePieces, DockOverviewMovesAndClosedBannerOnThePage)
     ASSERT_TRUE(nextDock);
     QTest::mouseClick(nextDock->findChild<QAbstractButton *>(QStringLiteral("dock-title")), Qt::LeftButton,
                       Qt::NoModifier, QPoint(40, 22));
-    QAbstractButton *row = w.inOverlay(QStringLiteral("session-row-0"));
+    QAbstractButton *row = w.inOverlay(QStringLiteral("sessions-sheet-0"));
     ASSERT_TRUE(row);
     QTest::mouseClick(row, Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return w.shown() && &w.shown()->tab() == first; }));

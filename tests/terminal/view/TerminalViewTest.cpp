@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -165,6 +166,36 @@ TEST(TerminalViewGuard, ADangerousReturnOnProductionIsAskedAndALaterLineHeldBack
     EXPECT_EQ(asked[0].title, QStringLiteral("Run this on production?"));
     EXPECT_EQ(asked[0].lines.value(0), QStringLiteral("On web-1"));
     EXPECT_EQ(f.sent(), QByteArray("rm -rf /")) << "the refused Return and the line after it are not sent";
+}
+
+// The core words its warnings in English; the question shows them in the locale's language, and a
+// warning the table does not know keeps the core's words.
+TEST(TerminalViewGuard, WarningLinesReadInTheLocalesLanguage)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    ViewFixture f;
+    f.session.settings().production = true;
+    f.core->pasteCheck.warnings = {
+        wire::Warning{"guard.rm-recursive-force", 1, "Recursive forced delete", "Everything goes.", true},
+        wire::Warning{"own-rule", 1, "Deletes everything", "", true}};
+    std::vector<InputGuard::Question> asked;
+    f.session.hooks().confirmInput = [&](InputGuard::Question q) -> QCoro::Task<bool> {
+        asked.push_back(q);
+        co_return false;
+    };
+    QGuiApplication::clipboard()->setText(QStringLiteral("rm -rf ./build"));
+    QTest::keyClick(&f.view, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    QLocale::setDefault(before);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, QStringLiteral("Incollare questo testo?"));
+    EXPECT_EQ(asked[0].lines,
+              (QStringList{QStringLiteral("Su web-1"),
+                           QStringLiteral("Eliminazione ricorsiva forzata. Tutto ciò che sta sotto la destinazione "
+                                          "viene eliminato senza chiedere."),
+                           QStringLiteral("Deletes everything")}));
+    EXPECT_TRUE(f.sent().isEmpty());
 }
 
 TEST(TerminalViewGuard, EveryPasteIsCleanedEvenWithoutAConfirmation)
@@ -338,6 +369,24 @@ TEST(TerminalViewPointer, LinksShowOnHoverAndOpenOnControlClick)
     QCoreApplication::processEvents();
     EXPECT_EQ(browsed, QStringLiteral("https://example.com/docs"));
     EXPECT_EQ(f.core->named("selectClear").size(), 1u) << "reading the link's text leaves no selection";
+
+    // A link whose text shows another address asks first, in the locale's language.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    std::vector<InputGuard::Question> questions;
+    f.session.hooks().confirmInput = [&](InputGuard::Question q) -> QCoro::Task<bool> {
+        questions.push_back(q);
+        co_return false;
+    };
+    browsed.clear();
+    f.core->selection = "https://bank.example";
+    QTest::mouseClick(&f.view, Qt::LeftButton, Qt::ControlModifier, f.cellCentre(2, 1));
+    QCoreApplication::processEvents();
+    QLocale::setDefault(before);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].title, QStringLiteral("Ouvrir ce lien ?"));
+    EXPECT_EQ(questions[0].confirmLabel, QStringLiteral("Ouvrir"));
+    EXPECT_TRUE(browsed.isEmpty()) << "declined";
 }
 
 TEST(TerminalViewTouch, ArrowsDoubleTapAndLongPress)

@@ -6,6 +6,7 @@
 #include "app/editor/code/CodeController.h"
 #include "app/editor/code/CodeEditor.h"
 
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -161,6 +162,60 @@ TEST(CodeViewCaret, MovesByTheViewsRules)
     EXPECT_EQ(view.gutterWidth(), narrow);
     controller.setText(QString(QStringLiteral("x\n")).repeated(999));
     EXPECT_GT(view.gutterWidth(), narrow);
+}
+
+// Every line is 1.5 times the font size high whatever the face's spacing, the text stands 8 below
+// the top and 10 in, the last line can be scrolled up off the bottom, and the caret is drawn in
+// the cursor colour.
+TEST(CodeViewLook, LineHeightInsetsAndTheCaretsColour)
+{
+    for (const double size : {13.0, 13.5}) {
+        CodeController controller(Lang::plain);
+        CodeEditor view(&controller, {}, size);
+        view.resize(400, 300);
+        controller.setText(QString(QStringLiteral("line\n")).repeated(60));
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        EXPECT_DOUBLE_EQ(view.lineHeight(), 1.5 * size);
+        const auto caretTop = [&](int line) {
+            QTextCursor c(controller.document());
+            c.setPosition(view.offsetOfLine(line));
+            return view.cursorRect(c).top();
+        };
+        EXPECT_NEAR(caretTop(2) - caretTop(1), 1.5 * size, 1.0) << size;
+        EXPECT_NEAR(caretTop(11) - caretTop(1), 10 * 1.5 * size, 1.0) << size;
+        const QRect first = view.cursorRect(QTextCursor(controller.document()));
+        EXPECT_NEAR(first.left(), 10, 1);
+        EXPECT_GE(first.top(), 8);
+        EXPECT_LT(first.top(), 8 + 1.5 * size);
+        // Scrolled to its end, the last line stands above the bottom edge by 0.3 of the height.
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        QTextCursor last(controller.document());
+        last.movePosition(QTextCursor::End);
+        EXPECT_LT(view.cursorRect(last).bottom(),
+                  view.viewport()->height() - 0.3 * view.viewport()->height() + 1.5 * size)
+            << size;
+    }
+
+    CodeController controller(Lang::plain);
+    CodeEditor view(&controller, {});
+    CodeColors colors = CodeColors::fromPalette();
+    colors.cursor = QColor(0x12, 0xef, 0x34);
+    view.setColors(colors);
+    controller.setText(QStringLiteral("abc"));
+    view.resize(300, 200);
+    view.show();
+    view.activateWindow();
+    view.setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_TRUE(view.hasFocus());
+    QTextCursor at(controller.document());
+    at.setPosition(1);
+    view.setTextCursor(at);
+    const QRect caret = view.cursorRect();
+    const QImage shot = view.viewport()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(caret.left(), caret.center().y()), colors.cursor);
 }
 
 // The find bar's work: the first match at or after the caret, the current one kept while it is

@@ -23,6 +23,7 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/support/sshd/TestSshd.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -444,6 +445,20 @@ TEST_F(PanelLive, FindReplaceAndGoToLine)
     panel().replaceOne();
     EXPECT_EQ(shown<QLabel>(QStringLiteral("editor-find-count"))->text(), QStringLiteral("1 of 2"));
     screenshot(QStringLiteral("editor-find-bar"));
+    ASSERT_EQ(field->actions().size(), 1) << "the search icon at the field's start";
+    EXPECT_EQ(field->actions().front()->objectName(), QStringLiteral("editor-find-icon"));
+    // Narrow: the replace row under the find row, All ending 40 before the row above does.
+    window->resize(560, 620);
+    settle();
+    const auto at = [&](const char *key) { return shown<QWidget>(QLatin1String(key))->geometry(); };
+    EXPECT_EQ(at("editor-replace-field").left(), field->geometry().left());
+    EXPECT_GT(at("editor-replace-field").top(), field->geometry().bottom());
+    EXPECT_EQ(at("editor-replace-field").right() + 9, at("editor-replace-one").left());
+    EXPECT_EQ(at("editor-replace-one").right() + 7, at("editor-replace-all").left());
+    EXPECT_EQ(at("editor-replace-all").right() + 40, at("editor-find-close").right());
+    screenshot(QStringLiteral("editor-find-bar-narrow"));
+    window->resize(980, 620);
+    settle();
     panel().replaceEvery();
     EXPECT_EQ(controller().text(), QStringLiteral("x x x\nline 2\nline 3\n"));
     EXPECT_EQ(shown<QLabel>(QStringLiteral("editor-find-count"))->text(), QStringLiteral("No matches"));

@@ -56,7 +56,7 @@ public:
     SftpPane *left = nullptr;
     SftpPane *right = nullptr;
     QStringList editors, localOpened, opened;
-    int forgotten = 0;
+    int forgotten = 0, drags = 0;
 
     void openEditor(SftpPane &, const QString &path) override { editors << path; }
     QCoro::Task<void> newFile(SftpPane &, const QString &name) override
@@ -77,7 +77,7 @@ public:
     }
     QCoro::Task<void> copy(SftpPane &, SftpPane &, bool, QStringList) override { co_return; }
     bool panesShown() const override { return true; }
-    void beginDrag(SftpPane &, const FileItems &, QPoint) override { }
+    void beginDrag(SftpPane &, const FileItems &, QPoint) override { ++drags; }
     bool moveDrag(QPoint) override { return true; }
     void endDrag() override { }
     void cancelDrag() override { }
@@ -369,6 +369,38 @@ TEST_F(PaneLive, ThePaneShowsThisComputerSortedFilteredAndCounted)
     QDir(root.path()).mkdir(QStringLiteral("empty"));
     awaitTask(pane->go(root.path() + "/empty"), 30000);
     EXPECT_TRUE(shown(QStringLiteral("sftp-empty")));
+}
+
+TEST_F(PaneLive, ADragStartsOnlyEightPixelsInAStraightLineFromThePress)
+{
+    SftpPane *pane = makePane(true);
+    ASSERT_TRUE(spinUntil([&] { return pane->folder().has_value() && !pane->busy(); }, 30000));
+    QTemporaryDir root;
+    std::ofstream((root.path() + "/a.txt").toStdString()) << "a";
+    awaitTask(pane->go(root.path()), 30000);
+    ASSERT_TRUE(idle(pane));
+    ASSERT_EQ(rowOf(pane, "a.txt"), 0);
+    QWidget *viewport = pane->rows()->viewport();
+    const QPoint at = pane->rows()->rowRect(0).center();
+    const struct {
+        QPoint move;
+        bool drags;
+    } cases[] = {{{4, 4}, false}, {{7, 0}, false}, {{-5, 6}, false}, {{0, 8}, true}, {{6, 6}, true}, {{-8, 0}, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1,%2").arg(c.move.x()).arg(c.move.y()).toStdString());
+        page.drags = 0;
+        stamp += 1000;
+        const auto send = [&](QEvent::Type type, QPoint where, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, QPointF(where), viewport->mapToGlobal(QPointF(where)), Qt::LeftButton, buttons,
+                              Qt::NoModifier);
+            event.setTimestamp(stamp);
+            QApplication::sendEvent(viewport, &event);
+        };
+        send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+        send(QEvent::MouseMove, at + c.move, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, at + c.move, Qt::NoButton);
+        EXPECT_EQ(page.drags, c.drags ? 1 : 0);
+    }
 }
 
 TEST_F(PaneLive, ScreenshotsOfThePaneAndThePropertiesDarkAndLight)
