@@ -1,7 +1,9 @@
 #include "app/workspace/NewTabPage.h"
 
 #include "app/kit/Field.h"
+#include "app/kit/ModelColumn.h"
 #include "app/kit/Rows.h"
+#include "app/kit/RowsModel.h"
 #include "app/kit/T.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/Openers.h"
@@ -134,10 +136,13 @@ NewTabPage::NewTabPage(NewTabServices services, QWidget *parent)
     connect(_search, &kit::Field::changed, this, &NewTabPage::textChanged);
     connect(_search, &kit::Field::submitted, this, &NewTabPage::submit);
     column->addWidget(_search);
-    _body = new QVBoxLayout;
-    _body->setContentsMargins(0, 0, 0, 0);
-    _body->setSpacing(4);
-    column->addLayout(_body);
+    _blocksModel = new kit::RowsModel(this);
+    _blocks = new kit::ModelColumn(*_blocksModel, [this](const kit::RowsModel &rows, int at) -> QWidget * {
+        const auto make = _makers.value(rows.at(at).id);
+        return make ? make() : new QWidget;
+    });
+    static_cast<QVBoxLayout *>(_blocks->layout())->setSpacing(4);
+    column->addWidget(_blocks);
     column->addStretch(1);
     centre->addStretch(1);
     centre->addWidget(_column, 100);
@@ -211,44 +216,42 @@ vault::ItemList<vault::Host> NewTabPage::computeMatches() const
     return out;
 }
 
-QWidget *NewTabPage::hostRow(const std::shared_ptr<vault::Host> &host, const QString &subtitle, bool addressLine,
-                             bool selected)
+QWidget *NewTabPage::hostRow(const HostLine &host)
 {
-    const vault::AppData &data = _vault.data();
+    // A kept row opens the host as the vault holds it when clicked.
     QPointer<NewTabPage> self(this);
-    auto *row = new TintBox({[self, host] {
-                                 if (self) self->open(host);
+    auto *row = new TintBox({[self, id = host.id] {
+                                 if (!self) return;
+                                 for (const auto &each : self->_vault.data().hosts)
+                                     if (each->id == id) return self->open(each);
                              },
                              {},
                              {},
                              false},
                             8);
-    row->setObjectName(QStringLiteral("new-tab-host-") + host->id);
+    row->setObjectName(QStringLiteral("new-tab-host-") + host.id);
     row->setSelectedFill([] { return T::amberWash(); });
-    row->setSelected(selected);
+    row->setSelected(host.selected);
     row->setFixedHeight(38);
     auto *content = new QWidget;
     auto *line = new QHBoxLayout(content);
     line->setContentsMargins(10, 0, 10, 0);
     line->setSpacing(10);
-    const vault::Environment environment = kit::widgets::environmentOf(data, host.get());
+    const vault::Environment environment = host.environment;
     line->addWidget(new kit::AnyIcon(kit::QvGlyph::server, 16, [environment] {
         return kit::widgets::environmentColour(environment).value_or(T::textMuted());
     }));
-    auto *title = panelText(host->title(), 13, selected ? 600 : 500, [] { return T::text(); });
+    auto *title = panelText(host.title, 13, host.selected ? 600 : 500, [] { return T::text(); });
     title->setObjectName(QStringLiteral("title"));
     line->addWidget(title, 0);
-    QStringList tags;
-    for (int i = 0; i < std::min<qsizetype>(3, host->tags.size()); ++i) tags << QLatin1Char('#') + host->tags[i];
-    if (!tags.isEmpty())
-        line->addWidget(panelText(tags.join(QLatin1Char(' ')), 12, 400, [] { return T::textFaint(); }));
+    if (!host.tags.isEmpty()) line->addWidget(panelText(host.tags, 12, 400, [] { return T::textFaint(); }));
     line->addStretch(1);
     auto *sub = panelText(
-        subtitle, 12, 400, [] { return T::textMuted(); }, addressLine);
+        host.subtitle, 12, 400, [] { return T::textMuted(); }, host.addressLine);
     sub->setObjectName(QStringLiteral("subtitle"));
     sub->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     line->addWidget(sub, 0);
-    if (selected) line->addWidget(new kit::AnyIcon(icon::returnKey, 16, &T::amber));
+    if (host.selected) line->addWidget(new kit::AnyIcon(icon::returnKey, 16, &T::amber));
     row->setContent(content);
     return row;
 }
@@ -348,12 +351,11 @@ QWidget *NewTabPage::actionsRow(const PanelTexts &texts, bool searching, bool sh
 void NewTabPage::rebuild()
 {
     // A hidden page (another tab in front) catches up when it shows again.
-    if (!isVisible() && _body->count() > 0) {
+    if (!isVisible() && _blocks->count() > 0) {
         _stale = true;
         return;
     }
     _stale = false;
-    clearLayout(_body);
     const PanelTexts texts(_vault.language());
     const vault::AppData &data = _vault.data();
     const QString typed = text();
@@ -361,130 +363,195 @@ void NewTabPage::rebuild()
     _matches = computeMatches();
     const bool share = searching && looksLikeShareEntry(typed);
     const bool quick = searching && _matches.empty() && looksLikeQuickTarget(typed);
-    _body->addWidget(actionsRow(texts, searching, share, quick));
+
+    // Each block is listed with what it shows; one whose showing is unchanged keeps its widget.
+    std::vector<kit::RowsModel::Row> rows;
+    _makers.clear();
+    const auto block = [&](const QString &id, const QStringList &shows, std::function<QWidget *()> make) {
+        rows.push_back({id, QVariant::fromValue(shows)});
+        _makers.insert(id, std::move(make));
+    };
+    const auto heading = [&](const QString &id, const QString &title) {
+        block(id, {title}, [title] { return sectionHeading(title); });
+    };
+    const auto faint = [&](const QString &id, const QString &line, const QString &key = {}) {
+        block(id, {line, key}, [line, key] { return faintLine(line, key); });
+    };
+    const auto host = [&](const QString &place, const std::shared_ptr<vault::Host> &each, const QString &subtitle,
+                          bool addressLine, bool selected) {
+        QStringList tags;
+        for (int i = 0; i < std::min<qsizetype>(3, each->tags.size()); ++i) tags << QLatin1Char('#') + each->tags[i];
+        const HostLine line{each->id,
+                            each->title(),
+                            tags.join(QLatin1Char(' ')),
+                            subtitle,
+                            addressLine,
+                            selected,
+                            kit::widgets::environmentOf(data, each.get())};
+        block(place + each->id,
+              {line.id, line.title, line.tags, line.subtitle, QString::number(int(line.addressLine)),
+               QString::number(int(line.selected)), QString::number(int(line.environment))},
+              [this, line] { return hostRow(line); });
+    };
+
+    QStringList actionsShown{texts.t(QStringLiteral("newLocal")),
+                             QString::number(int(searching)),
+                             QString::number(int(share)),
+                             QString::number(int(quick)),
+                             typed,
+                             QString::number(_actionsWidth)};
+    if (!searching)
+        for (size_t i = 0; i < std::min<size_t>(3, data.workgroups.size()); ++i)
+            actionsShown << data.workgroups[i]->id << data.workgroups[i]->label;
+    block(QStringLiteral("actions"), actionsShown, [this, searching, share, quick] {
+        return actionsRow(PanelTexts(_vault.language()), searching, share, quick);
+    });
 
     if (searching) {
-        _body->addWidget(sectionHeading(texts.t(QStringLiteral("results"))));
+        heading(QStringLiteral("heading-results"), texts.t(QStringLiteral("results")));
         if (_matches.empty() && !quick)
-            _body->addWidget(faintLine(texts.t(QStringLiteral("noResults")), QStringLiteral("new-tab-no-results")));
+            faint(QStringLiteral("no-results"), texts.t(QStringLiteral("noResults")),
+                  QStringLiteral("new-tab-no-results"));
         const int selected = _matches.empty() ? -1 : std::clamp(_selected, 0, int(_matches.size()) - 1);
         for (int i = 0; i < int(_matches.size()); ++i)
-            _body->addWidget(hostRow(_matches[size_t(i)], _matches[size_t(i)]->address, true, i == selected));
+            host(QStringLiteral("result-"), _matches[size_t(i)], _matches[size_t(i)]->address, true, i == selected);
+        _blocksModel->setRows(std::move(rows));
         return;
     }
     const QDateTime now = QDateTime::currentDateTime();
     if (!_group) {
-        _body->addWidget(sectionHeading(texts.t(QStringLiteral("recent"))));
+        heading(QStringLiteral("heading-recent"), texts.t(QStringLiteral("recent")));
         vault::ItemList<vault::Host> recent;
-        for (const auto &host : data.hosts)
-            if (host->lastConnected) recent.push_back(host);
+        for (const auto &each : data.hosts)
+            if (each->lastConnected) recent.push_back(each);
         std::stable_sort(recent.begin(), recent.end(),
                          [](const auto &a, const auto &b) { return *a->lastConnected > *b->lastConnected; });
-        if (recent.empty()) _body->addWidget(faintLine(texts.t(QStringLiteral("noRecent"))));
+        if (recent.empty()) faint(QStringLiteral("no-recent"), texts.t(QStringLiteral("noRecent")));
         for (size_t i = 0; i < std::min<size_t>(6, recent.size()); ++i)
-            _body->addWidget(hostRow(recent[i], agoText(texts, recent[i]->lastConnected, now), false, false));
+            host(QStringLiteral("recent-"), recent[i], agoText(texts, recent[i]->lastConnected, now), false, false);
     }
     vault::ItemList<vault::HostGroup> here;
     for (const auto &group : data.groups)
         if (group->parentId == _group) here.push_back(group);
     if (!here.empty() || _group) {
-        auto *heading = new QWidget;
-        auto *line = new QHBoxLayout(heading);
-        line->setContentsMargins(0, 0, 0, 0);
         std::shared_ptr<vault::HostGroup> open;
         for (const auto &group : data.groups)
             if (_group && group->id == *_group) open = group;
-        line->addWidget(sectionHeading(_group ? (open ? open->label : QString()) : texts.t(QStringLiteral("groups"))),
-                        1);
-        if (_group) {
-            std::shared_ptr<vault::HostGroup> parent;
-            if (open && open->parentId)
-                for (const auto &group : data.groups)
-                    if (group->id == *open->parentId) parent = group;
-            QPointer<NewTabPage> self(this);
-            const std::optional<QString> up = open ? open->parentId : std::nullopt;
-            auto *back = new TintBox({[self, up] {
-                                          if (!self) return;
-                                          self->_group = up;
-                                          self->_selected = 0;
-                                          self->rebuild();
-                                      },
-                                      {},
-                                      {},
-                                      true},
-                                     6);
-            back->setObjectName(QStringLiteral("new-tab-group-back"));
-            auto *content = new QWidget;
-            auto *row = new QHBoxLayout(content);
-            row->setContentsMargins(8, 4, 8, 4);
-            row->setSpacing(4);
-            row->addWidget(new kit::AnyIcon(icon::arrowBack, 14, &T::textMuted));
-            auto *label = panelText(parent ? parent->label : texts.t(QStringLiteral("allServers")), 12, 500,
-                                    [] { return T::textMuted(); });
-            label->setObjectName(QStringLiteral("title"));
-            row->addWidget(label);
-            back->setContent(content);
-            line->addWidget(back, 0, Qt::AlignBottom);
-        }
-        _body->addWidget(heading);
-        auto *chips = new QWidget;
-        auto *chipRows = new QVBoxLayout(chips);
-        chipRows->setContentsMargins(0, 0, 0, 0);
-        chipRows->setSpacing(8);
-        QHBoxLayout *chipRow = nullptr;
-        int used = 0;
-        const int room = _actionsWidth > 0 ? _actionsWidth : columnWidth;
+        std::shared_ptr<vault::HostGroup> parent;
+        if (open && open->parentId)
+            for (const auto &group : data.groups)
+                if (group->id == *open->parentId) parent = group;
+        const QString title = _group ? (open ? open->label : QString()) : texts.t(QStringLiteral("groups"));
+        const bool inGroup = _group.has_value();
+        const QString backLabel = parent ? parent->label : texts.t(QStringLiteral("allServers"));
+        const std::optional<QString> up = open ? open->parentId : std::nullopt;
+        block(QStringLiteral("groups-heading"),
+              {title, QString::number(int(inGroup)), backLabel, up.value_or(QString()), QString::number(int(bool(up)))},
+              [this, title, inGroup, backLabel, up] { return groupsHeading(title, inGroup, backLabel, up); });
+        std::vector<GroupChip> chips;
+        QStringList chipsShown{QString::number(_actionsWidth)};
         for (const auto &group : here) {
             int count = 0;
-            for (const auto &host : data.hosts)
-                if (host->groupId == group->id) ++count;
-            QPointer<NewTabPage> self(this);
-            const QString id = group->id;
-            auto *chip = new TintBox({[self, id] {
-                                          if (!self) return;
-                                          self->_group = id;
-                                          self->_selected = 0;
-                                          self->rebuild();
-                                      },
-                                      {},
-                                      {},
-                                      true},
-                                     8);
-            chip->setObjectName(QStringLiteral("new-tab-group-") + id);
-            chip->setBorder([]() -> std::optional<QColor> { return T::line(); });
-            auto *content = new QWidget;
-            auto *row = new QHBoxLayout(content);
-            row->setContentsMargins(10, 6, 10, 6);
-            row->setSpacing(8);
-            row->addWidget(new kit::AnyIcon(icon::folder, 16, &T::textMuted));
-            auto *name = panelText(group->label, 13, 500, [] { return T::text(); });
-            name->setObjectName(QStringLiteral("title"));
-            row->addWidget(name);
-            auto *number = panelText(QString::number(count), 12, 400, [] { return T::textMuted(); });
-            number->setObjectName(QStringLiteral("count"));
-            row->addWidget(number);
-            chip->setContent(content);
-            const int width = chip->sizeHint().width();
-            if (!chipRow || used + 8 + width > room) {
-                if (chipRow) chipRow->addStretch(1);
-                chipRow = new QHBoxLayout;
-                chipRow->setSpacing(8);
-                chipRows->addLayout(chipRow);
-                used = -8;
-            }
-            used += 8 + width;
-            chipRow->addWidget(chip);
+            for (const auto &each : data.hosts)
+                if (each->groupId == group->id) ++count;
+            chips.push_back({group->id, group->label, count});
+            chipsShown << group->id << group->label << QString::number(count);
         }
-        if (chipRow) chipRow->addStretch(1);
-        _body->addWidget(chips);
+        block(QStringLiteral("groups"), chipsShown, [this, chips] { return groupChips(chips); });
     }
     if (_group) {
-        if (_matches.empty()) _body->addWidget(faintLine(texts.t(QStringLiteral("emptyGroup"))));
-        for (const auto &host : _matches) _body->addWidget(hostRow(host, host->address, true, false));
+        if (_matches.empty()) faint(QStringLiteral("empty-group"), texts.t(QStringLiteral("emptyGroup")));
+        for (const auto &each : _matches) host(QStringLiteral("host-"), each, each->address, true, false);
     } else if (!_matches.empty()) {
-        _body->addWidget(sectionHeading(texts.t(QStringLiteral("servers"))));
-        for (const auto &host : _matches) _body->addWidget(hostRow(host, host->address, true, false));
+        heading(QStringLiteral("heading-servers"), texts.t(QStringLiteral("servers")));
+        for (const auto &each : _matches) host(QStringLiteral("host-"), each, each->address, true, false);
     }
+    _blocksModel->setRows(std::move(rows));
+}
+
+QWidget *NewTabPage::groupsHeading(const QString &title, bool inGroup, const QString &backLabel,
+                                   const std::optional<QString> &up)
+{
+    auto *heading = new QWidget;
+    auto *line = new QHBoxLayout(heading);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(sectionHeading(title), 1);
+    if (inGroup) {
+        QPointer<NewTabPage> self(this);
+        auto *back = new TintBox({[self, up] {
+                                      if (!self) return;
+                                      self->_group = up;
+                                      self->_selected = 0;
+                                      self->rebuild();
+                                  },
+                                  {},
+                                  {},
+                                  true},
+                                 6);
+        back->setObjectName(QStringLiteral("new-tab-group-back"));
+        auto *content = new QWidget;
+        auto *row = new QHBoxLayout(content);
+        row->setContentsMargins(8, 4, 8, 4);
+        row->setSpacing(4);
+        row->addWidget(new kit::AnyIcon(icon::arrowBack, 14, &T::textMuted));
+        auto *label = panelText(backLabel, 12, 500, [] { return T::textMuted(); });
+        label->setObjectName(QStringLiteral("title"));
+        row->addWidget(label);
+        back->setContent(content);
+        line->addWidget(back, 0, Qt::AlignBottom);
+    }
+    return heading;
+}
+
+QWidget *NewTabPage::groupChips(const std::vector<GroupChip> &groups)
+{
+    auto *chips = new QWidget;
+    auto *chipRows = new QVBoxLayout(chips);
+    chipRows->setContentsMargins(0, 0, 0, 0);
+    chipRows->setSpacing(8);
+    QHBoxLayout *chipRow = nullptr;
+    int used = 0;
+    const int room = _actionsWidth > 0 ? _actionsWidth : columnWidth;
+    for (const GroupChip &group : groups) {
+        QPointer<NewTabPage> self(this);
+        const QString id = group.id;
+        auto *chip = new TintBox({[self, id] {
+                                      if (!self) return;
+                                      self->_group = id;
+                                      self->_selected = 0;
+                                      self->rebuild();
+                                  },
+                                  {},
+                                  {},
+                                  true},
+                                 8);
+        chip->setObjectName(QStringLiteral("new-tab-group-") + id);
+        chip->setBorder([]() -> std::optional<QColor> { return T::line(); });
+        auto *content = new QWidget;
+        auto *row = new QHBoxLayout(content);
+        row->setContentsMargins(10, 6, 10, 6);
+        row->setSpacing(8);
+        row->addWidget(new kit::AnyIcon(icon::folder, 16, &T::textMuted));
+        auto *name = panelText(group.label, 13, 500, [] { return T::text(); });
+        name->setObjectName(QStringLiteral("title"));
+        row->addWidget(name);
+        auto *number = panelText(QString::number(group.count), 12, 400, [] { return T::textMuted(); });
+        number->setObjectName(QStringLiteral("count"));
+        row->addWidget(number);
+        chip->setContent(content);
+        const int width = chip->sizeHint().width();
+        if (!chipRow || used + 8 + width > room) {
+            if (chipRow) chipRow->addStretch(1);
+            chipRow = new QHBoxLayout;
+            chipRow->setSpacing(8);
+            chipRows->addLayout(chipRow);
+            used = -8;
+        }
+        used += 8 + width;
+        chipRow->addWidget(chip);
+    }
+    if (chipRow) chipRow->addStretch(1);
+    return chips;
 }
 
 void NewTabPage::showEvent(QShowEvent *event)

@@ -5,13 +5,14 @@
 #include "data/vault/AppData.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
-class QVBoxLayout;
 class QScrollArea;
 
 namespace app {
@@ -22,7 +23,9 @@ class SessionTabs;
 
 namespace kit {
 class Field;
-}
+class ModelColumn;
+class RowsModel;
+} // namespace kit
 
 namespace workspace {
 
@@ -98,8 +101,21 @@ private:
     QString text() const;
     vault::ItemList<vault::Host> computeMatches() const;
     QWidget *actionsRow(const PanelTexts &texts, bool searching, bool share, bool quick);
-    QWidget *hostRow(const std::shared_ptr<vault::Host> &host, const QString &subtitle, bool addressLine,
-                     bool selected);
+    // What a host's row shows.
+    struct HostLine {
+        QString id, title, tags, subtitle;
+        bool addressLine = false;
+        bool selected = false;
+        vault::Environment environment = vault::Environment::none;
+    };
+    struct GroupChip {
+        QString id, label;
+        int count = 0;
+    };
+    QWidget *hostRow(const HostLine &host);
+    QWidget *groupsHeading(const QString &title, bool inGroup, const QString &backLabel,
+                           const std::optional<QString> &up);
+    QWidget *groupChips(const std::vector<GroupChip> &groups);
 
     NewTabServices _services;
     app::OpenVault &_vault;
@@ -108,7 +124,11 @@ private:
     kit::Field *_search;
     QScrollArea *_scroll;
     QWidget *_column;
-    QVBoxLayout *_body;
+    // The page's blocks (actions, headings, host rows, group chips) as a model: a vault change
+    // makes again only the blocks whose showing changed.
+    kit::RowsModel *_blocksModel;
+    kit::ModelColumn *_blocks;
+    QHash<QString, std::function<QWidget *()>> _makers;
     std::optional<QString> _group;
     int _selected = 0;
     int _lastRequests;

@@ -3,7 +3,9 @@
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
 #include "app/kit/HoverBox.h"
+#include "app/kit/ModelColumn.h"
 #include "app/kit/Rows.h"
+#include "app/kit/RowsModel.h"
 #include "app/kit/T.h"
 #include "app/sessions/OpenVault.h"
 #include "app/workspace/NewTabPage.h"
@@ -75,6 +77,23 @@ QWidget *checkBox(bool checked)
     }
     return box;
 }
+
+// What a heading or a line of the picker shows.
+struct PickerLine {
+    QString key;
+    QString title;
+    int count = -1;
+    bool pickable = false;
+    bool local = false;
+    std::optional<QColor> colour;
+    QString colourTip;
+    QString detail;
+    bool tagHit = false;
+    QString ago;
+    bool checked = false;
+    bool marked = false;
+    bool operator==(const PickerLine &) const = default;
+};
 
 } // namespace
 
@@ -249,9 +268,31 @@ ServerPickerPanel::ServerPickerPanel(app::OpenVault &openVault, std::function<vo
     auto *inner = new QWidget;
     auto *innerColumn = new QVBoxLayout(inner);
     innerColumn->setContentsMargins(6, 6, 6, 6);
-    _list = new QVBoxLayout;
-    _list->setSpacing(0);
-    innerColumn->addLayout(_list);
+    innerColumn->setSpacing(0);
+    // A sync while picking keeps the lines that did not change, with the pointer over one of them;
+    // a move of the mark only tints two lines again.
+    _rows = new kit::RowsModel(this);
+    _column = new kit::ModelColumn(*_rows, [this](const kit::RowsModel &rows, int at) { return lineView(rows, at); });
+    _column->setUpdate([](QWidget *widget, const kit::RowsModel &rows, int at) {
+        auto *row = qobject_cast<TintBox *>(widget);
+        if (!row) return false;
+        PickerLine line = rows.value<PickerLine>(at);
+        PickerLine shown = row->property("line").value<PickerLine>();
+        shown.marked = line.marked;
+        if (!(shown == line)) return false;
+        row->setSelected(line.marked);
+        row->setProperty("marked", line.marked);
+        row->setProperty("line", QVariant::fromValue(line));
+        return true;
+    });
+    innerColumn->addWidget(_column);
+    auto *none = panelText(texts.t(QStringLiteral("noMatch")), 13, 400, [] { return T::textMuted(); });
+    none->setObjectName(QStringLiteral("picker-empty"));
+    none->setAlignment(Qt::AlignCenter);
+    none->setContentsMargins(0, 18, 0, 18);
+    none->hide();
+    _empty = none;
+    innerColumn->addWidget(_empty);
     innerColumn->addStretch(1);
     _scroll->setWidget(inner);
     inner->setAutoFillBackground(false);
@@ -269,8 +310,6 @@ ServerPickerPanel::ServerPickerPanel(app::OpenVault &openVault, std::function<vo
 
 void ServerPickerPanel::rebuild()
 {
-    clearLayout(_list);
-    _lineViews.clear();
     const PanelTexts texts(_vault.language());
     const vault::AppData &data = _vault.data();
     const vault::ListChoice choice = vault::ListChoices::of(vault::ListKind::servers());
@@ -279,47 +318,65 @@ void ServerPickerPanel::rebuild()
     const PickableArrangement arranged = arrangePickable(data, query, choice);
     const QString local = texts.t(QStringLiteral("thisMac"));
     const bool showLocal = !searching || local.toLower().contains(query.toLower());
+    const QDateTime now = QDateTime::currentDateTime();
 
     _lines.clear();
-    struct Entry {
-        QString key;
-        std::optional<QString> heading;
-        std::optional<int> count;
-        std::optional<PickedServer> value;
-        QString where;
+    _lineIds.clear();
+    std::vector<kit::RowsModel::Row> rows;
+    const auto heading = [&](const QString &key, const QString &title, int count) {
+        PickerLine line;
+        line.key = key;
+        line.title = title;
+        line.count = count;
+        rows.push_back({QStringLiteral("heading\n") + key, QVariant::fromValue(line)});
     };
-    std::vector<Entry> entries;
-    if (showLocal)
-        entries.push_back(
-            {QStringLiteral("picker-local"), {}, {}, PickedServer(QStringLiteral("local")), QStringLiteral("local")});
+    const auto add = [&](const QString &key, const PickedServer &value, bool recent) {
+        PickerLine line;
+        line.key = key;
+        line.pickable = true;
+        if (std::holds_alternative<QString>(value)) {
+            line.local = true;
+            line.title = local;
+            line.checked = _localSelected;
+        } else {
+            const auto &host = std::get<std::shared_ptr<vault::Host>>(value);
+            line.title = host->title();
+            line.colour = pickerEnvironmentColour(data, *host);
+            if (line.colour) line.colourTip = data.effectiveEnvironment(*host).value_or(QString());
+            if (const auto tag = pickerTagHit(*host, query)) {
+                line.detail = QLatin1Char('#') + *tag;
+                line.tagHit = true;
+            } else {
+                const QString user = pickerUser(data, *host);
+                line.detail = user.isEmpty() ? host->address : user + QLatin1Char('@') + host->address;
+            }
+            if (recent) line.ago = agoText(texts, host->lastConnected, now);
+            line.checked = !_localSelected && _selectedHostId && host->id == *_selectedHostId;
+        }
+        const QString id = QStringLiteral("line\n") + key;
+        _lines.push_back(value);
+        _lineIds.push_back(id);
+        rows.push_back({id, QVariant::fromValue(line)});
+    };
+    if (showLocal) add(QStringLiteral("picker-local"), PickedServer(QStringLiteral("local")), false);
     if (!arranged.recent.empty()) {
-        entries.push_back({QStringLiteral("picker-heading-recent"), texts.t(QStringLiteral("recent")), {}, {}, {}});
+        heading(QStringLiteral("picker-heading-recent"), texts.t(QStringLiteral("recent")), -1);
         for (const auto &host : arranged.recent)
-            entries.push_back(
-                {QStringLiteral("picker-recent-") + host->id, {}, {}, PickedServer(host), QStringLiteral("recent")});
+            add(QStringLiteral("picker-recent-") + host->id, PickedServer(host), true);
     }
     const bool headings = showLocal || arranged.sections.size() >= 2 || choice.groupBy != vault::ItemGroupBy::none ||
         !arranged.recent.empty();
     QHash<QString, int> seen;
     for (const auto &section : arranged.sections) {
         if (headings)
-            entries.push_back({QStringLiteral("picker-heading-") + section.key.value_or(QStringLiteral("-")),
-                               pickerSectionTitle(texts, choice.groupBy, section.key),
-                               int(section.items.size()),
-                               {},
-                               {}});
+            heading(QStringLiteral("picker-heading-") + section.key.value_or(QStringLiteral("-")),
+                    pickerSectionTitle(texts, choice.groupBy, section.key), int(section.items.size()));
         for (const auto &host : section.items) {
             const int n = ++seen[host->id];
-            entries.push_back(
-                {QStringLiteral("picker-host-") + host->id + (n > 1 ? QStringLiteral("-%1").arg(n) : QString()),
-                 {},
-                 {},
-                 PickedServer(host),
-                 QStringLiteral("list")});
+            add(QStringLiteral("picker-host-") + host->id + (n > 1 ? QStringLiteral("-%1").arg(n) : QString()),
+                PickedServer(host), false);
         }
     }
-    for (const Entry &entry : entries)
-        if (entry.value) _lines.push_back(*entry.value);
 
     int start = -1;
     for (int i = 0; i < int(_lines.size()); ++i) {
@@ -333,119 +390,125 @@ void ServerPickerPanel::rebuild()
     }
     int mark = _pointerMark ? *_pointerMark : (searching || start < 0) ? 0 : start;
     _mark = std::clamp(mark, 0, std::max(int(_lines.size()) - 1, 0));
+    for (auto &row : rows) {
+        auto line = row.value.value<PickerLine>();
+        if (!line.pickable) continue;
+        line.marked = !_lineIds.empty() && row.id == _lineIds[size_t(_mark)];
+        row.value = QVariant::fromValue(line);
+    }
+    _rows->setRows(std::move(rows));
+    _empty->setVisible(_lines.empty() && searching);
+}
 
-    if (_lines.empty() && searching) {
-        auto *none = panelText(texts.t(QStringLiteral("noMatch")), 13, 400, [] { return T::textMuted(); });
-        none->setObjectName(QStringLiteral("picker-empty"));
-        none->setAlignment(Qt::AlignCenter);
-        none->setContentsMargins(0, 18, 0, 18);
-        _list->addWidget(none);
-        return;
+void ServerPickerPanel::markLine(int index)
+{
+    _mark = index;
+    for (int i = 0; i < int(_lineIds.size()); ++i) {
+        const int at = _rows->find(_lineIds[size_t(i)]);
+        if (at < 0) continue;
+        auto line = _rows->value<PickerLine>(at);
+        line.marked = i == index;
+        _rows->change(_lineIds[size_t(i)], QVariant::fromValue(line));
     }
-    const QDateTime now = QDateTime::currentDateTime();
-    int index = 0;
-    for (const Entry &entry : entries) {
-        if (entry.heading) {
-            auto *heading = new QWidget;
-            heading->setObjectName(entry.key);
-            auto *line = new QHBoxLayout(heading);
-            line->setContentsMargins(8, 10, 8, 4);
-            line->setSpacing(6);
-            QFont font = T::font(10.5, 600);
-            font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
-            auto *text = new kit::ElidedText(entry.heading->toUpper(), font, [] { return T::textMuted(); });
-            text->setObjectName(QStringLiteral("title"));
-            text->setAccessibleName(*entry.heading);
-            line->addWidget(text, 0);
-            if (entry.count) {
-                QFont figures = T::font(10.5, 500);
-                line->addWidget(
-                    new kit::ElidedText(QString::number(*entry.count), figures, [] { return T::textFaint(); }));
-            }
-            line->addStretch(1);
-            _list->addWidget(heading);
-            continue;
+}
+
+QWidget *ServerPickerPanel::lineView(const kit::RowsModel &rows, int at)
+{
+    const PickerLine line = rows.value<PickerLine>(at);
+    if (!line.pickable) {
+        auto *heading = new QWidget;
+        heading->setObjectName(line.key);
+        auto *row = new QHBoxLayout(heading);
+        row->setContentsMargins(8, 10, 8, 4);
+        row->setSpacing(6);
+        QFont font = T::font(10.5, 600);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+        auto *text = new kit::ElidedText(line.title.toUpper(), font, [] { return T::textMuted(); });
+        text->setObjectName(QStringLiteral("title"));
+        text->setAccessibleName(line.title);
+        row->addWidget(text, 0);
+        if (line.count >= 0) {
+            QFont figures = T::font(10.5, 500);
+            row->addWidget(new kit::ElidedText(QString::number(line.count), figures, [] { return T::textFaint(); }));
         }
-        const int lineIndex = index++;
-        const PickedServer value = *entry.value;
-        QPointer<ServerPickerPanel> self(this);
-        auto *row = new TintBox({[self, value] {
-                                     if (self && self->_onPick) self->_onPick(value);
-                                 },
-                                 {},
-                                 {},
-                                 false},
-                                6);
-        row->setObjectName(entry.key);
-        row->setFixedHeight(38);
-        row->setSelected(lineIndex == _mark);
-        row->setProperty("marked", lineIndex == _mark);
-        connect(row, &kit::HoverBox::hoveredChanged, this, [self, lineIndex](bool hovered) {
-            if (!self || !hovered || self->_pointerMark == lineIndex) return;
-            self->_pointerMark = lineIndex;
-            self->_mark = lineIndex;
-            for (int i = 0; i < int(self->_lineViews.size()); ++i)
-                if (auto *view = qobject_cast<TintBox *>(self->_lineViews[size_t(i)].data())) {
-                    view->setSelected(i == lineIndex);
-                    view->setProperty("marked", i == lineIndex);
-                }
-        });
-        auto *content = new QWidget;
-        auto *line = new QHBoxLayout(content);
-        line->setContentsMargins(8, 0, 6, 0);
-        line->setSpacing(8);
-        if (std::holds_alternative<QString>(value)) {
-            auto *iconBox = new QWidget;
-            iconBox->setFixedSize(22, 22);
-            auto *iconLine = new QHBoxLayout(iconBox);
-            iconLine->setContentsMargins(0, 0, 0, 0);
-            iconLine->addWidget(new kit::AnyIcon(icon::laptop, 15, &T::textMuted), 0, Qt::AlignCenter);
-            line->addWidget(iconBox);
-            auto *name = panelText(local, 13, 500, [] { return T::text(); });
-            name->setObjectName(QStringLiteral("title"));
-            line->addWidget(name, 1);
-            line->addWidget(checkBox(_localSelected));
-        } else {
-            const auto &host = std::get<std::shared_ptr<vault::Host>>(value);
-            line->addWidget(new kit::EntryIcon(kit::QvGlyph::server));
-            auto *name = panelText(host->title(), 13, 500, [] { return T::text(); });
-            name->setObjectName(QStringLiteral("title"));
-            line->addWidget(name, 0);
-            if (const auto colour = pickerEnvironmentColour(data, *host)) {
-                auto *dot = new EnvironmentDot(*colour);
-                dot->setToolTip(data.effectiveEnvironment(*host).value_or(QString()));
-                line->addWidget(dot);
-            }
-            line->addSpacing(4);
-            line->addStretch(1);
-            kit::ElidedText *detail;
-            if (const auto tag = pickerTagHit(*host, query)) {
-                detail = panelText(QLatin1Char('#') + *tag, 12, 500, [] { return T::amber(); });
-            } else {
-                const QString user = pickerUser(data, *host);
-                detail = panelText(
-                    user.isEmpty() ? host->address : user + QLatin1Char('@') + host->address, 12, 400,
-                    [] { return T::textMuted(); }, true);
-            }
-            detail->setObjectName(QStringLiteral("detail"));
-            detail->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            detail->setMaximumWidth(190);
-            line->addWidget(detail, 0);
-            if (entry.where == QStringLiteral("recent")) {
-                QFont figures = T::font(11.5);
-                auto *ago = new kit::ElidedText(agoText(texts, host->lastConnected, now), figures,
-                                                [] { return T::textFaint(); });
-                ago->setObjectName(QStringLiteral("ago"));
-                ago->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-                ago->setFixedWidth(72);
-                line->addWidget(ago);
-            }
-            line->addWidget(checkBox(!_localSelected && _selectedHostId && host->id == *_selectedHostId));
-        }
-        row->setContent(content);
-        _lineViews.push_back(row);
-        _list->addWidget(row);
+        row->addStretch(1);
+        return heading;
     }
+    // The line picks what it stands for when clicked, found again by its id: the rows around it
+    // may have changed since it was made.
+    QPointer<ServerPickerPanel> self(this);
+    const QString id = rows.at(at).id;
+    const auto indexOf = [self, id] {
+        const auto found = std::find(self->_lineIds.begin(), self->_lineIds.end(), id);
+        return found == self->_lineIds.end() ? -1 : int(found - self->_lineIds.begin());
+    };
+    auto *row = new TintBox({[self, indexOf] {
+                                 if (!self || !self->_onPick) return;
+                                 if (const int index = indexOf(); index >= 0)
+                                     self->_onPick(self->_lines[size_t(index)]);
+                             },
+                             {},
+                             {},
+                             false},
+                            6);
+    row->setObjectName(line.key);
+    row->setFixedHeight(38);
+    row->setSelected(line.marked);
+    row->setProperty("marked", line.marked);
+    row->setProperty("line", QVariant::fromValue(line));
+    connect(row, &kit::HoverBox::hoveredChanged, this, [self, indexOf](bool hovered) {
+        if (!self || !hovered) return;
+        const int index = indexOf();
+        if (index < 0 || self->_pointerMark == index) return;
+        self->_pointerMark = index;
+        self->markLine(index);
+    });
+    auto *content = new QWidget;
+    auto *box = new QHBoxLayout(content);
+    box->setContentsMargins(8, 0, 6, 0);
+    box->setSpacing(8);
+    if (line.local) {
+        auto *iconBox = new QWidget;
+        iconBox->setFixedSize(22, 22);
+        auto *iconLine = new QHBoxLayout(iconBox);
+        iconLine->setContentsMargins(0, 0, 0, 0);
+        iconLine->addWidget(new kit::AnyIcon(icon::laptop, 15, &T::textMuted), 0, Qt::AlignCenter);
+        box->addWidget(iconBox);
+        auto *name = panelText(line.title, 13, 500, [] { return T::text(); });
+        name->setObjectName(QStringLiteral("title"));
+        box->addWidget(name, 1);
+        box->addWidget(checkBox(line.checked));
+    } else {
+        box->addWidget(new kit::EntryIcon(kit::QvGlyph::server));
+        auto *name = panelText(line.title, 13, 500, [] { return T::text(); });
+        name->setObjectName(QStringLiteral("title"));
+        box->addWidget(name, 0);
+        if (line.colour) {
+            auto *dot = new EnvironmentDot(*line.colour);
+            dot->setToolTip(line.colourTip);
+            box->addWidget(dot);
+        }
+        box->addSpacing(4);
+        box->addStretch(1);
+        kit::ElidedText *detail = line.tagHit ? panelText(line.detail, 12, 500, [] { return T::amber(); })
+                                              : panelText(
+                                                    line.detail, 12, 400, [] { return T::textMuted(); }, true);
+        detail->setObjectName(QStringLiteral("detail"));
+        detail->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        detail->setMaximumWidth(190);
+        box->addWidget(detail, 0);
+        if (!line.ago.isEmpty()) {
+            QFont figures = T::font(11.5);
+            auto *ago = new kit::ElidedText(line.ago, figures, [] { return T::textFaint(); });
+            ago->setObjectName(QStringLiteral("ago"));
+            ago->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            ago->setFixedWidth(72);
+            box->addWidget(ago);
+        }
+        box->addWidget(checkBox(line.checked));
+    }
+    row->setContent(content);
+    return row;
 }
 
 void ServerPickerPanel::move(int delta)
@@ -469,13 +532,14 @@ void ServerPickerPanel::open()
 
 void ServerPickerPanel::reveal(bool atStart)
 {
-    if (_mark < 0 || _mark >= int(_lineViews.size()) || !_lineViews[size_t(_mark)]) return;
+    if (_mark < 0 || _mark >= int(_lineIds.size())) return;
+    QWidget *line = _column->rowWidget(_lineIds[size_t(_mark)]);
+    if (!line) return;
     QScrollBar *bar = _scroll->verticalScrollBar();
     if (_mark == 0) {
         bar->setValue(0);
         return;
     }
-    QWidget *line = _lineViews[size_t(_mark)];
     const int top = line->mapTo(_scroll->widget(), QPoint(0, 0)).y();
     const int bottom = top + line->height();
     const int viewTop = bar->value();

@@ -14,7 +14,6 @@
 #include <variant>
 
 class QScrollArea;
-class QVBoxLayout;
 
 namespace app {
 class OpenVault;
@@ -22,7 +21,9 @@ class OpenVault;
 
 namespace kit {
 class Field;
-}
+class ModelColumn;
+class RowsModel;
+} // namespace kit
 
 namespace workspace {
 
@@ -85,6 +86,9 @@ protected:
 private:
     void reveal(bool atStart);
     void openSortMenu();
+    QWidget *lineView(const kit::RowsModel &rows, int at);
+    // Moves the mark to the line, in place.
+    void markLine(int index);
 
     app::OpenVault &_vault;
     std::function<void(const PickedServer &)> _onPick;
@@ -93,10 +97,14 @@ private:
     std::optional<QString> _selectedHostId;
     kit::Field *_search;
     QScrollArea *_scroll;
-    QVBoxLayout *_list;
+    // Headings and lines, each row kept while the vault changes around it.
+    kit::RowsModel *_rows;
+    kit::ModelColumn *_column;
+    QWidget *_empty;
     std::optional<int> _pointerMark;
     std::vector<PickedServer> _lines;
-    std::vector<QPointer<QWidget>> _lineViews;
+    // The model's id of each line, in the order of _lines.
+    std::vector<QString> _lineIds;
     int _mark = 0;
     bool _composing = false;
 };

@@ -11,6 +11,7 @@
 #include "mobile/kit/FieldFrame.h"
 #include "mobile/kit/FittedSheet.h"
 #include "mobile/kit/Haptic.h"
+#include "mobile/kit/ModelSections.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneIcons.h"
 #include "mobile/kit/PhoneMarks.h"
@@ -73,46 +74,23 @@ protected:
     }
 };
 
-// The rows of a section on the cell colour with rounded corners, painted so that it follows the
-// brightness of the frame it is shown in.
-class SectionCard final : public QWidget {
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Ws::cell.resolve(this));
-        p.drawRoundedRect(QRectF(rect()), 10, 10);
-    }
-};
-
-// A section of the picker: an optional heading over its rows on the cell colour.
-QWidget *pickerSection(const QString &key, const QString &title, const std::vector<QWidget *> &rows)
-{
-    auto *box = new QWidget;
-    box->setObjectName(key);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(16, 0, 16, 12);
-    column->setSpacing(0);
-    if (!title.isEmpty()) {
-        auto *head = new TextBlock(title.toUpper(), Ws::footnote.sized(13), Ws::secondary, 1);
-        head->setContentsMargins(4, 8, 4, 6);
-        column->addWidget(head);
-    }
-    auto *group = new SectionCard;
-    auto *inner = new QVBoxLayout(group);
-    inner->setContentsMargins(0, 0, 0, 0);
-    inner->setSpacing(0);
-    for (QWidget *row : rows) inner->addWidget(row);
-    column->addWidget(group);
-    return box;
-}
-
 constexpr std::pair<vault::ItemSort, const char *> kSorts[] = {
     {vault::ItemSort::nameAsc, "sortNameAsc"},         {vault::ItemSort::nameDesc, "sortNameDesc"},
     {vault::ItemSort::lastConnected, "sortLast"},      {vault::ItemSort::dateAdded, "sortAdded"},
     {vault::ItemSort::environment, "sortEnvironment"}, {vault::ItemSort::address, "sortAddress"}};
+
+// What a tile of the sheet shows.
+struct SheetLine {
+    QString key;
+    QString hostId;
+    QString title;
+    QString subtitle;
+    bool tagHit = false;
+    QString trailing;
+    bool current = false;
+    int environment = 0;
+    bool operator==(const SheetLine &) const = default;
+};
 
 } // namespace
 
@@ -238,12 +216,22 @@ ServerPickerSheet::ServerPickerSheet(app::OpenVault &controller, std::optional<Q
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    _list = new QWidget;
-    _list->setAutoFillBackground(false);
-    _listRows = new QVBoxLayout(_list);
-    _listRows->setContentsMargins(0, 0, 0, 24);
-    _listRows->setSpacing(0);
-    scroll->setWidget(_list);
+    auto *list = new QWidget;
+    list->setAutoFillBackground(false);
+    auto *listRows = new QVBoxLayout(list);
+    listRows->setContentsMargins(0, 0, 0, 24);
+    listRows->setSpacing(0);
+    _empty = new TextBlock(QString(), Ws::subhead, Ws::secondary, 3);
+    _empty->setObjectName(QStringLiteral("picker-empty"));
+    _empty->setContentsMargins(20, 12, 20, 12);
+    _empty->hide();
+    listRows->addWidget(_empty);
+    // A sync while choosing keeps the tiles it did not change, and the place scrolled to.
+    _sections = new ModelSections([this](const kit::RowsModel &rows, int at) { return tile(rows, at); });
+    _sections->setObjectName(QStringLiteral("picker-rows"));
+    listRows->addWidget(_sections);
+    listRows->addStretch(1);
+    scroll->setWidget(list);
     column->addWidget(scroll, 1);
 
     connect(&_c.data(), &vault::AppData::updated, this, &ServerPickerSheet::scheduleRebuild);
@@ -278,87 +266,86 @@ void ServerPickerSheet::rebuild()
     const PickableServers arranged = ServerPicker::arrangePickable(data, _query, choice);
     const PickerTexts spt(_language);
     const ServersTexts texts(_language);
-    if (QWidget *old = _list->findChild<QWidget *>(QStringLiteral("picker-rows"), Qt::FindDirectChildrenOnly)) {
-        old->hide();
-        old->setObjectName(QString());
-        old->deleteLater();
-    }
-    auto *content = new QWidget(_list);
-    content->setObjectName(QStringLiteral("picker-rows"));
-    auto *rows = new QVBoxLayout(content);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
     _order.clear();
-    if (arranged.sections.empty()) {
-        const QString text = !_query.trimmed().isEmpty() ? spt.t(QStringLiteral("noMatch"))
-                                                         : _emptyText.value_or(texts.t("pickerEmpty"));
-        auto *line = new TextBlock(text, Ws::subhead, Ws::secondary, 3);
-        line->setObjectName(QStringLiteral("picker-empty"));
-        line->setContentsMargins(20, 12, 20, 12);
-        rows->addWidget(line);
-    }
-    if (!arranged.recent.empty()) {
-        std::vector<QWidget *> tiles;
-        for (const auto &h : arranged.recent) {
-            tiles.push_back(tile(h, QStringLiteral("picker-recent-") + h->id,
-                                 ServersLayout::ago(h->lastConnected, data.now(), texts)));
-            _order.push_back(h);
+    _empty->setText(!_query.trimmed().isEmpty() ? spt.t(QStringLiteral("noMatch"))
+                                                : _emptyText.value_or(texts.t("pickerEmpty")));
+    _empty->setVisible(arranged.sections.empty());
+    const auto line = [&](const std::shared_ptr<vault::Host> &h, const QString &key, const QString &trailing) {
+        SheetLine shown;
+        shown.key = key;
+        shown.hostId = h->id;
+        shown.title = h->title(texts.language());
+        if (const auto tag = ServerPicker::tagHit(*h, _query)) {
+            shown.subtitle = QLatin1Char('#') + *tag;
+            shown.tagHit = true;
+        } else {
+            shown.subtitle = kit::widgets::hostLine(data, *h, _language);
         }
-        rows->addWidget(pickerSection(QStringLiteral("picker-recent"), spt.t(QStringLiteral("recent")), tiles));
+        shown.trailing = trailing;
+        shown.current = _currentId && *_currentId == h->id;
+        shown.environment = int(ServersLayout::hostEnvironment(data, *h));
+        _order.push_back(h);
+        return kit::RowsModel::Row{key, QVariant::fromValue(shown)};
+    };
+    std::vector<ModelSections::Part> parts;
+    if (!arranged.recent.empty()) {
+        ModelSections::Part part;
+        part.id = QStringLiteral("recent");
+        part.key = QStringLiteral("picker-recent");
+        part.header = spt.t(QStringLiteral("recent"));
+        for (const auto &h : arranged.recent)
+            part.rows.push_back(line(h, QStringLiteral("picker-recent-") + h->id,
+                                     ServersLayout::ago(h->lastConnected, data.now(), texts)));
+        parts.push_back(std::move(part));
     }
     const bool titled = !(arranged.sections.size() <= 1 && choice.groupBy == ItemGroupBy::none &&
                           arranged.recent.empty());
     QHash<QString, int> seen;
     for (const auto &section : arranged.sections) {
-        std::vector<QWidget *> tiles;
+        ModelSections::Part part;
+        part.id = QStringLiteral("section-") + section.key.value_or(QStringLiteral("-"));
+        part.key = QStringLiteral("picker-section-") + section.key.value_or(QStringLiteral("-"));
+        if (titled) part.header = ServerPicker::sectionTitle(data, choice.groupBy, section.key, _language);
         for (const auto &h : section.hosts) {
             const int n = ++seen[h->id];
             const QString key = QStringLiteral("picker-host-") + h->id +
                 (n > 1 ? QLatin1Char('-') + QString::number(n) : QString());
-            tiles.push_back(tile(h, key, {}));
-            _order.push_back(h);
+            part.rows.push_back(line(h, key, {}));
         }
-        rows->addWidget(pickerSection(
-            QStringLiteral("picker-section-") + section.key.value_or(QStringLiteral("-")),
-            titled ? ServerPicker::sectionTitle(data, choice.groupBy, section.key, _language) : QString(), tiles));
+        parts.push_back(std::move(part));
     }
-    rows->addStretch(1);
-    _listRows->addWidget(content);
-    content->show();
+    _sections->setSections(std::move(parts));
 }
 
-QWidget *ServerPickerSheet::tile(const std::shared_ptr<vault::Host> &host, const QString &key, const QString &trailing)
+QWidget *ServerPickerSheet::tile(const kit::RowsModel &rows, int at)
 {
-    const ServersTexts texts(_language);
-    const vault::Environment environment = ServersLayout::hostEnvironment(_c.data(), *host);
+    const SheetLine line = rows.value<SheetLine>(at);
     Tile::Parts parts;
-    parts.key = key;
+    parts.key = line.key;
     parts.leadingSize = 32;
-    parts.leading = new EnvironmentSquare(static_cast<Environment>(static_cast<int>(environment)), 32,
-                                          kit::QvGlyph::server);
-    parts.title = new TextBlock(host->title(texts.language()), Ws::body, Ws::label, 1, 500);
-    if (const auto tag = ServerPicker::tagHit(*host, _query))
-        parts.subtitle = new TextBlock(QLatin1Char('#') + *tag, Ws::footnote, Ws::accent, 1);
-    else
-        parts.subtitle = new TextBlock(kit::widgets::hostLine(_c.data(), *host, _language), Ws::footnote, Ws::secondary,
-                                       1);
+    parts.leading = new EnvironmentSquare(static_cast<Environment>(line.environment), 32, kit::QvGlyph::server);
+    parts.title = new TextBlock(line.title, Ws::body, Ws::label, 1, 500);
+    parts.subtitle = line.tagHit ? new TextBlock(line.subtitle, Ws::footnote, Ws::accent, 1)
+                                 : new TextBlock(line.subtitle, Ws::footnote, Ws::secondary, 1);
     auto *end = new QWidget;
     auto *row = new QHBoxLayout(end);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    if (!trailing.isEmpty()) row->addWidget(new TextBlock(trailing, Ws::footnote, Ws::tertiary, 1));
-    if (_currentId && *_currentId == host->id) {
+    if (!line.trailing.isEmpty()) row->addWidget(new TextBlock(line.trailing, Ws::footnote, Ws::tertiary, 1));
+    if (line.current) {
         auto *check = new kit::AnyIcon(phoneicon::check, 20, [this] { return Ws::accent.resolve(this); });
         check->setObjectName(QStringLiteral("picker-current"));
         row->addWidget(check);
     }
     parts.trailing = end;
+    // A kept tile picks the host by its id, as the vault holds it when tapped.
     QPointer<ServerPickerSheet> self(this);
-    parts.onTap = [self, host] {
-        if (self) self->pick(host);
+    parts.onTap = [self, id = line.hostId] {
+        if (!self) return;
+        if (const auto host = self->_c.data().host(id)) self->pick(host);
     };
     auto *made = new Tile(parts);
-    if (_currentId && *_currentId == host->id) made->setAccessibleDescription(QStringLiteral("selected"));
+    if (line.current) made->setAccessibleDescription(QStringLiteral("selected"));
     return made;
 }
 

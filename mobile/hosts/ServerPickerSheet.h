@@ -11,11 +11,19 @@
 #include <optional>
 
 class QLineEdit;
-class QVBoxLayout;
 
 namespace app {
 class OpenVault;
 }
+
+namespace kit {
+class RowsModel;
+}
+
+namespace mobile {
+class ModelSections;
+class TextBlock;
+} // namespace mobile
 
 namespace mobile::hosts {
 
@@ -65,7 +73,7 @@ protected:
 private:
     void scheduleRebuild();
     void rebuild();
-    QWidget *tile(const std::shared_ptr<vault::Host> &host, const QString &key, const QString &trailing);
+    QWidget *tile(const kit::RowsModel &rows, int at);
     void pick(const std::shared_ptr<vault::Host> &host);
     QCoro::Task<void> options();
 
@@ -76,8 +84,8 @@ private:
     QString _query;
     QString _language;
     QLineEdit *_search = nullptr;
-    QWidget *_list = nullptr;
-    QVBoxLayout *_listRows = nullptr;
+    TextBlock *_empty = nullptr;
+    ModelSections *_sections = nullptr;
     vault::ItemList<vault::Host> _order;
     bool _scheduled = false;
 };

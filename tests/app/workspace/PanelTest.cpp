@@ -336,6 +336,43 @@ TEST_F(Panel, NewTabPageFindsServersWalksGroupsAndStepsBack)
 }
 
 // Each request for the page starts it afresh, also while it is in front; other changes keep it.
+TEST_F(Panel, NewTabPageKeepsARowAndItsActionsAsAnotherHostChanges)
+{
+    auto alpha = panelAddHost(data(), QStringLiteral("alpha"), QStringLiteral("10.0.0.1"));
+    auto beta = panelAddHost(data(), QStringLiteral("beta"), QStringLiteral("10.0.0.2"));
+    data().changed();
+    controller->showNewTab();
+    auto *page = show(new workspace::NewTabPage(*controller));
+    ASSERT_TRUE(spinUntil([&] { return page->search()->editor()->hasFocus(); }));
+    const QString alphaKey = QStringLiteral("new-tab-host-") + alpha->id;
+    const QPointer<QWidget> row = byKey(page, alphaKey);
+    const QPointer<QWidget> local = byKey(page, QStringLiteral("new-tab-local"));
+    ASSERT_TRUE(row && local);
+    const struct {
+        const char *name;
+        std::function<void()> change;
+    } cases[] = {
+        {"another is renamed", [&] { beta->label = QStringLiteral("bravo"); }},
+        {"another is added", [&] { panelAddHost(data(), QStringLiteral("charlie"), QStringLiteral("10.0.0.3")); }},
+        {"another is trashed", [&] { data().trash(beta); }},
+    };
+    for (const auto &c : cases) {
+        c.change();
+        data().changed();
+        panelSettle();
+        EXPECT_EQ(byKey(page, alphaKey), row.data()) << c.name;
+        EXPECT_EQ(byKey(page, QStringLiteral("new-tab-local")), local.data()) << c.name;
+        EXPECT_EQ(QApplication::focusWidget(), page->search()->editor()) << c.name;
+    }
+    EXPECT_FALSE(byKey(page, QStringLiteral("new-tab-host-") + beta->id));
+    ASSERT_EQ(page->matches().size(), 2u);
+    EXPECT_EQ(page->matches()[1]->label, QStringLiteral("charlie"));
+    alpha->label = QStringLiteral("able");
+    data().changed();
+    panelSettle();
+    EXPECT_EQ(panelTextOf(page, alphaKey, QStringLiteral("title")), QStringLiteral("able")) << "its own change shows";
+}
+
 TEST_F(Panel, NewTabRequestsResetThePageAlsoInFront)
 {
     auto europe = std::make_shared<vault::HostGroup>();
@@ -1079,6 +1116,51 @@ TEST_F(Panel, ServerPickerFindsMarksAndPicks)
     EXPECT_EQ(std::get<std::shared_ptr<vault::Host>>(*picked), alpha);
     key(field, Qt::Key_Escape);
     EXPECT_TRUE(closed);
+    vault::ListChoices::set(vault::ListKind::servers(), std::nullopt, vault::ItemSort::nameAsc,
+                            vault::ItemGroupBy::group);
+}
+
+TEST_F(Panel, ServerPickerKeepsALineAndTheMarkAsAnotherHostChanges)
+{
+    vault::ListChoices::set(vault::ListKind::servers(), std::nullopt, vault::ItemSort::nameAsc,
+                            vault::ItemGroupBy::none);
+    auto alpha = panelAddHost(data(), QStringLiteral("alpha"), QStringLiteral("10.0.0.1"));
+    auto beta = panelAddHost(data(), QStringLiteral("beta"), QStringLiteral("10.0.0.2"));
+    data().changed();
+    auto *panel = show(new workspace::ServerPickerPanel(*controller, {}, {}, true, std::nullopt), QSize(460, 420));
+    QLineEdit *field = panel->search()->editor();
+    ASSERT_TRUE(spinUntil([&] { return field->hasFocus(); }));
+    key(field, Qt::Key_Down);
+    ASSERT_EQ(panel->mark(), 1);
+    const QString alphaKey = QStringLiteral("picker-host-") + alpha->id;
+    const QPointer<QWidget> line = byKey(panel, alphaKey);
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(line->property("marked").toBool());
+    const struct {
+        const char *name;
+        std::function<void()> change;
+    } cases[] = {
+        {"another is renamed",
+         [&] {
+             beta->label = QStringLiteral("bravo");
+             data().changed();
+         }},
+        {"another is added", [&] { panelAddHost(data(), QStringLiteral("charlie"), QStringLiteral("10.0.0.3")); }},
+        {"another is trashed", [&] { data().trash(beta); }},
+    };
+    for (const auto &c : cases) {
+        c.change();
+        data().changed();
+        panelSettle();
+        EXPECT_EQ(byKey(panel, alphaKey), line.data()) << c.name;
+        EXPECT_EQ(panel->mark(), 1) << c.name;
+        EXPECT_TRUE(line && line->property("marked").toBool()) << c.name;
+        EXPECT_EQ(QApplication::focusWidget(), field) << c.name;
+    }
+    EXPECT_FALSE(byKey(panel, QStringLiteral("picker-host-") + beta->id));
+    key(field, Qt::Key_Down);
+    EXPECT_EQ(byKey(panel, alphaKey), line.data()) << "the mark moves without making the lines again";
+    EXPECT_FALSE(line && line->property("marked").toBool());
     vault::ListChoices::set(vault::ListKind::servers(), std::nullopt, vault::ItemSort::nameAsc,
                             vault::ItemGroupBy::group);
 }

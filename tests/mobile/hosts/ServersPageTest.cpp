@@ -623,6 +623,58 @@ TEST_F(PhoneServers, PickerSearchRecentAndScreenshots)
     EXPECT_EQ(picked, host(QStringLiteral("web-2"))); // Z to A: web-2 first
 }
 
+// A change to another server while the picker is open keeps the other tiles' widgets (the one
+// under the finger, the place scrolled to); the changed one shows its change.
+TEST_F(PhoneServers, PickerKeepsATileAsAnotherServerChanges)
+{
+    const auto pg = host(QStringLiteral("pg-main"));
+    const auto web = host(QStringLiteral("web-1"));
+    const auto other = host(QStringLiteral("web-2"));
+    bool done = false;
+    auto pickOne = [&]() -> QCoro::Task<void> {
+        co_await pickServerForFiles(page, *controller, std::nullopt);
+        done = true;
+    };
+    auto task = pickOne();
+    settle();
+    const QString pgKey = QStringLiteral("picker-host-") + pg->id;
+    const QPointer<QWidget> tile = find(pgKey);
+    ASSERT_TRUE(tile);
+    const struct {
+        const char *name;
+        std::function<void()> change;
+    } cases[] = {
+        {"another is renamed", [&] { web->label = QStringLiteral("web-one"); }},
+        {"another is added",
+         [&] {
+             auto h = std::make_shared<vault::Host>();
+             h->label = QStringLiteral("cache");
+             h->address = QStringLiteral("10.0.2.1");
+             model->data.hosts.push_back(h);
+         }},
+        {"another is removed",
+         [&] {
+             auto &hosts = model->data.hosts;
+             hosts.erase(std::remove(hosts.begin(), hosts.end(), other), hosts.end());
+         }},
+    };
+    for (const auto &c : cases) {
+        c.change();
+        model->data.changed();
+        settle();
+        EXPECT_EQ(find(pgKey), tile.data()) << c.name;
+    }
+    EXPECT_FALSE(find(QStringLiteral("picker-host-") + other->id));
+    QWidget *renamed = find(QStringLiteral("picker-host-") + web->id);
+    ASSERT_TRUE(renamed);
+    QStringList texts;
+    for (const TextBlock *text : renamed->findChildren<TextBlock *>()) texts << text->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("web-one"))) << "its own change shows";
+    clickKey(QStringLiteral("picker-cancel"));
+    for (int i = 0; i < 20 && !done; ++i) settle();
+    EXPECT_TRUE(done);
+}
+
 } // namespace
 
 namespace {
