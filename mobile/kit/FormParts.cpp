@@ -69,6 +69,14 @@ QString MoreRow::pill() const
     return PhoneTexts::of(this).changedCount(int(_changed.size()));
 }
 
+void MoreRow::showEvent(QShowEvent *event)
+{
+    const PhoneTexts &texts = PhoneTexts::of(this);
+    setAccessibleName(_open ? texts.showLess : texts.showMore);
+    setAccessibleDescription(summary());
+    PhonePress::showEvent(event);
+}
+
 int MoreRow::heightForWidth(int width) const
 {
     const int pad = _open ? kPadOpen : kPadTop;

@@ -32,6 +32,8 @@ public:
 
 protected:
     void paintContent(QPainter &painter) override;
+    // Named once it is in a window, whose language its texts follow.
+    void showEvent(QShowEvent *event) override;
 
 private:
     bool _open;

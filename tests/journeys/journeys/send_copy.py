@@ -33,6 +33,8 @@ def journey(world):
     alice.see("Check it is really bob@example.test")
     bob.press("ctrl+comma")
     bob.click("Security")
+    bob.scroll_to("Show more", over="Find repeated sign-ins")
+    bob.click("Show more")
     bob.scroll_to("My fingerprint", over="Find repeated sign-ins")
     bob.click("My fingerprint")
     read_out_fingerprint(alice, bob)
