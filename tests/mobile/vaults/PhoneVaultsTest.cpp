@@ -9,6 +9,7 @@
 #include "data/vault/ConflictsSource.h"
 #include "data/vault/Host.h"
 #include "data/vault/SshKey.h"
+#include "data/vault/SyncService.h"
 #include "mobile/kit/SwipeRow.h"
 #include "mobile/shell/PhoneShell.h"
 #include "mobile/vaults/ConflictsPage.h"
@@ -23,7 +24,11 @@
 #include "tests/mobile/vaults/LentVaultsPages.h"
 #include "tests/support/AwaitTask.h"
 
+#include "data/vault/SyncService.h"
+
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
 #include <QTimeZone>
 
 #include <qcoro/qcorosignal.h>
@@ -513,6 +518,32 @@ TEST_F(PhoneVaults, AChangeWhileTheDrawerIsOpenKeepsItsRows)
         ASSERT_TRUE(servers) << c.name;
         EXPECT_EQ(servers->count(), c.servers) << c.name;
     }
+    delete phone;
+    harness.navigator->show();
+}
+
+// Every sync pass changes the sync's state (syncing, then up to date): the servers page under
+// the finger stays, with what was typed into its filter.
+TEST_F(PhoneVaults, ASyncPassKeepsTheServersPageAndItsFilter)
+{
+    auto host = std::make_shared<vault::Host>();
+    host->label = QStringLiteral("orchard-web");
+    data.hosts = {host};
+    mobile::PhoneShell *phone = openPhone({});
+    const QPointer<QWidget> page = harness.find(QStringLiteral("vaults-servers"));
+    ASSERT_TRUE(page);
+    auto *filter = page->findChild<QLineEdit *>();
+    ASSERT_TRUE(filter);
+    filter->setText(QStringLiteral("orch"));
+    auto &vaults = mobile::vaults::PhoneVaults::of(*controller, *phone);
+    for (int pass = 0; pass < 2; ++pass) {
+        Q_EMIT vaults.vault().sync().changed();
+        harness.settle();
+    }
+    EXPECT_EQ(harness.find(QStringLiteral("vaults-servers")), page.data()) << "the page was made again";
+    ASSERT_TRUE(page);
+    EXPECT_EQ(filter->text(), QStringLiteral("orch"));
+    EXPECT_FALSE(harness.shows(QStringLiteral("vaults-sync"))) << "nothing to warn of";
     delete phone;
     harness.navigator->show();
 }
