@@ -300,7 +300,6 @@ QWidget *ConflictsPage::duplicatesSection()
             };
         }
         auto *mergeButton = new PhoneButton(texts.text(QStringLiteral("merge")), onMerge, merge);
-        mergeButton->setMinimumWidth(44);
         buttons->addWidget(mergeButton);
         ActionRow::Options notSame;
         notSame.key = QStringLiteral("not-same-") + id;

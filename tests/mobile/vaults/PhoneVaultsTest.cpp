@@ -256,6 +256,15 @@ TEST_F(PhoneVaults, TheConflictsPageShowsAFailedReadThenThePairsAndHoldsAPairWhi
     harness.tap(QStringLiteral("conflicts-retry"));
     ASSERT_TRUE(spinUntil([&] { return harness.shows(QStringLiteral("conflict-c1")); }));
     EXPECT_TRUE(harness.shows(QStringLiteral("duplicate-h2")));
+    // Both buttons are at least 44 by 44, and Merge keeps its text's width beside the row.
+    QWidget *merge = harness.find(QStringLiteral("merge-h2"));
+    QWidget *notSame = harness.find(QStringLiteral("not-same-h2"));
+    ASSERT_TRUE(merge && notSame);
+    EXPECT_GE(merge->width(), merge->sizeHint().width());
+    for (QWidget *button : {merge, notSame}) {
+        EXPECT_GE(button->width(), 44) << button->objectName().toStdString();
+        EXPECT_GE(button->height(), 44) << button->objectName().toStdString();
+    }
     harness.shootBoth(QStringLiteral("phone-conflicts"));
     latch.closed = true;
     harness.tap(QStringLiteral("keep-this-c1"));
