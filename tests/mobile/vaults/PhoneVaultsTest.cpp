@@ -159,6 +159,8 @@ TEST_F(PhoneVaults, TheTrashRowsTakeTheSheetAndTheSwipeAndAMembersRowsNeither)
 {
     harness.push(new mobile::vaults::TrashPhonePage(*controller));
     EXPECT_TRUE(harness.shows(QStringLiteral("trash-empty")));
+    // Only the empty view: the list's section, whose footer says the note again, stays hidden.
+    EXPECT_FALSE(harness.shows(QStringLiteral("trash-list")));
     harness.shootBoth(QStringLiteral("phone-trash-empty"));
     fillTrash();
     data.changed();
