@@ -132,6 +132,23 @@ private:
     kit::KitLabel *_problem;
 };
 
+// The device-only switch of a key (`forKey`) or a login, storing the flag in the edited copy.
+template<class Item>
+QWidget *deviceOnlyOf(const FormContext &c, const std::shared_ptr<KeychainEdit<Item>> &edit,
+                      std::function<void()> changed, bool forKey)
+{
+    const Item &item = *edit->working();
+    QWidget *row = KeyBadges::deviceOnlySwitch(
+        item.deviceOnly,
+        [edit, changed](bool on) {
+            edit->working()->deviceOnly = on;
+            changed();
+        },
+        forKey, item.elsewhere, c.language);
+    row->setEnabled(!c.readOnly);
+    return row;
+}
+
 kit::Field *field(const QString &label, const QString &value, bool readOnly, const QString &key, int lines = 1,
                   bool secret = false, bool mono = false)
 {
@@ -374,17 +391,7 @@ QWidget *keyForm(const FormContext &c, std::shared_ptr<KeyEdit> edit)
                          });
         generalRows.push_back(new kit::AutoSaveSecret(passphrase));
         // A security key's private part stays in the hardware token: nothing to keep here only.
-        if (!securityKey) {
-            QWidget *deviceOnly = KeyBadges::deviceOnlySwitch(
-                key.deviceOnly,
-                [edit, changed](bool on) {
-                    edit->working()->deviceOnly = on;
-                    changed();
-                },
-                true, key.elsewhere, c.language);
-            deviceOnly->setEnabled(!c.readOnly);
-            generalRows.push_back(deviceOnly);
-        }
+        if (!securityKey) generalRows.push_back(deviceOnlyOf(c, edit, changed, true));
     }
     auto *nameSection = new kit::InspectorSection(t.t("keyForm"), generalRows);
     if (key.device) {
@@ -610,15 +617,7 @@ QWidget *loginForm(const FormContext &c, std::shared_ptr<LoginEdit> edit)
         });
     });
     generate->setEnabled(forms::passwordGenerator().filled());
-    // The switch stores the flag; the form is drawn again so that the note under it follows.
-    QWidget *deviceOnly = KeyBadges::deviceOnlySwitch(
-        login.deviceOnly,
-        [edit, changed](bool on) {
-            edit->working()->deviceOnly = on;
-            changed();
-        },
-        false, login.elsewhere, c.language);
-    deviceOnly->setEnabled(!c.readOnly);
+    QWidget *deviceOnly = deviceOnlyOf(c, edit, changed, false);
     // The key: none or one of the keys of the login's own vault.
     auto *keyChoice = new QComboBox;
     keyChoice->setObjectName(QStringLiteral("login-key"));
