@@ -355,14 +355,18 @@ json Accounts::signInStart(Database &db, const json &body, const Caller &caller)
         kdf = kdfJson(int64_t(standard.ops), int64_t(standard.memBytes));
     }
     const auto [challenge, serverB] = newEphemeral(verifier);
-    return store::inTransaction(db, [&] {
-        const int64_t now = _clock.nowMs(db);
-        Limits::refuseIf(Limits::hit(db, startLimit, kSignInStartsPerAddress, now));
-        Limits::refuseIf(Limits::hit(db, kSignInStartsAll, kSignInStartsOverall, now));
-        purgeDeleted(db, now);
-        return storeChallenge(db, challenge, serverB, email, account ? std::optional(account->text(0)) : std::nullopt,
-                              salt, kdf, clientA, now);
+    json answer;
+    _signInWrites([&] {
+        answer = store::inTransaction(db, [&] {
+            const int64_t now = _clock.nowMs(db);
+            Limits::refuseIf(Limits::hit(db, startLimit, kSignInStartsPerAddress, now));
+            Limits::refuseIf(Limits::hit(db, kSignInStartsAll, kSignInStartsOverall, now));
+            purgeDeleted(db, now);
+            return storeChallenge(db, challenge, serverB, email,
+                                  account ? std::optional(account->text(0)) : std::nullopt, salt, kdf, clientA, now);
+        });
     });
+    return answer;
 }
 
 std::pair<std::string, Bytes> Accounts::newEphemeral(const Bytes &verifier) const
@@ -436,24 +440,35 @@ json Accounts::signInFinish(Database &db, const json &body, const Caller &caller
         wipe(server.secret);
         return c;
     };
-    // The exponentiations run before the write transaction, as a start's do: a flood of proofs,
-    // on the sign-in thread's low priority, held SQLite's one writer through them while the
-    // devices' pushes waited. The transaction takes this check when it finds the same challenge
-    // and verifier, and checks again otherwise.
+    // The exponentiations run before the write transaction, as a start's do: a flood of proofs
+    // held SQLite's one writer through them while the devices' pushes waited. The transaction
+    // takes this check when it finds the same challenge and verifier, and checks again otherwise.
+    // What is refused anyway is refused from these reads, with no write: a challenge that is
+    // unknown (none comes back once taken) or expired (the next start's purge takes it) and a
+    // client already over its failures for the address, before any exponentiation; a proof
+    // whose code would not be compared, after it. The challenge of a refusal stays for one proof.
     std::optional<Checked> early;
-    if (const auto row = db.one("SELECT email, account_id, server_public, client_public, expires_at "
+    {
+        const auto row = db.one("SELECT email, account_id, server_public, client_public, expires_at "
                                 "FROM srp_challenges WHERE id = $1",
-                                {challenge})) {
+                                {challenge});
         const int64_t before = _clock.nowMs(db);
-        if (row->integer(4) > before &&
-            !Limits::blocked(db, signInFailures(row->text(0), caller.client()), kSignInFailuresPerEmail, before)) {
-            early = check(*row, accountOf(*row));
-        }
+        if (!row || row->integer(4) <= before)
+            throw Refusal(401, "invalid_proof", "The sign-in challenge is unknown, used or expired");
+        Limits::refuseIf(
+            Limits::blocked(db, signInFailures(row->text(0), caller.client()), kSignInFailuresPerEmail, before));
+        const auto account = accountOf(*row);
+        early = check(*row, account);
+        // Both secrets proved while the address's authenticator guesses are spent: refused as the
+        // transaction would refuse it, and the code is not compared.
+        if (account && early->session && equalConstantTime(early->session->clientProof, clientProof) &&
+            account->text(4) != "suspended" && !account->isNull(5) && !typedTotp.empty())
+            Limits::refuseIf(Limits::blocked(db, totpFailures(row->text(0), "signin"), kTotpFailuresPerEmail, before));
     }
 
     std::optional<Refusal> refusal;
     json answer;
-    store::inTransaction(db, [&] {
+    const auto write = [&] {
         const int64_t now = _clock.nowMs(db);
         // Taken and removed in one step: a challenge answers one proof, so a replayed proof,
         // or a second try on the same challenge, meets no challenge at all.
@@ -553,7 +568,8 @@ json Accounts::signInFinish(Database &db, const json &body, const Caller &caller
                   {"keys", {{"public_key", keys->text(0)}, {"sealed_keyset", keys->text(1)}}},
                   {"vaults", vaults},
                   {"server_time", now}};
-    });
+    };
+    _signInWrites([&] { store::inTransaction(db, write); });
     if (refusal) throw *refusal;
     return answer;
 }
