@@ -15,6 +15,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 
 namespace qvsync {
@@ -330,9 +331,11 @@ json Accounts::signInStart(Database &db, const json &body, const Caller &caller)
     const std::string startLimit = "signin-start-address:" + caller.client();
     const std::string failLimit = signInFailures(email, caller.client());
     const int64_t before = _clock.nowMs(db);
-    Limits::refuseIf(Limits::blocked(db, startLimit, kSignInStartsPerAddress, before));
-    Limits::refuseIf(Limits::blocked(db, failLimit, kSignInFailuresPerEmail, before));
-    Limits::refuseIf(Limits::blocked(db, kSignInStartsAll, kSignInStartsOverall, before));
+    Limits::refuseIf(Limits::blocked(db,
+                                     {{startLimit, kSignInStartsPerAddress},
+                                      {failLimit, kSignInFailuresPerEmail},
+                                      {kSignInStartsAll, kSignInStartsOverall}},
+                                     before));
     const auto account = db.one("SELECT id, auth_salt, auth_verifier, kdf_ops, kdf_mem FROM accounts "
                                 "WHERE email = $1 AND state <> 'deleted' AND (deletion_at IS NULL OR deletion_at > $2)",
                                 {email, before});
@@ -361,7 +364,7 @@ json Accounts::signInStart(Database &db, const json &body, const Caller &caller)
             const int64_t now = _clock.nowMs(db);
             Limits::refuseIf(Limits::hit(db, startLimit, kSignInStartsPerAddress, now));
             Limits::refuseIf(Limits::hit(db, kSignInStartsAll, kSignInStartsOverall, now));
-            purgeDeleted(db, now);
+            purgeAfterStart(db, now);
             return storeChallenge(db, challenge, serverB, email,
                                   account ? std::optional(account->text(0)) : std::nullopt, salt, kdf, clientA, now);
         });
@@ -390,8 +393,6 @@ json Accounts::storeChallenge(Database &db, const std::string &challenge, const 
                "VALUES ($1, $2, $3, $4, $5, $6)",
                {challenge, email, accountId ? Value(*accountId) : store::kNull, toBase64(serverB), toBase64(clientA),
                 now + kChallengeLifetimeMs});
-    // By the index on the time, so that a table grown by a flood costs no scan.
-    db.execute("DELETE FROM srp_challenges WHERE expires_at <= $1", {now});
     return json{{"challenge", challenge},
                 {"salt", toBase64(salt)},
                 {"kdf", kdf},
@@ -920,8 +921,10 @@ json Accounts::passwordStart(Database &db, const json &body, const Caller &calle
     // Computed before the write transaction, as a sign-in's challenge is.
     const auto [challenge, serverB] = newEphemeral(*fromBase64(account->text(1)));
     json answer = store::inTransaction(db, [&] {
+        const int64_t now = _clock.nowMs(db);
+        purgeAfterStart(db, now);
         return storeChallenge(db, challenge, serverB, who.email, who.accountId, *fromBase64(account->text(0)),
-                              kdfJson(account->integer(2), account->integer(3)), clientA, _clock.nowMs(db));
+                              kdfJson(account->integer(2), account->integer(3)), clientA, now);
     });
     // The keyset is sealed under the current derivation; the device re-seals it under the new one.
     answer["sealed_keyset"] = account->text(4);
@@ -1061,6 +1064,21 @@ json Accounts::deleteAccount(Database &db, const json &body, const Caller &calle
     });
     if (refusal) throw *refusal;
     return answer;
+}
+
+void Accounts::purgeAfterStart(Database &db, int64_t now)
+{
+    // Once a second (by the store's clock, which the test clock moves), not once a start: a flood
+    // of starts then pays for these statements and their writes once a second. An expired
+    // challenge is refused by its time meanwhile.
+    constexpr int64_t kEveryMs = 1000;
+    static std::atomic<int64_t> last{INT64_MIN};
+    int64_t seen = last.load();
+    if (seen != INT64_MIN && now >= seen && now - seen < kEveryMs) return;
+    if (!last.compare_exchange_strong(seen, now)) return;
+    // By the index on the time, so that a table grown by a flood costs no scan.
+    db.execute("DELETE FROM srp_challenges WHERE expires_at <= $1", {now});
+    purgeDeleted(db, now);
 }
 
 void Accounts::purgeDeleted(Database &db, int64_t now)

@@ -194,6 +194,8 @@ private:
     static SignedIn signedInFrom(store::Database &db, const Caller &caller, int64_t now,
                                  const std::optional<store::Row> &row);
     void purgeDeleted(store::Database &db, int64_t now);
+    // Expired challenges and accounts past their deletion, at most once a second per process.
+    void purgeAfterStart(store::Database &db, int64_t now);
     std::string sealTotp(store::Database &db, std::span<const uint8_t> secret);
     Bytes openTotp(store::Database &db, const std::string &sealed);
 
