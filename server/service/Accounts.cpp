@@ -445,7 +445,7 @@ json Accounts::signInFinish(Database &db, const json &body, const Caller &caller
     // held SQLite's one writer through them while the devices' pushes waited. The transaction
     // takes this check when it finds the same challenge and verifier, and checks again otherwise.
     // What is refused anyway is refused from these reads, with no write: a challenge that is
-    // unknown (none comes back once taken) or expired (the next start's purge takes it) and a
+    // unknown (none comes back once taken) or expired (a start's purge takes it later) and a
     // client already over its failures for the address, before any exponentiation; a proof
     // whose code would not be compared, after it. The challenge of a refusal stays for one proof.
     std::optional<Checked> early;
