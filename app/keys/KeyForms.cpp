@@ -133,9 +133,8 @@ private:
 };
 
 // The device-only switch of a key (`forKey`) or a login, storing the flag in the edited copy.
-template<class Item>
-QWidget *deviceOnlyOf(const FormContext &c, const std::shared_ptr<KeychainEdit<Item>> &edit,
-                      std::function<void()> changed, bool forKey)
+template<class Item> QWidget *deviceOnlyOf(const FormContext &c, const std::shared_ptr<KeychainEdit<Item>> &edit,
+                                           std::function<void()> changed, bool forKey)
 {
     const Item &item = *edit->working();
     QWidget *row = KeyBadges::deviceOnlySwitch(
