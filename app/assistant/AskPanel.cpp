@@ -339,9 +339,8 @@ QWidget *AskPanel::answerList()
     if (!_lines) _lines = new kit::RowsModel(this);
     // A list made again starts from no rows: every widget of the old one went with it.
     _lines->setRows({});
-    _column = new kit::ModelColumn(*_lines, [this](const kit::RowsModel &rows, int at) {
-        return lineView(rows.value<assist::AskLine>(at));
-    });
+    _column = new kit::ModelColumn(
+        *_lines, [this](const kit::RowsModel &rows, int at) { return lineView(rows.value<assist::AskLine>(at)); });
     _column->setUpdate([](QWidget *widget, const kit::RowsModel &rows, int at) {
         const auto now = rows.value<assist::AskLine>(at);
         const auto was = widget->property("qv-line").value<assist::AskLine>();

@@ -147,8 +147,9 @@ void TileView::refresh()
     _composer->setVisible(_controller->tileWriting());
     std::vector<kit::RowsModel::Row> rows;
     for (const auto &tab : _controller->tabs())
-        rows.push_back({tileId(tab.get()), QVariant::fromValue(TileLine{tab->name, _controller->tileWriting(),
-                                                                        _controller->tileLeftOut().contains(tab.get())})});
+        rows.push_back({tileId(tab.get()),
+                        QVariant::fromValue(TileLine{tab->name, _controller->tileWriting(),
+                                                     _controller->tileLeftOut().contains(tab.get())})});
     _tiles->setRows(std::move(rows));
 }
 

@@ -108,8 +108,8 @@ public:
         inner->setSpacing(shown.kind == ChipLine::more ? 4 : 5);
         const bool path = shown.kind == ChipLine::item && !shown.glyph.isEmpty();
         if (!shown.glyph.isEmpty())
-            inner->addWidget(_glyph = label(shown.glyph, path && !isFolder(shown.glyph) ? colors.muted : colors.accent,
-                                            font));
+            inner->addWidget(
+                _glyph = label(shown.glyph, path && !isFolder(shown.glyph) ? colors.muted : colors.accent, font));
         if (!shown.typed.isEmpty()) inner->addWidget(_typed = label(shown.typed, colors.muted, codeFont(false)));
         QFont textFont = font;
         QColor textColour = colors.text;

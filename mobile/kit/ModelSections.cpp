@@ -35,10 +35,10 @@ void ModelSections::setSections(std::vector<Part> parts)
         kit::RowsModel *&rows = _rows[part.id];
         if (!rows) rows = new kit::RowsModel(this);
         rows->setRows(std::move(part.rows));
-        heads.push_back({part.id,
-                         QVariant::fromValue(Head{part.header, part.footer, part.footerIsError, part.info,
-                                                  part.dividerInset, std::move(part.head), std::move(part.key),
-                                                  part.collapsed})});
+        heads.push_back(
+            {part.id,
+             QVariant::fromValue(Head{part.header, part.footer, part.footerIsError, part.info, part.dividerInset,
+                                      std::move(part.head), std::move(part.key), part.collapsed})});
     }
     _sections.setRows(std::move(heads));
     const int count = rowCount();

@@ -375,7 +375,7 @@ void AgentView::refresh()
     if (_entry.state.contextLeft || (_entry.state.turnTokens && _entry.state.state == QLatin1String("working")))
         facts = QStringList{_hub->language(), QString::number(_entry.state.contextLeft.value_or(-1)),
                             _entry.state.state == QLatin1String("working") ? _entry.state.turnTokens.value_or(QString())
-                                                                            : QString(),
+                                                                           : QString(),
                             QString::number(factColumns())};
     put(_facts, facts, [this] { return this->facts(); });
     QVariant tasks;
@@ -389,8 +389,11 @@ void AgentView::refresh()
     const AgentControls c = _entry.controls();
     QVariant controls;
     if (c.any())
-        controls = QStringList{_hub->language(), c.model.value_or(QString()), c.efforts.join(QLatin1Char(' ')),
-                               c.permissions.value_or(QString()), QString::number(c.modes),
+        controls = QStringList{_hub->language(),
+                               c.model.value_or(QString()),
+                               c.efforts.join(QLatin1Char(' ')),
+                               c.permissions.value_or(QString()),
+                               QString::number(c.modes),
                                _entry.mode().value_or(QString())};
     put(_controls, controls, [this] { return this->controls(); });
     put(_waysOut, QStringList{_hub->language()}, [this] { return waysOut(); });
@@ -623,7 +626,8 @@ QWidget *AgentView::controls()
     row->setSpacing(8);
     // Pressed only while the tool is at its prompt (takeState).
     _promptButtons.clear();
-    const auto atPrompt = [&](const QString &text, char32_t glyph, const QString &key, kit::ButtonFrame::Action action) {
+    const auto atPrompt = [&](const QString &text, char32_t glyph, const QString &key,
+                              kit::ButtonFrame::Action action) {
         auto *b = button(kit::ButtonTone::secondary, text, kit::AnyIcon::Source(glyph), h, key, {}, body);
         _promptButtons.emplace_back(b, std::move(action));
         row->addWidget(b);

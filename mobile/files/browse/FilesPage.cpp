@@ -296,9 +296,8 @@ void FilesPage::refresh()
         if (parts.empty() || parts.back().id != QStringLiteral("group-") + id) continue;
         ModelSections::Part &part = parts.back();
         part.collapsed = GroupFolds::shared().isClosed(id);
-        part.head = QVariant::fromValue(
-            FoldHead{id, group->label.isEmpty() ? texts.t("newGroup") : group->label, int(part.rows.size()),
-                     part.collapsed});
+        part.head = QVariant::fromValue(FoldHead{id, group->label.isEmpty() ? texts.t("newGroup") : group->label,
+                                                 int(part.rows.size()), part.collapsed});
     }
     _sections->setSections(std::move(parts));
 }
@@ -355,10 +354,10 @@ void FilesPage::makePage(bool anyServers)
         },
         std::nullopt, QStringLiteral("files-transfers"));
     if (anyServers)
-        options.search =
-            new SearchLink(mobile::hosts::PickerTexts(_language).t(QStringLiteral("searchServers")), [self] {
-                if (self) self->search();
-            });
+        options.search = new SearchLink(mobile::hosts::PickerTexts(_language).t(QStringLiteral("searchServers")),
+                                        [self] {
+                                            if (self) self->search();
+                                        });
     _page = new LargePage(texts.t("files"), {body}, options);
     _outer->addWidget(_page);
     if (isVisible()) _page->show();

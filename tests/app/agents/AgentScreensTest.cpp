@@ -199,7 +199,8 @@ TEST(AgentView, ItsButtonsStayAsTheAgentWorks)
         std::function<void(Scene &)> change;
         QString shows;
     } cases[] = {
-        {"the turn's tokens grow", [](Scene &scene) { return scene.working; },
+        {"the turn's tokens grow",
+         [](Scene &scene) { return scene.working; },
          {QStringLiteral("agent-effort"), QStringLiteral("agent-go-terminal"), QStringLiteral("agent-tasks")},
          [](Scene &scene) {
              wire::AgentScreenInfo busy{"claude", "working", std::nullopt, std::nullopt, "13.1k", 35, {}};
@@ -207,11 +208,13 @@ TEST(AgentView, ItsButtonsStayAsTheAgentWorks)
              scene.w.show(*scene.working, busy);
          },
          QStringLiteral("13.1k tokens this turn")},
-        {"the context shrinks while it asks", [](Scene &scene) { return scene.waiting; },
+        {"the context shrinks while it asks",
+         [](Scene &scene) { return scene.waiting; },
          {QStringLiteral("agent-choice-0"), QStringLiteral("agent-permissions"), QStringLiteral("agent-go-terminal")},
          [](Scene &scene) {
-             scene.w.show(*scene.waiting, wire::AgentScreenInfo{"codex", "waiting",
-                                                                question("Run cargo test --workspace?"), {}, {}, 40, {}});
+             scene.w.show(
+                 *scene.waiting,
+                 wire::AgentScreenInfo{"codex", "waiting", question("Run cargo test --workspace?"), {}, {}, 40, {}});
          },
          QStringLiteral("40% left")},
     };
@@ -229,7 +232,8 @@ TEST(AgentView, ItsButtonsStayAsTheAgentWorks)
         step.change(s);
         settle();
         for (size_t i = 0; i < kept.size(); ++i)
-            EXPECT_EQ(findIn(page.view(), step.kept[i]), kept[i].data()) << step.name << " " << step.kept[i].toStdString();
+            EXPECT_EQ(findIn(page.view(), step.kept[i]), kept[i].data())
+                << step.name << " " << step.kept[i].toStdString();
         QStringList texts;
         for (const QLabel *label : page.view()->findChildren<QLabel *>())
             if (label->isVisibleTo(page.view())) texts << label->text();

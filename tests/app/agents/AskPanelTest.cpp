@@ -18,8 +18,8 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QLineEdit>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 

@@ -3,6 +3,7 @@
 #include "FakeTmuxCore.h"
 #include "SessionFakes.h"
 
+#include "app/kit/ModelColumn.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/PromptLine.h"
 #include "app/sessions/ReconnectStatus.h"
@@ -10,9 +11,8 @@
 #include "app/sessions/ServerWatch.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabRestore.h"
-#include "app/sessions/TileView.h"
-#include "app/kit/ModelColumn.h"
 #include "app/sessions/TerminalLook.h"
+#include "app/sessions/TileView.h"
 #include "app/sessions/TmuxTabs.h"
 #include "app/sessions/service/SessionAlerts.h"
 #include "app/sessions/service/TmuxService.h"
@@ -854,9 +854,9 @@ TEST(SessionsOpen, OtherProtocolsSayWhyTheyDoNotStart)
     auto serial = w.host(QStringLiteral("s"));
     serial->protocol = vault::HostProtocol::serial;
     w.c.connect(serial);
-    EXPECT_EQ(
-        w.c.tabs().back()->pane().session().error(),
-        QStringLiteral("Serial consoles work on a computer with the adapter plugged in. This device has no serial port."));
+    EXPECT_EQ(w.c.tabs().back()->pane().session().error(),
+              QStringLiteral(
+                  "Serial consoles work on a computer with the adapter plugged in. This device has no serial port."));
     w.controllerCore->serial = true;
     appdata::DevicePrefs::shared().serialPaths.remove(serial->id);
     w.c.connect(serial);
