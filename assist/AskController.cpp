@@ -165,6 +165,15 @@ bool AskLine::showsAs(const AskLine &other) const
     return same == *this;
 }
 
+AskBody AskController::body() const
+{
+    if (_phase == AskPhase::needsModel) return modelFailed() ? AskBody::modelFailed : AskBody::needsModel;
+    if (_phase == AskPhase::working && (!_result || _result->rows.empty())) return AskBody::looking;
+    if (!_result) return AskBody::none;
+    if (_result->suggestions.empty() && !(_result->slotCount > 0 && !_result->done)) return AskBody::nothing;
+    return AskBody::answer;
+}
+
 std::vector<AskLine> AskController::lines() const
 {
     std::vector<AskLine> out;

@@ -20,6 +20,10 @@ class OwnModelStore;
 
 enum class AskPhase { idle, working, done, needsModel };
 
+// What an Ask screen shows under its field: nothing yet, the model's notice (needed, or failed to
+// start), that it is looking, that nothing matched, or the answer's list.
+enum class AskBody { none, needsModel, modelFailed, looking, nothing, answer };
+
 // The items an answer is shown as: a section header (model or library), a model slot, a row.
 struct AskHeader {
     bool model = false;
@@ -90,6 +94,7 @@ public:
 
     AskPhase phase() const { return _phase; }
     const std::optional<AssistResult> &result() const { return _result; }
+    AskBody body() const;
     // The answer's items as a list shows them, none without an answer.
     std::vector<AskLine> lines() const;
     int choice() const { return _choice; }

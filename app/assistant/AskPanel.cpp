@@ -254,13 +254,8 @@ void AskPanel::refresh()
 {
     _progress->setWorking(_controller->phase() == assist::AskPhase::working);
     const assist::AskTexts t(_controller->language());
-    const auto phase = _controller->phase();
     const auto &result = _controller->result();
-    Body kind = Body::none;
-    if (phase == assist::AskPhase::needsModel) kind = _controller->modelFailed() ? Body::modelFailed : Body::needsModel;
-    else if (phase == assist::AskPhase::working && (!result || result->rows.empty())) kind = Body::looking;
-    else if (result && result->suggestions.empty() && !(result->slotCount > 0 && !result->done)) kind = Body::nothing;
-    else if (result) kind = Body::answer;
+    const Body kind = _controller->body();
     // The body is made again only when what kind of body it is changes; an answer arriving
     // changes only the rows it changed, so a row under the pointer keeps its widget.
     if (kind != _bodyKind) makeBody(kind);

@@ -56,8 +56,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    // What the body under the field shows.
-    enum class Body { none, needsModel, modelFailed, looking, nothing, answer };
+    using Body = assist::AskBody;
 
     // Brings the body to the controller's state.
     void refresh();

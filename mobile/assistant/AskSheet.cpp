@@ -196,11 +196,7 @@ void AskSheet::refresh()
     const auto &result = _controller->result();
     _progress->setWorking(phase == assist::AskPhase::working);
     _go->setEnabled(phase != assist::AskPhase::working && !_controller->typed().trimmed().isEmpty());
-    Body kind = Body::none;
-    if (phase == assist::AskPhase::needsModel) kind = _controller->modelFailed() ? Body::modelFailed : Body::needsModel;
-    else if (phase == assist::AskPhase::working && (!result || result->rows.empty())) kind = Body::looking;
-    else if (result && result->suggestions.empty() && !(result->slotCount > 0 && !result->done)) kind = Body::nothing;
-    else if (result) kind = Body::answer;
+    const Body kind = _controller->body();
     // The body is made again only when what kind of body it is changes; an answer arriving
     // changes only the tiles it changed, so the one under the finger keeps its widget.
     if (kind != _bodyKind) makeBody(kind);

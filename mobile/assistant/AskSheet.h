@@ -44,8 +44,7 @@ public:
     std::function<void()> close;
 
 private:
-    // What the body under the field shows.
-    enum class Body { none, needsModel, modelFailed, looking, nothing, answer };
+    using Body = assist::AskBody;
 
     // Brings the body to the controller's state.
     void refresh();

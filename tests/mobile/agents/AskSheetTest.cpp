@@ -75,6 +75,15 @@ struct SheetRig {
         column->addWidget(sheet);
         window->show();
     }
+    // Asks from the field; true once the model has the request.
+    bool askTheModel(FakeModelCore &fake, const QString &request)
+    {
+        sheet->field()->setText(request);
+        QTest::keyClick(sheet->field(), Qt::Key_Return);
+        if (!spinUntil([&] { return fake.answers.size() == 1; })) return false;
+        QCoreApplication::processEvents();
+        return true;
+    }
     void shoot(const QString &name)
     {
         for (const kit::Brightness b : {kit::Brightness::dark, kit::Brightness::light}) {
@@ -121,10 +130,7 @@ TEST(AskSheet, TheLibrarysTilesStayAsTheSlotsFill)
 {
     FakeModelCore fake;
     SheetRig rig(fake);
-    rig.sheet->field()->setText(QStringLiteral("processi in esecuzione"));
-    QTest::keyClick(rig.sheet->field(), Qt::Key_Return);
-    ASSERT_TRUE(spinUntil([&] { return fake.answers.size() == 1; }));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(rig.askTheModel(fake, QStringLiteral("processi in esecuzione")));
     const auto tileSaying = [&](const QString &command) -> mobile::Tile * {
         for (auto *tile : rig.window->findChildren<mobile::Tile *>())
             for (const auto *text : tile->findChildren<mobile::TextBlock *>())
@@ -153,10 +159,7 @@ TEST(AskSheet, TheModelsSlotsAndItsNotice)
 {
     FakeModelCore fake;
     SheetRig rig(fake);
-    rig.sheet->field()->setText(QStringLiteral("processi in esecuzione"));
-    QTest::keyClick(rig.sheet->field(), Qt::Key_Return);
-    ASSERT_TRUE(spinUntil([&] { return fake.answers.size() == 1; }));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(rig.askTheModel(fake, QStringLiteral("processi in esecuzione")));
     EXPECT_TRUE(rig.window->findChild<QWidget *>(QStringLiteral("ask-section-suggested")));
     auto *progress = rig.window->findChild<kit::SweepLine *>(QStringLiteral("ask-progress"));
     ASSERT_TRUE(progress);
