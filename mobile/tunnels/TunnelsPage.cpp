@@ -194,10 +194,6 @@ TunnelsPage::TunnelsPage(TunnelServices services, ::tunnels::TunnelManager *mana
         _query = text;
         scheduleRebuild();
     });
-    auto *body = new QWidget;
-    _body = new QVBoxLayout(body);
-    _body->setContentsMargins(0, 0, 0, 0);
-    _body->setSpacing(0);
     LargePage::Options options;
     options.search = _searchRow;
     options.trailing = new BarButton(
@@ -206,16 +202,10 @@ TunnelsPage::TunnelsPage(TunnelServices services, ::tunnels::TunnelManager *mana
             if (self) self->newTunnel();
         },
         std::nullopt, QStringLiteral("tunnels-add"));
-    _page = new LargePage(t.t("tunnels"), {body}, options);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(_page);
-    _scopeRow = new QWidget;
-    auto *scopeLine = new QHBoxLayout(_scopeRow);
-    scopeLine->setContentsMargins(16, 0, 16, 8);
-    scopeLine->addWidget(new vaults::VaultScopeButton(_vault));
-    scopeLine->addStretch(1);
-    _body->addWidget(_scopeRow);
+    const vaults::ScopedListPage frame = vaults::makeScopedListPage(this, _vault, t.t("tunnels"), options);
+    _page = frame.page;
+    _scopeRow = frame.scopeRow;
+    _body = frame.column;
     _cards = new hosts::CardSections(
         [this](const kit::RowsModel &cards, int row) { return card(cards.value<Card>(row)); });
     _body->addWidget(_cards);
