@@ -42,7 +42,8 @@ using AsciiSet = std::array<bool, 128>;
 constexpr AsciiSet asciiSet(const char *extra)
 {
     AsciiSet is{};
-    for (int c = 0; c < 128; ++c) is[size_t(c)] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    for (int c = 0; c < 128; ++c)
+        is[size_t(c)] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
     for (; *extra; ++extra) is[size_t(*extra)] = true;
     return is;
 }
@@ -284,16 +285,10 @@ qsizetype firstCommandAt(const QString &text, const std::array<QStringList, 26> 
     return -1;
 }
 
-// [A-Za-z0-9+/_=-], by ASCII code.
-constexpr std::array<bool, 128> kSecretCharacters = [] {
-    std::array<bool, 128> is{};
-    for (int c = 0; c < 128; ++c)
-        is[size_t(c)] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-            c == '/' || c == '_' || c == '=' || c == '-';
-    return is;
-}();
+// [A-Za-z0-9+/_=-]
+constexpr AsciiSet kSecretCharacters = asciiSet("+/_=-");
 
-bool secretCharacter(char16_t u) { return u < 128 && kSecretCharacters[u]; }
+bool secretCharacter(char16_t u) { return in(kSecretCharacters, u); }
 
 // Each run of 24 or more of [A-Za-z0-9+/_=-] that looks like a secret becomes "[secret]". A
 // regular expression for the run tried every character of the text against up to 24 after it.
