@@ -2,6 +2,8 @@
 // characters and 64 frames of 2,000 characters each, for texts made to keep each rule busy (and
 // one of every rule at once). Prints the median and the slowest of the runs per text, in
 // milliseconds; the goal is under 5 ms, so that a report may be scrubbed on the event loop.
+// The rules are compiled first and timed on their own, as the app compiles them on a pool thread
+// once reports are on.
 //
 //   quorvane_scrub_bench [--runs N]
 #include "data/diagnostics/CrashScrub.h"
@@ -72,6 +74,9 @@ int main(int argc, char **argv)
         if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
     std::printf("one report: a message of %d characters, %d frames of %d; %d runs a text; goal: under 5 ms\n",
                 kMessageLength, kFrames, kFrameLength, runs);
+    const auto compiling = std::chrono::steady_clock::now();
+    product::prepareScrubbing();
+    std::printf("the rules compiled ahead in %.3f ms\n", ms(std::chrono::steady_clock::now() - compiling));
     double worst = 0;
     for (const Shape &shape : shapes()) {
         const QString message = filled(shape.piece, kMessageLength);

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
@@ -28,6 +29,7 @@
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <memory>
+#include <mutex>
 #include <sys/utsname.h>
 #include <typeinfo>
 
@@ -177,6 +179,18 @@ CrashReports &CrashReports::shared()
     return *reports;
 }
 
+namespace {
+
+// Reports are scrubbed on the event loop: the scrubbing rules are compiled on a pool thread as
+// soon as reports are on, so that the first report does not pay for them.
+void compileScrubbingAhead()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { QThreadPool::globalInstance()->start(&prepareScrubbing); });
+}
+
+} // namespace
+
 CrashReports::CrashReports(QObject *parent) : QObject(parent)
 {
     settingsFile = [] { return supportFile("crash_reports.json"); };
@@ -215,6 +229,7 @@ QCoro::Task<void> CrashReports::load()
         _asked = settings->value(QLatin1String("asked")).toBool(false);
         _on = _asked && settings->value(QLatin1String("on")).toBool(false);
     }
+    if (_on) compileScrubbingAhead();
     if (_on) co_await readQueue();
     Q_EMIT changed();
 }
@@ -334,6 +349,7 @@ QCoro::Task<void> CrashReports::setEnabled(bool value)
     _touched = true;
     _asked = true;
     _on = value;
+    if (value) compileScrubbingAhead();
     if (!value) {
         _items = {};
         _steps = {};

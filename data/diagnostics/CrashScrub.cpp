@@ -24,6 +24,7 @@ QString replaceEach(const QString &text, const Re &re,
     // Without a match the text is handed back shared, not copied.
     if (!matches.hasNext()) return text;
     QString out;
+    out.reserve(text.size());
     qsizetype at = 0;
     while (matches.hasNext()) {
         const QRegularExpressionMatch m = matches.next();
@@ -31,6 +32,55 @@ QString replaceEach(const QString &text, const Re &re,
         out += with(m);
         at = m.capturedEnd();
     }
+    out += QStringView(text).mid(at);
+    return out;
+}
+
+// ASCII classes by code, for the passes written by hand.
+using AsciiSet = std::array<bool, 128>;
+
+constexpr AsciiSet asciiSet(const char *extra)
+{
+    AsciiSet is{};
+    for (int c = 0; c < 128; ++c)
+        is[size_t(c)] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    for (; *extra; ++extra) is[size_t(*extra)] = true;
+    return is;
+}
+
+bool in(const AsciiSet &set, char16_t u) { return u < 128 && set[u]; }
+
+// [A-Za-z0-9._-] of a user name, [A-Za-z0-9._\[\]:-] of a host.
+constexpr AsciiSet kUserCharacters = asciiSet("._-");
+constexpr AsciiSet kHostCharacters = asciiSet("._[]:-");
+
+// Each user@host becomes "[user@host]": a run of user characters that follows none of
+// [A-Za-z0-9_.+-], then '@' and a run of host characters (the pattern
+// (?<![\w.+-])[A-Za-z0-9._-]+@[A-Za-z0-9._\[\]:-]+). A regular expression costs as much per
+// match as the rest of its pass, and a report of addresses holds thousands.
+QString replaceUserAtHost(const QString &text)
+{
+    const qsizetype n = text.size();
+    const auto *units = reinterpret_cast<const char16_t *>(text.constData());
+    QString out;
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!in(kUserCharacters, units[i])) continue;
+        // A run that starts right after another user character cannot match within it.
+        const qsizetype start = i;
+        while (i < n && in(kUserCharacters, units[i])) ++i;
+        if (i + 1 >= n || units[i] != u'@' || !in(kHostCharacters, units[i + 1])) continue;
+        if (start > 0 && units[start - 1] == u'+') continue;
+        qsizetype end = i + 1;
+        while (end < n && in(kHostCharacters, units[end])) ++end;
+        if (at == 0 && out.isEmpty()) out.reserve(n);
+        out += QStringView(text).mid(at, start - at);
+        out += QLatin1String("[user@host]");
+        at = end;
+        // The run after a host's starts no earlier than the host's end, which is no user character.
+        i = end - 1;
+    }
+    if (at == 0) return text;
     out += QStringView(text).mid(at);
     return out;
 }
@@ -64,10 +114,13 @@ struct Patterns {
     Re placeholder{QStringLiteral("\\x{0}(\\d+)\\x{0}")};
     // Each rule with a text it cannot match without (none: no such text), looked for first: a
     // search for a few characters is much cheaper than a regular expression over a long report.
+    // A rule is a regular expression and what each match becomes, or a pass of its own (`pass`)
+    // that hands back the same text, shared, when nothing changed.
     struct Rule {
         Re re;
         std::function<QString(const QRegularExpressionMatch &)> with;
         QString needs;
+        QString (*pass)(const QString &) = nullptr;
     };
     std::vector<Rule> rules;
     Re promptLine{QStringLiteral(R"(^[ \t]*(?:\S+[ \t]?)?[$#%>][ \t]+\S.*$)"), Re::MultilineOption};
@@ -133,7 +186,7 @@ struct Patterns {
             "://");
         add(QStringLiteral(R"([A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)*\.[A-Za-z]{2,}\b)"), to("[email]"),
             "@");
-        add(QStringLiteral(R"((?<![\w.+-])[A-Za-z0-9._-]+@[A-Za-z0-9._\[\]:-]+)"), to("[user@host]"), "@");
+        rules.push_back(Rule{Re(), {}, QStringLiteral("@"), &replaceUserAtHost});
         add(
             QStringLiteral(R"(\b(password|passwd|passphrase|pass|pwd|secret|token|api[_-]?key|access[_-]?key|)"
                            R"(secret[_-]?key|private[_-]?key|otp|auth)(\s*[:=]\s*)\S+)"),
@@ -141,6 +194,13 @@ struct Patterns {
                 return m.captured(1) + m.captured(2) + QStringLiteral("[redacted]");
             },
             nullptr, Re::CaseInsensitiveOption);
+        // Compiled here rather than at each pattern's first match, so that whoever makes the
+        // patterns first (prepareScrubbing, off the event loop) pays for all of them.
+        for (const Re *re : {&ownRef, &ownPlace, &frameLine, &placeholder, &promptLine, &command, &path, &binary,
+                             &relativePath, &uuid, &ipv6Bracket, &ipv4, &ipv6, &dotted, &fileEnd, &hexOnly, &digit})
+            re->optimize();
+        for (const Rule &rule : rules)
+            if (!rule.pass) rule.re.optimize();
     }
 };
 
@@ -167,6 +227,11 @@ void validUtf16(QString &text)
 {
     const qsizetype n = text.size();
     const QChar *c = text.constData();
+    // Most texts hold no surrogate at all: one branch-free pass tells, and the text stays shared.
+    const auto *units = reinterpret_cast<const char16_t *>(c);
+    bool any = false;
+    for (qsizetype i = 0; i < n; ++i) any |= (units[i] & 0xF800) == 0xD800;
+    if (!any) return;
     for (qsizetype i = 0; i < n; ++i) {
         if (!c[i].isSurrogate()) continue;
         if (c[i].isHighSurrogate() && i + 1 < n && c[i + 1].isLowSurrogate()) {
@@ -220,12 +285,10 @@ qsizetype firstCommandAt(const QString &text, const std::array<QStringList, 26> 
     return -1;
 }
 
-bool secretCharacter(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'+' || u == u'/' ||
-        u == u'_' || u == u'=' || u == u'-';
-}
+// [A-Za-z0-9+/_=-]
+constexpr AsciiSet kSecretCharacters = asciiSet("+/_=-");
+
+bool secretCharacter(char16_t u) { return in(kSecretCharacters, u); }
 
 // Each run of 24 or more of [A-Za-z0-9+/_=-] that looks like a secret becomes "[secret]". A
 // regular expression for the run tried every character of the text against up to 24 after it.
@@ -233,15 +296,16 @@ QString replaceSecrets(const QString &text)
 {
     constexpr qsizetype kShortest = 24;
     const qsizetype n = text.size();
+    const auto *units = reinterpret_cast<const char16_t *>(text.constData());
     QString out;
     qsizetype at = 0;
     for (qsizetype i = 0; i < n;) {
-        if (!secretCharacter(text[i])) {
+        if (!secretCharacter(units[i])) {
             ++i;
             continue;
         }
         qsizetype end = i + 1;
-        while (end < n && secretCharacter(text[end])) ++end;
+        while (end < n && secretCharacter(units[end])) ++end;
         if (end - i >= kShortest && secretLike(text.mid(i, end - i))) {
             out += QStringView(text).mid(at, i - at);
             out += QLatin1String("[secret]");
@@ -273,7 +337,7 @@ QString scrub(QString text, bool frame)
     };
     for (const auto &rule : p.rules)
         if (rule.needs.isEmpty() || (has(char(rule.needs.front().unicode())) && text.contains(rule.needs)))
-            replaced(replaceEach(text, rule.re, rule.with));
+            replaced(rule.pass ? rule.pass(text) : replaceEach(text, rule.re, rule.with));
     if (!frame && (has('$') || has('#') || has('%') || has('>')))
         replaced(replaceAll(text, p.promptLine, QStringLiteral("[terminal]")));
     if (const qsizetype from = firstCommandAt(text, p.commandsEndingIn); from >= 0)
@@ -313,7 +377,31 @@ QString scrub(QString text, bool frame)
     });
 }
 
+// text.simplified().left(most), without simplifying what is cut off.
+QString simplifiedLeft(QStringView text, qsizetype most)
+{
+    QString out;
+    out.reserve(std::min(text.size(), most));
+    bool gap = false;
+    for (qsizetype i = 0; i < text.size() && out.size() < most; ++i) {
+        const QChar c = text[i];
+        if (c.isSpace()) {
+            gap = !out.isEmpty();
+            continue;
+        }
+        if (gap) {
+            out += QLatin1Char(' ');
+            gap = false;
+            if (out.size() == most) break;
+        }
+        out += c;
+    }
+    return out;
+}
+
 } // namespace
+
+void prepareScrubbing() { patterns(); }
 
 bool secretLike(const QString &text)
 {
@@ -332,9 +420,13 @@ bool secretLike(const QString &text)
 QString scrubCrashText(const QString &text)
 {
     const QString scrubbed = scrub(text.left(20000), false);
-    for (const QString &line : scrubbed.split(QLatin1Char('\n'))) {
-        const QString trimmed = line.trimmed();
-        if (!trimmed.isEmpty()) return trimmed.left(300);
+    const QStringView all(scrubbed);
+    for (qsizetype from = 0; from <= all.size();) {
+        qsizetype end = all.indexOf(QLatin1Char('\n'), from);
+        if (end < 0) end = all.size();
+        const QStringView trimmed = all.mid(from, end - from).trimmed();
+        if (!trimmed.isEmpty()) return trimmed.left(300).toString();
+        from = end + 1;
     }
     return {};
 }
@@ -354,8 +446,8 @@ QStringList scrubFrames(const QStringList &frames)
     QStringList out;
     for (const QString &frame : frames) {
         if (out.size() >= 64) break;
-        const QString one = scrubFrame(frame.left(2000)).simplified();
-        if (!one.isEmpty()) out.append(one.left(300));
+        const QString one = simplifiedLeft(scrubFrame(frame.left(2000)), 300);
+        if (!one.isEmpty()) out.append(one);
     }
     return out;
 }

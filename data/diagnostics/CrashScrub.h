@@ -14,6 +14,10 @@ QString scrubCrashText(const QString &text);
 // At most 64 scrubbed frames of at most 300 characters; empty ones are dropped.
 QStringList scrubFrames(const QStringList &frames);
 
+// Compiles the rules now; any thread may call it. Scrubbing compiles them at its first report
+// otherwise, which costs that report as much as a scrub.
+void prepareScrubbing();
+
 // Exposed for tests.
 QString scrubFrame(const QString &frame);
 bool secretLike(const QString &text);

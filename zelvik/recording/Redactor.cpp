@@ -101,6 +101,52 @@ bool startsPart(std::string_view text, size_t at, std::string_view word)
 
 enum : uint8_t { kStartsSecret = 1, kStartsKey = 2, kStartsToken = 4 };
 
+// The bytes that begin some token form, each once.
+struct TokenFirsts {
+    std::array<unsigned char, kTokens.size()> bytes{};
+    size_t count = 0;
+};
+
+constexpr TokenFirsts makeTokenFirsts()
+{
+    TokenFirsts firsts;
+    for (const TokenForm &t : kTokens) {
+        const auto first = static_cast<unsigned char>(t.prefix[0]);
+        bool seen = false;
+        for (size_t i = 0; i < firsts.count; ++i) seen = seen || firsts.bytes[i] == first;
+        if (!seen) firsts.bytes[firsts.count++] = first;
+    }
+    return firsts;
+}
+
+constexpr TokenFirsts kTokenFirsts = makeTokenFirsts();
+
+// 16 bytes as one value (the compiler's vector types: SSE2 or NEON); comparisons give 0 or all
+// ones per byte.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+using Mask16 = signed char __attribute__((vector_size(16)));
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "firstSet counts bytes from the low end");
+
+inline Bytes16 splat(unsigned char c) { return Bytes16{} + c; }
+
+// The first byte of `mask` set, or 16.
+inline size_t firstSet(Mask16 mask)
+{
+    uint64_t halves[2];
+    std::memcpy(halves, &mask, sizeof halves);
+    if (halves[0]) return size_t(__builtin_ctzll(halves[0]) / 8);
+    if (halves[1]) return 8 + size_t(__builtin_ctzll(halves[1]) / 8);
+    return 16;
+}
+
+// Word characters ([A-Za-z0-9_-]) of 16 bytes.
+inline Mask16 wordBytes(Bytes16 b)
+{
+    const Mask16 letter = (Mask16)((Bytes16)((b | splat(0x20)) - splat('a')) < splat(26));
+    const Mask16 digit = (Mask16)((Bytes16)(b - splat('0')) < splat(10));
+    return letter | digit | (Mask16)(b == splat('_')) | (Mask16)(b == splat('-'));
+}
+
 } // namespace
 
 Redactor::Redactor(std::vector<Secret> secrets, bool enabled) : _enabled(enabled), _pairs(65536 / 64, 0)
@@ -120,6 +166,44 @@ Redactor::Redactor(std::vector<Secret> secrets, bool enabled) : _enabled(enabled
     for (const auto &t : kTokens) _start[static_cast<unsigned char>(t.prefix[0])] |= kStartsToken;
     _start[static_cast<unsigned char>('-')] |= kStartsKey;
     for (int c = 0; c < 256; ++c) _afterWord[c] = _start[c] & ~kStartsToken;
+    _wideScan = true;
+    // A dash that begins no secret matters only before another (a key block's line).
+    _dashPairs = !(_start[static_cast<unsigned char>('-')] & kStartsSecret);
+    for (int c = 0; c < 256; ++c) {
+        if (!_afterWord[c] || (_dashPairs && c == '-')) continue;
+        if (_anywhereCount == _anywhere.size()) {
+            _wideScan = false;
+            break;
+        }
+        _anywhere[_anywhereCount++] = static_cast<unsigned char>(c);
+    }
+}
+
+size_t Redactor::nextCandidate(const unsigned char *data, size_t at, size_t n) const
+{
+    const auto byTable = [&](size_t i) {
+        const bool word = wordChar(i > 0 ? data[i - 1] : _prev);
+        return (word ? _afterWord : _start)[data[i]] != 0;
+    };
+    if (at == 0 && n > 0 && byTable(0)) return 0;
+    if (at == 0) at = 1;
+    if (_wideScan) {
+        for (; at + 17 <= n; at += 16) {
+            Bytes16 bytes, before, after;
+            std::memcpy(&bytes, data + at, 16);
+            std::memcpy(&before, data + at - 1, 16);
+            std::memcpy(&after, data + at + 1, 16);
+            Mask16 anywhere{}, token{};
+            if (_dashPairs) anywhere = (Mask16)(bytes == splat('-')) & (Mask16)(after == splat('-'));
+            for (size_t i = 0; i < _anywhereCount; ++i) anywhere |= (Mask16)(bytes == splat(_anywhere[i]));
+            for (size_t i = 0; i < kTokenFirsts.count; ++i) token |= (Mask16)(bytes == splat(kTokenFirsts.bytes[i]));
+            const Mask16 found = anywhere | (token & ~wordBytes(before));
+            if (const size_t first = firstSet(found); first < 16) return at + first;
+        }
+    }
+    for (; at < n; ++at)
+        if (byTable(at)) return at;
+    return n;
 }
 
 void Redactor::feed(std::string_view bytes, std::string &out)
@@ -313,17 +397,11 @@ void Redactor::process(std::string_view text, std::string &out, bool atEnd, std:
             continue;
         }
         // Most bytes begin nothing: after a word character only a secret or a key block may
-        // begin, elsewhere a token too; one look-up per byte finds the next place worth a look.
+        // begin, elsewhere a token too; the places whose byte may are looked at closer.
         {
             const auto *data = reinterpret_cast<const unsigned char *>(text.data());
             const size_t n = text.size();
-            bool word = wordChar(at > 0 ? data[at - 1] : _prev);
-            while (at < n) {
-                const unsigned char c = data[at];
-                if ((word ? _afterWord : _start)[c] && mayBegin(text, at)) break;
-                word = kClasses[c] & kWord;
-                ++at;
-            }
+            while ((at = nextCandidate(data, at, n)) < n && !mayBegin(text, at)) ++at;
             if (at == n) break;
         }
         _found = {};

@@ -9,6 +9,7 @@
 
 #include "zelvik/crypto/SecureBytes.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -67,6 +68,10 @@ private:
     size_t scanKeyEnd(std::string_view text, size_t from, size_t &resume, bool atEnd) const;
     // Whether anything at all may begin at `at`: one table look-up for most bytes.
     bool mayBegin(std::string_view text, size_t at) const;
+    // The first place from `at` on whose byte begins something there by the tables below (a
+    // secret's first byte, a dash, a token's first byte where no word character is before it),
+    // or `n`. Most of a stream begins nothing: it is looked at 16 bytes at once.
+    size_t nextCandidate(const unsigned char *data, size_t at, size_t n) const;
     // `owner`, when given, holds `text` and may be taken over as what is held.
     void process(std::string_view text, std::string &out, bool atEnd, std::string *owner = nullptr);
     void hide(std::string_view label, std::string &out);
@@ -89,6 +94,14 @@ private:
     std::vector<uint32_t> _byFirst[256];
     // The first two bytes of every known secret, as bits.
     std::vector<uint64_t> _pairs;
+    // The bytes that may begin something after a word character too (the secrets' first bytes
+    // and the dash), for the scan 16 bytes at once; the scan takes a byte at a time when the
+    // secrets begin with more kinds of byte than fit.
+    std::array<unsigned char, 8> _anywhere{};
+    size_t _anywhereCount = 0;
+    bool _wideScan = false;
+    // The dash is looked for only before another.
+    bool _dashPairs = false;
 };
 
 } // namespace zelvik::recording

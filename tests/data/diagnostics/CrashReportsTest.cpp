@@ -48,6 +48,12 @@ TEST(CrashScrub, MessagesLoseWhatNamesTheUserOrTheirServers)
         {"open file:///home/ann/x failed", "open [path] failed"},
         {"mail ann@example.org", "mail [email]"},
         {"as root@db-1", "as [user@host]"},
+        {"u.s-e_r@h[::1]:22 x", "[user@host] x"},
+        {"a@b@c@d", "[user@host]@[user@host]"},
+        {"ann@:22 here", "[user@host] here"},
+        {"x+ann@db stays", "x+ann@db stays"},
+        {"é@x and ann@@db", "é@x and ann@@db"},
+        {"to ann@ now", "to ann@ now"},
         {"host db.internal.example refused", "host [host] refused"},
         {"config.yaml broken", "[path] broken"},
         {"main.cpp broken", "[path] broken"},
@@ -93,6 +99,9 @@ TEST(CrashScrub, FramesKeepOurOwnPlacesAndSymbols)
                      QStringLiteral("x in [path]/libfoo.so")}));
     EXPECT_EQ(product::scrubFrames(QStringList(70, QStringLiteral("f"))).size(), 64);
     EXPECT_EQ(product::scrubFrames({QString(5000, QLatin1Char('z'))}).at(0).size(), 300);
+    // The blanks after the 299th character become the 300th, the last kept.
+    EXPECT_EQ(product::scrubFrames({QString(299, QLatin1Char('z')) + QStringLiteral("  \t y")}).at(0),
+              QString(299, QLatin1Char('z')) + QLatin1Char(' '));
 }
 
 TEST(CrashNative, ReportsOfEachKindAreReadAndNonReportsGiveNone)

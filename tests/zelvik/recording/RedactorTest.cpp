@@ -158,6 +158,41 @@ TEST(Redactor, RandomCutsOfMixedOutputGiveTheSameResult)
     }
 }
 
+// Ordinary bytes are passed over many at a time: each form is found at every place of a long read,
+// before and after the block edges, with and without a known secret that begins with a dash
+// (which makes any dash worth a look, not only a key block's two).
+TEST(Redactor, EachFormIsFoundAtEveryPlaceOfALongRead)
+{
+    struct Form {
+        std::string text;
+        std::string hidden;
+        bool afterWord; // still hidden right after a word character
+    };
+    const std::vector<Form> forms = {{kPassword, "[hidden password]", true},
+                                     {kGithubToken, "[hidden token]", false},
+                                     {kJwt, "[hidden token]", false},
+                                     {kKey, "[hidden private key]", true},
+                                     {"-dash-secret-7", "[hidden passphrase]", true}};
+    for (const bool dashSecret : {false, true}) {
+        std::vector<Redactor::Secret> known = secrets();
+        if (dashSecret) known.push_back({crypto::SecureBytes::fromText("-dash-secret-7"), "passphrase"});
+        for (const Form &form : forms) {
+            const bool hides = dashSecret || form.text != "-dash-secret-7";
+            for (size_t place = 0; place < 40; ++place) {
+                for (const char filler : {' ', 'x'}) {
+                    const std::string before(place, filler), after = " -- tail of the read, not short";
+                    const bool hidden = hides && (filler == ' ' || place == 0 || form.afterWord);
+                    std::vector<Redactor::Secret> copy;
+                    for (const auto &k : known) copy.push_back({k.value.clone(), k.label});
+                    EXPECT_EQ(redact({before + form.text + after}, true, std::move(copy)),
+                              before + (hidden ? form.hidden : form.text) + after)
+                        << form.text << " after " << place << " of '" << filler << "'";
+                }
+            }
+        }
+    }
+}
+
 TEST(Redactor, OffPassesEverything) { EXPECT_EQ(redact({"pw " + kPassword}, false), "pw " + kPassword); }
 
 } // namespace
