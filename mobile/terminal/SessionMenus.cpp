@@ -409,8 +409,6 @@ QCoro::Task<void> runSessionEntry(TerminalPage &page, SessionCommand command)
         if (auto *saving = workgroupSaving().get()) saving->save(page);
         break;
     case SessionCommand::broadcast: {
-        // The sheet's own field takes the keyboard.
-        if (terminal::TerminalView *view = page.view()) view->clearFocus();
         auto showing = snippets::showBroadcastPhone(&page, page.services(), pane);
         co_await showing;
         break;
@@ -441,7 +439,6 @@ QCoro::Task<void> runSessionEntry(TerminalPage &page, SessionCommand command)
         break;
     }
     case SessionCommand::shellIntegration:
-        if (terminal::TerminalView *view = page.view()) view->clearFocus();
         co_await openShellIntegrationSheet(&page, tabs, *pane);
         break;
     case SessionCommand::importHistory: {

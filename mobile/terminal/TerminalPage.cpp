@@ -676,7 +676,7 @@ void TerminalPage::openMenu()
 
 void TerminalPage::openPanel(std::optional<int> section)
 {
-    // Keys typed while the panel is up are not for the terminal under it.
+    // The panel has the keys while it is up; a command run or pasted from it gives them back.
     if (_view && _view->hasFocus()) _view->clearFocus();
     if (auto *panel = sidePanel().get()) panel->open(*this, section);
 }

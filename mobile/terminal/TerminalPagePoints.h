@@ -21,6 +21,7 @@ namespace app {
 class SessionTabs;
 class TabLayouts;
 class TerminalPane;
+class TerminalTab;
 class ToolConnections;
 } // namespace app
 
