@@ -132,10 +132,11 @@ bool suggestionKey(CompletionModel &model, const QKeyEvent &event, bool *accepte
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (model.visible() && model.userMoved()) {
-            // A refused accept lets the Return run the line rather than swallowing it.
+            // The Return was meant for the chosen row: even when the list no longer fits the line
+            // and the accept is refused, it does not run a line the user did not look at.
             const bool done = model.acceptSelected();
             if (accepted) *accepted = done;
-            return done;
+            return true;
         }
         return false;
     case Qt::Key_Escape:

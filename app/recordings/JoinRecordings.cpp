@@ -25,6 +25,12 @@
 #include <QDebug>
 #include <QGuiApplication>
 
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+#include <stdexcept>
+
 namespace recordings {
 
 namespace {
@@ -86,7 +92,44 @@ QCoro::Task<void> setRecording(app::Guarded<app::SessionTabs> tabs, std::shared_
     }
 }
 
-// A session for a server the settings record: waits at most 5 seconds for the store, then starts.
+constexpr std::chrono::seconds kStoreWait{5};
+
+// The recordings store ready within 5 seconds: a store that takes longer (or fails) leaves a
+// session that opens now unrecorded, and the session opens all the same.
+QCoro::Task<void> storeReady(RecordingService &service)
+{
+    if (service.prepared()) co_return;
+    QPointer<RecordingService> guard(&service);
+    // Starts the preparation, or joins the one under way; its outcome is told by prepareFinished.
+    [](RecordingService &s) -> QCoro::Task<void> {
+        try {
+            co_await s.prepare();
+        } catch (const std::exception &) {
+            // Told to the waiter below through prepareFinished.
+        }
+    }(service);
+    if (service.prepared()) co_return;
+    if (!service.preparing()) throw std::runtime_error("the recordings store could not be opened");
+    const auto outcome = co_await qCoro(guard.data(), &RecordingService::prepareFinished,
+                                        std::chrono::milliseconds(kStoreWait));
+    if (!guard) throw std::runtime_error("the vault was closed");
+    if (!outcome) throw std::runtime_error("the recordings store was not ready within 5 seconds");
+    if (!std::get<0>(*outcome)) throw std::runtime_error(std::get<1>(*outcome).toStdString());
+}
+
+// Whether the session is the controller's new try at a pane whose recorded session was lost.
+bool reconnectsRecorded(app::SessionTabs &tabs, const terminal::TerminalSession *session)
+{
+    for (const auto &tab : tabs.tabs())
+        for (const auto &pane : tab->panes)
+            if (pane->reconnection && pane->reconnection->keepRecording &&
+                pane->reconnection->attemptSession == session)
+                return true;
+    return false;
+}
+
+// A session for a server the settings record, or the reconnection of a recorded session: waits at
+// most 5 seconds for the store, then starts.
 QCoro::Task<void> recordIfWanted(app::Guarded<app::SessionTabs> tabs, QPointer<terminal::TerminalSession> session,
                                  std::shared_ptr<vault::Host> host)
 {
@@ -94,9 +137,11 @@ QCoro::Task<void> recordIfWanted(app::Guarded<app::SessionTabs> tabs, QPointer<t
     RecordingService &service = serviceFor(*tabs);
     QPointer<RecordingService> guard(&service);
     try {
-        co_await service.prepare();
+        co_await storeReady(service);
+        // The session is told made before the controller files it as a pane's new try.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         if (!guard || !tabs || !session || session->disposed()) co_return;
-        if (!service.settings().wantedFor(host->id)) co_return;
+        if (!service.settings().wantedFor(host->id) && !reconnectsRecorded(*tabs, session)) co_return;
         std::vector<wire::KnownSecret> secrets = tabs->knownSecretsFor(*host);
         const QString title = host->title();
         co_await service.start(session, host->id, std::move(secrets), title);

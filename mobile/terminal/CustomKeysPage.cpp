@@ -207,7 +207,8 @@ void CustomKeySheet::save()
     key.id = _key ? _key->id : newId(QDateTime::currentMSecsSinceEpoch() * 1000);
     key.name = storedName(_name);
     key.sequence = _sequence;
-    appdata::DevicePrefs::shared().change([key](appdata::DevicePrefs &prefs) { prefs.saveCustomKey(key); });
+    // One change: the key and its place on the bar are written and told together.
+    appdata::DevicePrefs::shared().saveCustomKey(key);
     close();
 }
 
@@ -215,7 +216,7 @@ void CustomKeySheet::remove()
 {
     if (!_key) return;
     const QString id = _key->id;
-    appdata::DevicePrefs::shared().change([id](appdata::DevicePrefs &prefs) { prefs.removeCustomKey(id); });
+    appdata::DevicePrefs::shared().removeCustomKey(id);
     close();
 }
 

@@ -138,6 +138,10 @@ public:
     // need not make it.
     bool overviewOpen(term::TerminalPage &page) override { return term::PageOverview::of(page).open(); }
     bool writingHere(term::TerminalPage &page) override { return term::PageOverview::of(page).writingHere(); }
+    void handOverview(term::TerminalPage &page, app::TerminalTab &tab) override
+    {
+        term::PageOverview::of(page).handOver(tab);
+    }
     void menu(term::TerminalPage &page) override { term::showSessionMenu(page); }
     void stripMenu(term::TerminalPage &page) override { term::showStripMenu(page); }
 };

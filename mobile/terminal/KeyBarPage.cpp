@@ -100,7 +100,7 @@ BarRow::BarRow(KeyBarPage &page, int index, QString name, QString id, int count,
     const QString id_ = _id;
     auto *remove = new SignButton(SignButton::Sign::minus, [id_] {
         Haptic::light();
-        appdata::DevicePrefs::shared().change([id_](appdata::DevicePrefs &prefs) { prefs.setKeyOn(id_, false); });
+        appdata::DevicePrefs::shared().setKeyOn(id_, false);
     });
     remove->setObjectName(QStringLiteral("keybar-remove-") + _id);
     remove->setAccessibleName(t.removeKey(_name));
@@ -136,7 +136,7 @@ void BarRow::move(int step)
     const int at = placeInBar(_id);
     if (at < 0) return;
     Haptic::select();
-    appdata::DevicePrefs::shared().change([at, step](appdata::DevicePrefs &prefs) { prefs.moveKey(at, at + step); });
+    appdata::DevicePrefs::shared().moveKey(at, at + step);
 }
 
 KeyBarPage::KeyBarPage(vault::AppData *data, QString language, QWidget *parent)
@@ -168,8 +168,7 @@ void KeyBarPage::drop(const QStringList &shown, int from, int before)
     const int toInBar = placeInBar(shown[target]);
     Haptic::select();
     if (fromInBar < 0 || toInBar < 0 || fromInBar == toInBar) return;
-    appdata::DevicePrefs::shared().change(
-        [fromInBar, toInBar](appdata::DevicePrefs &prefs) { prefs.moveKey(fromInBar, toInBar); });
+    appdata::DevicePrefs::shared().moveKey(fromInBar, toInBar);
 }
 
 int KeyBarPage::dropPlace(int y) const
@@ -278,7 +277,7 @@ QWidget *KeyBarPage::build()
             options.key = QStringLiteral("keybar-add-") + id;
             options.onTap = [id] {
                 Haptic::light();
-                appdata::DevicePrefs::shared().change([id](appdata::DevicePrefs &prefs) { prefs.setKeyOn(id, true); });
+                appdata::DevicePrefs::shared().setKeyOn(id, true);
             };
             auto *row = new ValueRow(label, options);
             row->setAccessibleName(t.addKey(label));

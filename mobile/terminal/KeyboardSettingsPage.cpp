@@ -57,7 +57,7 @@ QWidget *addRow(const QString &id, const QString &label, const QString &language
     options.key = QStringLiteral("keybar-add-") + id;
     options.onTap = [id] {
         Haptic::light();
-        appdata::DevicePrefs::shared().change([id](appdata::DevicePrefs &prefs) { prefs.setKeyOn(id, true); });
+        appdata::DevicePrefs::shared().setKeyOn(id, true);
     };
     auto *row = new ValueRow(label, options);
     row->setAccessibleName(l10n::KeyboardTexts(language).addKey(label));
@@ -198,7 +198,7 @@ QWidget *KeyboardSettingsPage::build()
                     p4.tmuxAddGroup(),
                     [] {
                         Haptic::light();
-                        appdata::DevicePrefs::shared().change([](appdata::DevicePrefs &p) { p.addTmuxGroup(); });
+                        appdata::DevicePrefs::shared().addTmuxGroup();
                     },
                     group));
             }
@@ -244,8 +244,7 @@ QWidget *KeyboardSettingsPage::build()
                                                t.reset(),
                                                [] {
                                                    Haptic::light();
-                                                   appdata::DevicePrefs::shared().change(
-                                                       [](appdata::DevicePrefs &p) { p.resetKeyBar(); });
+                                                   appdata::DevicePrefs::shared().resetKeyBar();
                                                },
                                                reset)},
                                            {}));

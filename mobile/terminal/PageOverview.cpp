@@ -400,8 +400,16 @@ void PageOverview::openFromOverview(app::TerminalTab *tab)
         close();
         return;
     }
-    OverviewHandoff::give(tab, _overview ? _overview->page() : 0, false, _keysBack);
     _page.bringIn(*tab);
+}
+
+void PageOverview::handOver(app::TerminalTab &tab)
+{
+    if (!_tabs) return;
+    _several->clear();
+    // Closing from the overview has left its own (staying) hand-off already.
+    if (OverviewHandoff::waiting(&tab)) return;
+    OverviewHandoff::give(&tab, SessionOverview::pageOf(*_tabs, &tab), false, _keysBack);
 }
 
 QCoro::Task<bool> mayCloseSharedTab(QPointer<TerminalPage> page, app::TerminalTab *tab)
@@ -460,7 +468,8 @@ void PageOverview::closeFromDock(app::TerminalTab *tab)
         return;
     }
     _page.handKeysOn();
-    _page.bringIn(*next);
+    // The keyboard stays up when it was.
+    _page.switchTo(*next, _page.typing());
     if (tabs && app::tabAlive(*tabs, tab)) tabs->closeTab(tab);
 }
 
@@ -494,7 +503,9 @@ QCoro::Task<void> PageOverview::tileMenu(app::TerminalTab *tab)
     QPointer<PageOverview> self(this);
     const QString lang = _page.language();
     const bool hasHost = tab->pane().host() != nullptr;
-    const bool first = !_tabs->tabs().empty() && _tabs->tabs().front().get() == tab;
+    const std::vector<app::TerminalTab *> shown = SessionOverview::tabsOf(*_tabs);
+    app::TerminalTab *firstShown = shown.empty() ? nullptr : shown.front();
+    const bool first = !firstShown || firstShown == tab;
     std::vector<SheetAction> actions;
     const auto add = [&actions](QString label, const char *value, bool danger = false) {
         SheetAction action;
@@ -520,11 +531,21 @@ QCoro::Task<void> PageOverview::tileMenu(app::TerminalTab *tab)
     app::Openers &openers = _page.services();
     app::TabLayouts &layouts = _page.services();
     if (value == QLatin1String("duplicate")) {
+        const size_t before = _tabs->tabs().size();
         openers.connect(tab->pane().host());
+        if (!self || !_tabs || _tabs->tabs().size() <= before) co_return;
+        // The copy stands right after the session it copies, and the overview zooms into it.
+        app::TerminalTab *copy = _tabs->tabs().back().get();
+        const auto &list = _tabs->tabs();
+        const auto at = std::find_if(list.begin(), list.end(), [tab](const auto &open) { return open.get() == tab; });
+        if (at != list.end() && std::next(at) != list.end() && std::next(at)->get() != copy)
+            layouts.moveTabTo(copy, std::next(at)->get());
+        _page.bringIn(*copy);
     } else if (value == QLatin1String("reconnect")) {
         openers.reconnect(tab, &tab->pane());
     } else if (value == QLatin1String("top")) {
-        layouts.moveTabToSlot(tab, 0);
+        const std::vector<app::TerminalTab *> now = SessionOverview::tabsOf(*_tabs);
+        if (!now.empty() && now.front() != tab) layouts.moveTabTo(tab, now.front());
     } else if (value == QLatin1String("share")) {
         if (auto *sharing = mobile::sharing::phoneSharing().get()) {
             app::OpenVault &vault = _page.services();

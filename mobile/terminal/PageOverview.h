@@ -65,6 +65,9 @@ public:
     void openAt(int page, bool animated = true);
     void close(bool animated = true);
     void openFromOverview(app::TerminalTab *tab);
+    // Leaves the next page of the tab the overview's state: the hand-off at the overview page that
+    // shows the tab, not staying; choosing ends.
+    void handOver(app::TerminalTab &tab);
     void closeFromOverview(app::TerminalTab *tab);
     QCoro::Task<void> tileMenu(app::TerminalTab *tab);
     // Closes a tab from the dock: the page's own moves to the neighbour first.

@@ -12,13 +12,16 @@
 #include "app/sessions/PaneViews.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabLayouts.h"
+#include "app/sessions/TabTitle.h"
 #include "app/sessions/Tabs.h"
 #include "app/sessions/service/AlertTexts.h"
 #include "app/sessions/service/KeptText.h"
 #include "data/DevicePrefs.h"
+#include "data/Labels.h"
 #include "data/vault/Host.h"
 #include "l10n/TextTable.h"
 #include "l10n/gen/Shared.h"
+#include "l10n/gen/Texts.h"
 #include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/NoticePage.h"
@@ -37,6 +40,9 @@
 #include "terminal/view/TerminalView.h"
 
 #include <QPointer>
+#include <QTimer>
+
+#include <chrono>
 
 namespace mobile::term {
 
@@ -177,6 +183,31 @@ std::vector<SheetAction> stripMenuActions(const QString &language)
     actions.push_back(sheetRow(terminal::CT::of(language).t(QStringLiteral("suggestionsHideSession")),
                                QStringLiteral("hide"), QStringLiteral("strip-hide"), kit::AnyIcon::Source(eyeStruck)));
     return actions;
+}
+
+// After "New window in session": the first tab of the same tmux session that shows up within
+// 10 s is brought in. The watch outlives the page; without it, it only ends.
+void showNewTmuxWindow(TerminalPage &page, app::SessionTabs &tabs, const app::TerminalTab &tab)
+{
+    std::vector<const app::TerminalTab *> before;
+    for (const auto &open : tabs.tabs()) before.push_back(open.get());
+    const std::shared_ptr<vault::Host> host = tab.host;
+    const std::optional<QString> kept = tab.keptSession;
+    auto *watch = new QObject(&tabs.tabsNotifier());
+    QTimer::singleShot(std::chrono::seconds(10), watch, [watch] { watch->deleteLater(); });
+    QPointer<TerminalPage> self(&page);
+    QObject::connect(&tabs.tabsNotifier(), &app::Notifier::changed, watch, [&tabs, watch, before, host, kept, self] {
+        for (const auto &open : tabs.tabs()) {
+            app::TerminalTab *candidate = open.get();
+            if (std::find(before.begin(), before.end(), candidate) != before.end()) continue;
+            if (!candidate->hasTmuxLink || candidate->host != host || candidate->keptSession != kept) continue;
+            if (candidate->panes.empty()) continue;
+            watch->deleteLater();
+            QObject::disconnect(&tabs.tabsNotifier(), nullptr, watch, nullptr);
+            if (self) self->switchTo(*candidate, true);
+            return;
+        }
+    });
 }
 
 } // namespace
@@ -358,8 +389,10 @@ QCoro::Task<void> runSessionEntry(TerminalPage &page, SessionCommand command)
         break;
     case SessionCommand::rename: {
         const QString title = menuText(lang, "rename");
-        const QString placeholder = tab.name;
-        const QString initial = tab.name;
+        const l10n::AppLocalizations names(lang);
+        // The name it was opened with as a hint; the title it is shown under to start from.
+        const QString placeholder = l10n::sessionNameIn(names, tab.openedName.isEmpty() ? tab.name : tab.openedName);
+        const QString initial = app::shownTitle(tab, names);
         const QString accept = menuText(lang, "save");
         const std::optional<QString> text = co_await PhoneDialogs::askText(&page, title, placeholder, initial, accept);
         if (!self || !text || !self->tabAlive()) co_return;
@@ -369,6 +402,7 @@ QCoro::Task<void> runSessionEntry(TerminalPage &page, SessionCommand command)
         break;
     }
     case SessionCommand::tmuxWindow:
+        if (tab.hasTmuxLink) showNewTmuxWindow(page, tabs, tab);
         if (openers.newTmuxWindow(&tab)) Haptic::light();
         break;
     case SessionCommand::saveWorkgroup:

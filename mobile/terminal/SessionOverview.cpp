@@ -53,11 +53,16 @@ void OverviewHandoff::give(const app::TerminalTab *tab, int page, bool stay, boo
     handoffHeld() = {tab, page, stay, keys, std::chrono::steady_clock::now()};
 }
 
+bool OverviewHandoff::waiting(const app::TerminalTab *tab)
+{
+    const HandoffHeld &held = handoffHeld();
+    return held.tab && held.tab == tab && std::chrono::steady_clock::now() - held.at < std::chrono::seconds(1);
+}
+
 std::optional<OverviewHandoff::Taken> OverviewHandoff::take(const app::TerminalTab *tab)
 {
     HandoffHeld &held = handoffHeld();
-    const bool fresh = held.tab && held.tab == tab &&
-        std::chrono::steady_clock::now() - held.at < std::chrono::seconds(1);
+    const bool fresh = waiting(tab);
     const Taken taken{held.page, held.stay, held.keys};
     held.tab = nullptr;
     if (!fresh) return std::nullopt;

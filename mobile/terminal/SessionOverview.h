@@ -47,6 +47,8 @@ public:
     };
     static void give(const app::TerminalTab *tab, int page, bool stay = false, bool keys = false);
     static std::optional<Taken> take(const app::TerminalTab *tab);
+    // Whether a hand-off for the tab is held and still fresh (not taken).
+    static bool waiting(const app::TerminalTab *tab);
 };
 
 // The phone terminal page's view of every open session at once: live miniatures four to a page

@@ -180,7 +180,7 @@ TerminalPage::TerminalPage(PageServices services, app::TerminalTab &tab, bool em
             const app::TerminalPane *p = pane();
             return p ? p->host() : nullptr;
         },
-        _stageArea);
+        [this] { return language(); }, _stageArea);
     _hint->hide();
     connect(&_hint->watch(), &app::PasswordPromptWatch::shownChanged, this, &TerminalPage::refresh,
             Qt::QueuedConnection);
@@ -606,6 +606,16 @@ QWidget *TerminalPage::pushContext()
 
 void TerminalPage::bringIn(app::TerminalTab &tab, bool focus)
 {
+    // From the open overview the tab's page starts as the overview and zooms into its session.
+    if (overviewOpen()) {
+        if (auto *pieces = sessionPieces().get()) pieces->handOverview(*this, tab);
+        focus = false;
+    }
+    switchTo(tab, focus);
+}
+
+void TerminalPage::switchTo(app::TerminalTab &tab, bool focus)
+{
     if (TerminalRoutes *routes = TerminalRoutes::current()) {
         if (_embedded || !routes->holds(this)) {
             if (_tabs) {
@@ -666,6 +676,8 @@ void TerminalPage::openMenu()
 
 void TerminalPage::openPanel(std::optional<int> section)
 {
+    // The panel has the keys while it is up; a command run or pasted from it gives them back.
+    if (_view && _view->hasFocus()) _view->clearFocus();
     if (auto *panel = sidePanel().get()) panel->open(*this, section);
 }
 
@@ -896,6 +908,7 @@ void TerminalPage::buildSession(const PageChrome &chrome)
     if (_closedBanner) _closedBanner->setVisible(banner);
 
     // The password hint, while neither connecting nor closed.
+    _hint->setColours({chrome.text(), chrome.danger(), chrome.hairline()});
     _hint->bind(&session);
     _hint->setVisible(!connecting && !closed && _hint->watch().shown());
 

@@ -110,7 +110,10 @@ public:
 
     // Actions.
     QCoro::Task<void> newSession();
+    // Shows another tab: from the open overview its page starts as the overview and zooms in.
     void bringIn(app::TerminalTab &tab, bool focus = false);
+    // Shows another tab's page in place of this one, overview or not.
+    void switchTo(app::TerminalTab &tab, bool focus);
     void closeSession();
     // Beside the list, the page the split's detail shows next (once this one has gone) takes the
     // keyboard when this page's terminal has it now; nothing on a page of its own.

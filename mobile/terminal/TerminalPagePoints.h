@@ -21,6 +21,7 @@ namespace app {
 class SessionTabs;
 class TabLayouts;
 class TerminalPane;
+class TerminalTab;
 class ToolConnections;
 } // namespace app
 
@@ -44,6 +45,9 @@ public:
     virtual bool overviewOpen(TerminalPage &page) = 0;
     // Whether the open overview types to several sessions: its composer then takes the bottom.
     virtual bool writingHere(TerminalPage &page) = 0;
+    // Before the open overview gives way to another tab's page: leaves that page the overview's
+    // state (at the page of the overview that shows the tab) and ends choosing.
+    virtual void handOverview(TerminalPage &page, app::TerminalTab &tab) = 0;
     // The session menu ("More") and the suggestion strip's long-press menu.
     virtual void menu(TerminalPage &page) = 0;
     virtual void stripMenu(TerminalPage &page) = 0;

@@ -86,9 +86,11 @@ std::optional<AgentState> AgentState::of(const std::optional<ProgramStatus> &sta
     std::optional<QString> reported;
     if (status) {
         const QString st = status->state;
+        // The program-status states: "blocked" is the one that waits for the user; any other text
+        // (a "waiting" too) leaves the state to the screen.
         if (st == QLatin1String("blocked")) reported = QStringLiteral("waiting");
-        else if (st == QLatin1String("waiting") || st == QLatin1String("working") || st == QLatin1String("idle") ||
-                 st == QLatin1String("done") || st == QLatin1String("error"))
+        else if (st == QLatin1String("working") || st == QLatin1String("idle") || st == QLatin1String("done") ||
+                 st == QLatin1String("error"))
             reported = st;
     }
     const bool screenAsks = screen && screen->state == "waiting" && wait && wait->kind == "choice";

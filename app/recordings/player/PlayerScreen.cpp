@@ -760,7 +760,7 @@ void PlayerScreen::rebuildMarks()
     }
     QPointer<PlayerScreen> self(this);
     _marks = new NoteMarks(
-        _markedNotes, _player->durationMs() > 0 ? _player->durationMs() : 0,
+        _markedNotes, total,
         [self](int64_t at) {
             if (self) self->jump(at);
         },

@@ -85,6 +85,7 @@ public:
     appdata::RecordingSettings &settings() { return _settings; }
     const std::vector<wire::RecordingItem> &recordings() const { return _recordings; }
     bool prepared() const { return _prepared; }
+    bool preparing() const { return _preparing; }
     // The app's "version+build" sent with each recording: the one set here (tests), else the app
     // information's once it was read, else empty.
     void setAppVersion(const QString &version) { _appVersion = version; }

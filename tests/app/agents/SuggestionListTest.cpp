@@ -111,7 +111,7 @@ TEST(SuggestionKeys, TheKeyTable)
     }
 }
 
-TEST(SuggestionKeys, EnterAfterARefusedAcceptGoesToTheShell)
+TEST(SuggestionKeys, EnterAfterARefusedAcceptIsKeptFromTheShell)
 {
     FakePane pane;
     QKeyEvent down = key(Qt::Key_Down);
@@ -120,7 +120,10 @@ TEST(SuggestionKeys, EnterAfterARefusedAcceptGoesToTheShell)
     pane.core->typed = "echo t";
     pane.core->clear();
     QKeyEvent enter = key(Qt::Key_Return);
-    EXPECT_FALSE(assistant::suggestionKey(pane.model, enter)) << "the Return reaches the shell";
+    bool accepted = true;
+    EXPECT_TRUE(assistant::suggestionKey(pane.model, enter, &accepted))
+        << "the Return meant for the chosen row does not run the line";
+    EXPECT_FALSE(accepted);
     EXPECT_TRUE(pane.core->written().isEmpty());
     // Repeats of the accepting keys are not used.
     pane.typed("echo");

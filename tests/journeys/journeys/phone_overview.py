@@ -1,8 +1,8 @@
 """Pat keeps three sessions to the build box open on the phone. The session overview shows them as
 tiles, which a screen reader reads by their names, with a "New session" cell after them. Pat taps
 the second tile and its session opens; in the overview again, a long press on the third tile gives
-its menu, where Duplicate adds a fourth tile, and Close session on the second one takes its
-tile away."""
+its menu, where Duplicate opens a fourth session and the overview goes into it; in the overview
+again the fourth tile is there, and Close session on the second one takes its tile away."""
 
 from _shared import phone_in_session
 
@@ -28,6 +28,11 @@ def journey(world):
     phone.see("Select")
     phone.long_press("build box 3, 127.0.0.1")
     phone.tap("Duplicate")
+    phone.do_not_see("Select")
+    phone.see("build box 4, 127.0.0.1")
+
+    phone.tap("Session overview")
+    phone.see("Select")
     phone.see("build box 4, 127.0.0.1")
     phone.long_press("build box 2, 127.0.0.1")
     phone.tap("Close session")

@@ -715,6 +715,7 @@ struct HintStage : PhoneStage {
     terminal::TerminalSession session{QStringLiteral("web"), terminal::TerminalFont{},
                                       terminal::TerminalTheme::defaultTheme(), core};
     PasswordHint *hint = nullptr;
+    QString language = QStringLiteral("en");
     uint32_t seq = 1;
 
     void SetUp() override
@@ -728,7 +729,7 @@ struct HintStage : PhoneStage {
         core->stream.push(wire::TerminalEventConnected{});
         QCoreApplication::processEvents();
         hint = new PasswordHint(
-            data, [this] { return host; }, &window);
+            data, [this] { return host; }, [this] { return language; }, &window);
         hint->setGeometry(0, 700, 390, 48);
         hint->bind(&session);
     }
@@ -745,10 +746,14 @@ struct HintStage : PhoneStage {
         }
         QCoreApplication::processEvents();
     }
-    // The watch settles a prompt on its own timer before showing it.
+    // The watch settles a prompt on its own timer before showing it; the hint then stands as high
+    // as it asks, above the bottom, as the terminal page places it.
     bool waitFor(const QString &key)
     {
-        return testing_support::spinUntil([&] { return find(key) != nullptr; }, 3000);
+        if (!testing_support::spinUntil([&] { return find(key) != nullptr; }, 3000)) return false;
+        const int h = hint->sizeHint().height();
+        hint->setGeometry(0, 748 - h, 390, h);
+        return true;
     }
     QStringList secrets() const
     {
@@ -810,10 +815,12 @@ TEST_F(HintStage, EscapeCancelsThePhoneQuestionAndTypesNothing)
     EXPECT_TRUE(find(QStringLiteral("pw-hint-ask"))) << "the prompt is still offered";
 }
 
-// The hint and the phone's questions in the language of the window's locale: French here.
+// The hint and the phone's questions in the app's language (French here), whatever the system's
+// locale (Italian).
 TEST_F(HintStage, TheHintAndItsQuestionsSpeakTheAppsLanguage)
 {
-    window.setLocale(QLocale(QLocale::French, QLocale::France));
+    window.setLocale(QLocale(QLocale::Italian, QLocale::Italy));
+    language = QStringLiteral("fr");
     host->rootPassword.reset();
     const auto texts = [&] {
         QStringList out;
@@ -852,10 +859,40 @@ TEST_F(HintStage, TheHintAndItsQuestionsSpeakTheAppsLanguage)
     EXPECT_FALSE(host->rootPassword) << "typed only";
 }
 
+// After the saved password was refused, the next prompt boxes the warning above "Update password"
+// and offers the saved one no more.
+TEST_F(HintStage, ARefusedSavedPasswordIsOfferedForUpdateUnderAWarning)
+{
+    screen({QStringLiteral("me@web:~$ su -"), QStringLiteral("Password:")});
+    ASSERT_TRUE(waitFor(QStringLiteral("pw-hint-saved")));
+    EXPECT_TRUE(find(QStringLiteral("pw-hint-false")));
+    click(find(QStringLiteral("pw-hint-saved")));
+    ASSERT_EQ(secrets().size(), 1);
+    screen({QStringLiteral("me@web:~$ su -"), QStringLiteral("Password:"), QStringLiteral("su: Authentication failure"),
+            QStringLiteral("me@web:~$ su -"), QStringLiteral("Password:")});
+    ASSERT_TRUE(waitFor(QStringLiteral("pw-hint-true")));
+    QWidget *column = find(QStringLiteral("pw-hint-true"));
+    QWidget *warning = column->findChild<QWidget *>(QStringLiteral("pw-hint-refused"));
+    auto *update = column->findChild<PhoneButton *>(QStringLiteral("pw-hint-update"));
+    ASSERT_TRUE(warning && update);
+    EXPECT_FALSE(find(QStringLiteral("pw-hint-saved")));
+    EXPECT_EQ(update->text(), QStringLiteral("Update password"));
+    auto *text = warning->findChild<TextBlock *>();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), QStringLiteral("The saved password was not accepted: update it?"));
+    EXPECT_LE(warning->geometry().bottom() + 6, update->geometry().top() + 1) << "the warning sits above the chip";
+    ASSERT_TRUE(testing_support::spinUntil([&] { return !hint->arriving(); }, 3000));
+    for (const auto b : {kit::Brightness::dark, kit::Brightness::light}) {
+        use(b);
+        shoot(QStringLiteral("password-hint-refused"), b);
+    }
+}
+
 TEST_F(HintStage, Screenshots)
 {
     screen({QStringLiteral("me@web:~$ su -"), QStringLiteral("Password:")});
     ASSERT_TRUE(waitFor(QStringLiteral("pw-hint-saved")));
+    ASSERT_TRUE(testing_support::spinUntil([&] { return !hint->arriving(); }, 3000)) << "the hint has come in";
     for (const auto b : {kit::Brightness::dark, kit::Brightness::light}) {
         use(b);
         shoot(QStringLiteral("password-hint"), b);

@@ -7,6 +7,7 @@
 #include "app/agents/views/AgentMarks.h"
 #include "data/vault/Snippet.h"
 #include "mobile/agents/AgentsMobile.h"
+#include "mobile/kit/PhoneOverlay.h"
 #include "mobile/terminal/JoinTerminalPanel.h"
 #include "mobile/terminal/JoinTerminalPieces.h"
 #include "mobile/terminal/PageOverview.h"
@@ -46,7 +47,51 @@ void swipe(QWidget *view, double dx, bool lift = true)
         QTest::touchEvent(view, touchscreen()).release(0, a + QPoint(int(dx), 0)).release(1, b + QPoint(int(dx), 0));
 }
 
+// Taps the entry of an open action sheet by its key; false while no open sheet has it.
+bool tapSheetEntry(const MovesWorld &w, const QString &key)
+{
+    for (auto *overlay : w.shell->findChildren<mobile::PhoneOverlay *>())
+        if (overlay->isVisible())
+            if (auto *entry = overlay->findChild<QAbstractButton *>(key)) {
+                entry->click();
+                return true;
+            }
+    return false;
+}
+
 } // namespace
+
+// The tile menu's "Duplicate" opens the server again right after the session it copies, and the
+// overview gives way to the copy's page.
+TEST(PhoneTerminalTileMenu, DuplicateStandsBesideItsSessionAndTheOverviewGoesIntoIt)
+{
+    MovesWorld w;
+    movesworld::useAsker(w);
+    qv::test::TestSshd sshd;
+    sshd.start();
+    w.controller->connect(movesworld::sshdHost(w, sshd));
+    app::TerminalTab *server = w.controller->tabs().back().get();
+    ASSERT_TRUE(
+        spinUntil([&] { return server->pane().session().state() == terminal::SessionState::connected; }, 20000));
+    app::TerminalTab *local = w.openLocal();
+    w.routes->openTerminal(server);
+    w.endSlides();
+    ASSERT_TRUE(w.shown());
+    mobile::term::PageOverview &overview = mobile::term::PageOverview::of(*w.shown());
+    overview.openAt(0, false);
+    movesSettle();
+    overview.tileMenu(server);
+    ASSERT_TRUE(spinUntil([&] { return tapSheetEntry(w, QStringLiteral("tile-menu-duplicate")); }));
+    ASSERT_TRUE(spinUntil([&] { return w.controller->tabs().size() == 3; }, 20000));
+    const auto &tabs = w.controller->tabs();
+    app::TerminalTab *copy = tabs[1].get();
+    EXPECT_EQ(tabs[0].get(), server);
+    EXPECT_EQ(tabs[2].get(), local) << "the copy stands right after the session it copies";
+    ASSERT_TRUE(copy->host && server->host);
+    EXPECT_EQ(copy->host->id, server->host->id);
+    ASSERT_TRUE(spinUntil([&] { return w.shown() && &w.shown()->tab() == copy; }))
+        << "the copy's page replaces the one whose overview was open";
+}
 
 TEST(PhoneTerminalSwipe, TwoFingersBringInTheSessionBesideWithItsLivePreview)
 {

@@ -274,6 +274,7 @@ public:
     }
     bool overviewOpen(TerminalPage &) override { return false; }
     bool writingHere(TerminalPage &) override { return false; }
+    void handOverview(TerminalPage &, app::TerminalTab &) override { }
     void menu(TerminalPage &) override { ++menus; }
     void stripMenu(TerminalPage &) override { }
 };

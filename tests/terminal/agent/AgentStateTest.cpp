@@ -67,8 +67,10 @@ TEST(AgentState, StatusAndScreen)
         {"any other screen state is idle", std::nullopt, screen("compacting"), "idle", "", false, false},
         {"an input wait offers no answers", std::nullopt, screen("waiting", wait("input")), "waiting", "input", false,
          false},
-        {"input under a waiting status is not counted", status("waiting"), screen("waiting", wait("input")), "waiting",
+        {"input under a blocked status is not counted", status("blocked"), screen("waiting", wait("input")), "waiting",
          "", true, false},
+        {"a status of waiting is not a program state: the screen decides", status("waiting"), screen("working"),
+         "working", "", false, false},
         {"nothing without a screen and a status", std::nullopt, std::nullopt, std::nullopt, "", false, false},
         {"an error status alone", status("error", std::nullopt, "aider"), std::nullopt, "error", "", true, false},
     };
