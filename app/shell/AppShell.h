@@ -163,6 +163,7 @@ private:
     QWidget *pageFor(int deckIndex);
     void signInNotice();
     void enrolNotice();
+    void secretKeyNotice();
     void startedOverNotice();
     QCoro::Task<void> askToSignIn();
     QCoro::Task<void> restoreTabs();

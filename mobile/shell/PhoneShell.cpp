@@ -6,6 +6,7 @@
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TerminalLook.h"
 #include "app/shell/seams/ShellSeams.h"
+#include "data/account/AccountSwitch.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
 #include "l10n/TextTable.h"
@@ -459,7 +460,30 @@ void PhoneShell::syncChanged()
 {
     signInNotice();
     enrolNotice();
+    secretKeyNotice();
     startedOverNotice();
+}
+
+void PhoneShell::secretKeyNotice()
+{
+    // One sheet at a time with the approval sheets; the next waiting request follows.
+    if (_sheetOpen || !isVisible() || !shell::enrolmentSheets().filled()) return;
+    const std::optional<vault::SecretKeyNotice> notice = _vault.sync().takeSecretKeyNotice();
+    if (!notice) return;
+    _sheetOpen = true;
+    QPointer<PhoneShell> self(this);
+    QTimer::singleShot(0, this, [self, kind = *notice] {
+        if (!self) return;
+        if (!shell::enrolmentSheets().filled()) {
+            self->_sheetOpen = false;
+            return;
+        }
+        shell::enrolmentSheets().get()->showSecretKeyNotice(self, self->_vault, kind, [self] {
+            if (!self) return;
+            self->_sheetOpen = false;
+            self->enrolNotice();
+        });
+    });
 }
 
 void PhoneShell::startedOverNotice()
@@ -519,6 +543,11 @@ void PhoneShell::enrolNotice()
         request.text = text;
         PhoneToast::show(self, std::move(request));
     };
+    // The note after an account switch merged the previous vault, once the account is known.
+    if (const std::optional<QString> merged = account::AccountSwitch::takeMergeNotice(
+            _vault.language(), sync.accountStatus().has_value())) {
+        QTimer::singleShot(0, this, [toast, text = *merged] { toast(text); });
+    }
     if (sync.deviceAdded) {
         sync.deviceAdded = false;
         QTimer::singleShot(0, this, [self, toast] {

@@ -103,6 +103,7 @@ private:
     void syncChanged();
     void signInNotice();
     void enrolNotice();
+    void secretKeyNotice();
     void startedOverNotice();
 
     app::OpenVault &_vault;
