@@ -108,6 +108,23 @@ QCoro::Task<void> startedOverOver(QPointer<QWidget> context, QPointer<vault::Syn
     if (done) done(restored && context ? startedOverRestoredToast(language) : QString());
 }
 
+// Shows the Secret Key notice the sync service hands out, once, over the main window.
+void showSecretKeyNoticeOf(QPointer<vault::SyncService> sync, QString language)
+{
+    static bool showing = false;
+    if (!sync || showing) return;
+    QWidget *main = shell::openMainWindow();
+    if (!main) return;
+    const std::optional<vault::SecretKeyNotice> notice = sync->takeSecretKeyNotice();
+    if (!notice) return;
+    showing = true;
+    [](QWidget *over, vault::SecretKeyNotice kind, QString language) -> QCoro::Task<void> {
+        QCoro::Task<void> shown = showPhoneSecretKeyNotice(over, kind, vault::SyncService::deviceName(), language);
+        co_await std::move(shown);
+        showing = false;
+    }(main, *notice, language);
+}
+
 } // namespace
 
 OwnerAsk ownerAskOver(QWidget *over)
@@ -133,18 +150,6 @@ public:
                         std::function<void(const QString &)> done) override
     {
         approveOver(context, vault.sync(), vault.language(), std::move(request), std::move(done));
-    }
-    void showSecretKeyNotice(QWidget *context, app::OpenVault &vault, vault::SecretKeyNotice notice,
-                             std::function<void()> done) override
-    {
-        // A full page over the main window, as the lock and first-open screens are.
-        QWidget *main = shell::openMainWindow();
-        [](QPointer<QWidget> over, vault::SecretKeyNotice kind, QString language,
-           std::function<void()> closed) -> QCoro::Task<void> {
-            QCoro::Task<void> shown = showPhoneSecretKeyNotice(over, kind, vault::SyncService::deviceName(), language);
-            co_await std::move(shown);
-            if (closed) closed();
-        }(main ? main : context, notice, vault.language(), std::move(done));
     }
     void showStartedOver(QWidget *context, app::OpenVault &vault, std::function<void(const QString &)> done) override
     {
@@ -182,6 +187,18 @@ void joinEnrolment(app::HostContext host)
             if (over && !toast.isEmpty()) kit::showToast(over->window(), toast, {});
         });
     }));
+    // The Secret Key notice, when the open vault's device lacks the account's key.
+    static const bool noticesSecretKey = [] {
+        shell::addVaultShown([](app::OpenVault &vault) {
+            QPointer<vault::SyncService> sync(&vault.sync());
+            const QString language = vault.language();
+            QObject::connect(&vault.sync(), &vault::SyncService::changed, &vault.lifetime(),
+                             [sync, language] { showSecretKeyNoticeOf(sync, language); });
+            showSecretKeyNoticeOf(sync, language);
+        });
+        return true;
+    }();
+    (void)noticesSecretKey;
     // "Link a device" in the rail's profile menu and in the settings opens the page that lets a
     // new device in; the other rows stay their areas'.
     shell::addSettingsPage({appdata::ProfileRow::Kind::addDevice},

@@ -164,7 +164,6 @@ void AppShell::showEvent(QShowEvent *event)
     vault::SyncService &sync = _vault.sync();
     _syncListeners << connect(&sync, &vault::SyncService::changed, this, [this] { signInNotice(); });
     _syncListeners << connect(&sync, &vault::SyncService::changed, this, [this] { enrolNotice(); });
-    _syncListeners << connect(&sync, &vault::SyncService::changed, this, [this] { secretKeyNotice(); });
     _syncListeners << connect(&sync, &vault::SyncService::changed, this, [this] { startedOverNotice(); });
     sync.start();
     loadDevicePrefs();
@@ -410,29 +409,6 @@ void AppShell::enrolNotice()
                 if (kit::Toast *shown = kit::showToast(self, toast, toastOptions))
                     shown->setObjectName(QStringLiteral("approve-toast"));
             }
-            self->enrolNotice();
-        });
-    });
-}
-
-void AppShell::secretKeyNotice()
-{
-    // Shares the notice flag with the approval sheets: one of them at a time, then the next
-    // request waiting.
-    if (!isVisible() || _noticeOpen || !enrolmentSheets().filled()) return;
-    const std::optional<vault::SecretKeyNotice> notice = _vault.sync().takeSecretKeyNotice();
-    if (!notice) return;
-    _noticeOpen = true;
-    QPointer<AppShell> self(this);
-    QTimer::singleShot(0, this, [self, kind = *notice] {
-        if (!self) return;
-        if (!enrolmentSheets().filled()) {
-            self->_noticeOpen = false;
-            return;
-        }
-        enrolmentSheets().get()->showSecretKeyNotice(self, self->_vault, kind, [self] {
-            if (!self) return;
-            self->_noticeOpen = false;
             self->enrolNotice();
         });
     });

@@ -163,7 +163,6 @@ private:
     QWidget *pageFor(int deckIndex);
     void signInNotice();
     void enrolNotice();
-    void secretKeyNotice();
     void startedOverNotice();
     QCoro::Task<void> askToSignIn();
     QCoro::Task<void> restoreTabs();

@@ -460,30 +460,7 @@ void PhoneShell::syncChanged()
 {
     signInNotice();
     enrolNotice();
-    secretKeyNotice();
     startedOverNotice();
-}
-
-void PhoneShell::secretKeyNotice()
-{
-    // One sheet at a time with the approval sheets; the next waiting request follows.
-    if (_sheetOpen || !isVisible() || !shell::enrolmentSheets().filled()) return;
-    const std::optional<vault::SecretKeyNotice> notice = _vault.sync().takeSecretKeyNotice();
-    if (!notice) return;
-    _sheetOpen = true;
-    QPointer<PhoneShell> self(this);
-    QTimer::singleShot(0, this, [self, kind = *notice] {
-        if (!self) return;
-        if (!shell::enrolmentSheets().filled()) {
-            self->_sheetOpen = false;
-            return;
-        }
-        shell::enrolmentSheets().get()->showSecretKeyNotice(self, self->_vault, kind, [self] {
-            if (!self) return;
-            self->_sheetOpen = false;
-            self->enrolNotice();
-        });
-    });
 }
 
 void PhoneShell::startedOverNotice()

@@ -103,7 +103,6 @@ private:
     void syncChanged();
     void signInNotice();
     void enrolNotice();
-    void secretKeyNotice();
     void startedOverNotice();
 
     app::OpenVault &_vault;

@@ -15,10 +15,6 @@
 
 class QWidget;
 
-namespace vault {
-enum class SecretKeyNotice;
-} // namespace vault
-
 namespace app {
 class AppController;
 class KeptSessions;
@@ -76,17 +72,13 @@ public:
 kit::ExtensionPoint<PaletteOpener> &paletteOpener();
 
 // The sheets of the account's enrolment that both shells show over themselves: the approval of a
-// new device's request, the Secret Key notice and the page of an account started over on another
-// device. Each calls `done` once it has closed, with the toast to show (empty for none) where it
-// has one. The shells show the approval sheets and the Secret Key notice one at a time.
+// new device's request and the page of an account started over on another device. Each calls
+// `done` once it has closed, with the toast to show (empty for none).
 class EnrolmentSheets {
 public:
     virtual ~EnrolmentSheets() = default;
     virtual void approveRequest(QWidget *context, app::OpenVault &vault, wire::EnrolRequestItem request,
                                 std::function<void(const QString &toast)> done) = 0;
-    // The page about this device's Secret Key (missing here, or changed on another device).
-    virtual void showSecretKeyNotice(QWidget *context, app::OpenVault &vault, vault::SecretKeyNotice notice,
-                                     std::function<void()> done) = 0;
     virtual void showStartedOver(QWidget *context, app::OpenVault &vault,
                                  std::function<void(const QString &toast)> done) = 0;
 };

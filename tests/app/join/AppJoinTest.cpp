@@ -112,12 +112,12 @@ TEST_F(AppJoin, EveryExtensionPointIsFilledOrSaysWhyNot)
          {"shell::vaultRoot", "shell::settingsOpener", "shell::paletteOpener", "shell::enrolmentSheets"})
         EXPECT_TRUE(seen.contains(QString::fromLatin1(name))) << name << " is not listed";
     // Who asks before quitting (live sessions, workgroups not saved), who hears of each shell
-    // (the quick survey, the assistant) and of each shown vault (the account; the Secret Key
-    // notice is each shell's own), each once however often the areas were joined.
+    // (the quick survey, the assistant) and of each shown vault (the account, the Secret Key
+    // notice), each once however often the areas were joined.
     const shell::ShellListenerCounts listeners = shell::shellListenerCounts();
     EXPECT_EQ(listeners.quitAskers, 2u);
     EXPECT_EQ(listeners.shellBuilt, 2u);
-    EXPECT_EQ(listeners.vaultShown, 1u);
+    EXPECT_EQ(listeners.vaultShown, 2u);
 }
 
 // The desktop frame with an open vault is the tablet layout: the kit's rows take a long press for
@@ -209,11 +209,24 @@ TEST_F(AppJoin, TheShortcutListShowsTheChordsTheCommandsTake)
 {
     using Id = shell::CommandId;
     const std::map<int, std::vector<Id>> rows = {
-        {0, {Id::palette}},     {1, {Id::ask}},         {2, {Id::lock}},           {3, {Id::newServer}},
-        {4, {Id::newTab}},      {5, {Id::reopenClosed}}, {6, {Id::newLocal}},      {7, {Id::newWindow}},
-        {8, {Id::closeTab}},    {9, {Id::splitSide}},   {10, {Id::splitDown}},     {14, {Id::tile}},
-        {15, {Id::typeToAll}},  {16, {Id::find}},       {17, {Id::history}},       {18, {Id::sidePanel}},
-        {19, {Id::zoomIn, Id::zoomOut, Id::actualSize}}, {20, {Id::nextTab, Id::previousTab}},
+        {0, {Id::palette}},
+        {1, {Id::ask}},
+        {2, {Id::lock}},
+        {3, {Id::newServer}},
+        {4, {Id::newTab}},
+        {5, {Id::reopenClosed}},
+        {6, {Id::newLocal}},
+        {7, {Id::newWindow}},
+        {8, {Id::closeTab}},
+        {9, {Id::splitSide}},
+        {10, {Id::splitDown}},
+        {14, {Id::tile}},
+        {15, {Id::typeToAll}},
+        {16, {Id::find}},
+        {17, {Id::history}},
+        {18, {Id::sidePanel}},
+        {19, {Id::zoomIn, Id::zoomOut, Id::actualSize}},
+        {20, {Id::nextTab, Id::previousTab}},
         {22, {Id::settings}},
     };
     const auto list = shell::shortcutList(QStringLiteral("en"));

@@ -807,9 +807,9 @@ TEST(SessionsOpen, OtherProtocolsSayWhyTheyDoNotStart)
     auto serial = w.host(QStringLiteral("s"));
     serial->protocol = vault::HostProtocol::serial;
     w.c.connect(serial);
-    EXPECT_EQ(
-        w.c.tabs().back()->pane().session().error(),
-        QStringLiteral("Serial consoles work on a computer with the adapter plugged in. This device has no serial port."));
+    EXPECT_EQ(w.c.tabs().back()->pane().session().error(),
+              QStringLiteral(
+                  "Serial consoles work on a computer with the adapter plugged in. This device has no serial port."));
     w.controllerCore->serial = true;
     appdata::DevicePrefs::shared().serialPaths.remove(serial->id);
     w.c.connect(serial);

@@ -40,6 +40,7 @@
 #include "mobile/kit/Ws.h"
 #include "tests/support/AwaitTask.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -188,12 +189,23 @@ TEST(StartUpAppearance, TheHostsWindowsHearWhetherTheAppIsDark)
 // shown window is hidden or minimised, once, and the state Qt holds when a window is back.
 TEST(WindowPresence, EveryWindowGoneTellsHiddenOnceAndAWindowBackTellsTheStateAgain)
 {
+    // Windows other tests left shown would keep the app shown.
+    for (QWidget *window : QApplication::topLevelWidgets()) window->hide();
+    QCoreApplication::processEvents();
     QWidget main;
     QWidget dialog(nullptr, Qt::Dialog);
     shell::WindowPresence presence;
     QSignalSpy told(qGuiApp, &QGuiApplication::applicationStateChanged);
     const auto settle = [] {
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    };
+    // Qt itself may tell active or inactive as windows show and take the focus: only the
+    // watcher tells Hidden.
+    const auto hiddenTold = [&] {
+        int n = 0;
+        for (const QList<QVariant> &args : told)
+            if (args.at(0).value<Qt::ApplicationState>() == Qt::ApplicationHidden) ++n;
+        return n;
     };
     enum class Heard { nothing, hidden, shown };
     struct Step {
@@ -216,15 +228,20 @@ TEST(WindowPresence, EveryWindowGoneTellsHiddenOnceAndAWindowBackTellsTheStateAg
         step.act();
         settle();
         SCOPED_TRACE(step.what);
-        if (step.heard == Heard::nothing) {
-            EXPECT_EQ(told.count(), 0);
-            continue;
+        switch (step.heard) {
+        case Heard::nothing:
+            EXPECT_EQ(hiddenTold(), 0);
+            break;
+        case Heard::hidden:
+            EXPECT_EQ(hiddenTold(), 1);
+            EXPECT_TRUE(presence.toldHidden());
+            break;
+        case Heard::shown:
+            EXPECT_EQ(hiddenTold(), 0);
+            EXPECT_GE(told.count(), 1) << "the state again, for those that rested";
+            EXPECT_FALSE(presence.toldHidden());
+            break;
         }
-        ASSERT_EQ(told.count(), 1);
-        const auto state = told.at(0).at(0).value<Qt::ApplicationState>();
-        if (step.heard == Heard::hidden) EXPECT_EQ(state, Qt::ApplicationHidden);
-        else EXPECT_EQ(state, QGuiApplication::applicationState());
-        EXPECT_EQ(presence.toldHidden(), step.heard == Heard::hidden);
     }
 }
 
