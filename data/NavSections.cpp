@@ -1,6 +1,7 @@
 #include "data/NavSections.h"
 
 #include "l10n/TextTable.h"
+#include "l10n/gen/Texts.h"
 
 #include <algorithm>
 #include <array>
@@ -62,7 +63,8 @@ QString NavSections::label(SettingsGroup group, NavLayout layout, const QString 
             ? pick({"Keyboard", "Teclado", "Clavier", "Tastiera"}, language)
             : pick({"Keyboard and gestures", "Teclado y gestos", "Clavier et gestes", "Tastiera e gesti"}, language);
     case SettingsGroup::sessions:
-        return pick({"Sessions", "Sesiones", "Sessions", "Sessioni"}, language);
+        // The sessions settings' own title.
+        return l10n::ST(language).sessions();
     case SettingsGroup::security:
         return pick({"Security", "Seguridad", "Sécurité", "Sicurezza"}, language);
     case SettingsGroup::sshAgent:

@@ -1,5 +1,7 @@
 #include "app/enrolment/JoinEnrolment.h"
 
+#include "app/channels/BinaryMessenger.h"
+#include "app/channels/MethodChannel.h"
 #include "app/enrolment/OwnerCheckHost.h"
 #include "app/enrolment/service/SecretClipboard.h"
 #include "app/keys/views/RevealGate.h"
@@ -9,6 +11,7 @@
 #include "app/shell/ShellRail.h"
 #include "app/shell/seams/ShellSeams.h"
 #include "core_api/Refusal.h"
+#include "data/RequestPlace.h"
 #include "data/vault/SyncService.h"
 #include "mobile/account/AccountSectionHooks.h"
 #include "mobile/enrolment/LinkDevicePage.h"
@@ -33,6 +36,34 @@ QCoro::Task<std::optional<QString>> askVaultPassword(QPointer<QWidget> over, QSt
                                                 QLineEdit::Password, QString(), &ok);
     if (!ok) co_return std::nullopt;
     co_return typed;
+}
+
+// A call on the host's window channel: none when the host has no such method or fails; other
+// failures reach the caller.
+QCoro::Task<std::optional<QVariant>> askWindowChannel(channels::MethodChannel channel, QString method,
+                                                      QVariant arguments)
+{
+    try {
+        co_return co_await channel.invokeMethod(method, arguments);
+    } catch (const channels::MissingPluginException &) {
+    } catch (const channels::PlatformException &) { }
+    co_return std::nullopt;
+}
+
+// A country's name in a language, from the host.
+QCoro::Task<std::optional<QString>> hostCountryName(QPointer<channels::BinaryMessenger> messenger, QString code,
+                                                    QString language)
+{
+    if (!messenger) co_return std::nullopt;
+    const channels::MethodChannel channel(messenger, QString::fromLatin1("quorvane/window"));
+    const QString method = QString::fromLatin1("countryName");
+    QVariantMap arguments;
+    arguments.insert(QString::fromLatin1("code"), code);
+    arguments.insert(QString::fromLatin1("language"), language);
+    const QVariant argument(arguments);
+    const std::optional<QVariant> answer = co_await askWindowChannel(channel, method, argument);
+    if (!answer || answer->typeId() != QMetaType::QString) co_return std::nullopt;
+    co_return answer->toString();
 }
 
 QCoro::Task<bool> ownerConfirms(QPointer<QWidget> over, QString reason)
@@ -138,6 +169,11 @@ void joinEnrolment(app::HostContext host)
 {
     SecretClipboard::setMessenger(host.messenger);
     OwnerCheckHost::setMessenger(host.messenger);
+    // A new device's request names its country in the user's language.
+    appdata::RequestPlace::setCountryName(
+        [messenger = QPointer<channels::BinaryMessenger>(host.messenger)](QString code, QString language) {
+            return hostCountryName(messenger, std::move(code), std::move(language));
+        });
     mobile::accountpage::ownerChecks().provide<OwnerChecksOver>();
     // The owner's check guards other areas' steps too: showing or copying a stored private key
     // while an app lock is set, and allowing a use of the SSH agent. Where no polkit agent

@@ -30,10 +30,11 @@ template<class F> void runCopy(const F &action)
 } // namespace
 
 namespace {
-bool tabletLayout = false;
+bool tabletLayoutActive = false;
 }
 
-void HoverBox::setTabletLayout(bool active) { tabletLayout = active; }
+void HoverBox::setTabletLayout(bool active) { tabletLayoutActive = active; }
+bool HoverBox::tabletLayout() { return tabletLayoutActive; }
 
 HoverBox::HoverBox(Actions actions, QWidget *parent) : QWidget(parent), _actions(std::move(actions))
 {
@@ -79,7 +80,7 @@ void HoverBox::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    if (event->button() == Qt::LeftButton && tabletLayout && _actions.onSecondaryTap) {
+    if (event->button() == Qt::LeftButton && tabletLayoutActive && _actions.onSecondaryTap) {
         const QPoint global = event->globalPosition().toPoint(), local = event->position().toPoint();
         QTimer::singleShot(500, this, [this, global, local] {
             if (_pressedInside) {

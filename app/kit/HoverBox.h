@@ -37,6 +37,7 @@ public:
     bool focusShown() const;
     // While the tablet layout is active a long press is a secondary tap.
     static void setTabletLayout(bool active);
+    static bool tabletLayout();
 
 Q_SIGNALS:
     void hoveredChanged(bool hovered);

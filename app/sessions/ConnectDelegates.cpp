@@ -103,18 +103,16 @@ QCoro::Task<bool> ConnectDelegate::trust(terminal::HostKeyQuestion question)
         yes = co_await asker->askHostKey(question, false);
     }
     if (!yes || !data()) co_return false;
-    // The key is kept in the vault of the host it was accepted for, so that it goes where that
-    // host goes (a team's vault, another device); without one, or where the user may not write,
-    // it is known in every vault.
-    std::optional<QString> keep = vaultId && data()->canWriteIn(vaultId) ? vaultId : std::nullopt;
+    // The key this person accepted is known in every vault of theirs, never put into a team's
+    // vault: each member decides on a first key for themselves, and one member's acceptance of a
+    // key that someone in the middle offered does not reach the others unasked.
     auto &list = data()->knownHosts;
     list.erase(std::remove_if(list.begin(), list.end(),
                               [&](const std::shared_ptr<vault::KnownHost> &k) {
-                                  return k->host == question.host && k->port == question.port && k->vaultId == keep;
+                                  return k->host == question.host && k->port == question.port && !k->vaultId;
                               }),
                list.end());
     auto entry = std::make_shared<vault::KnownHost>();
-    entry->vaultId = keep;
     entry->host = question.host;
     entry->port = question.port;
     entry->algorithm = question.algorithm;

@@ -7,6 +7,8 @@
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/ModelStore.h"
+#include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 #include "terminal/session/TerminalSession.h"
 
 #include <nlohmann/json.hpp>
@@ -142,16 +144,16 @@ std::vector<SavedWindow> TabRestore::saved() const
 
 QStringList TabRestore::names(const std::vector<SavedWindow> &windows) const
 {
-    static const QHash<QString, QString> thisComputer{{QStringLiteral("en"), QStringLiteral("This computer")},
-                                                      {QStringLiteral("es"), QStringLiteral("Este equipo")},
-                                                      {QStringLiteral("fr"), QStringLiteral("Cet ordinateur")},
-                                                      {QStringLiteral("it"), QStringLiteral("Questo computer")}};
+    // A local shell's pane is named after this computer, as the other places that show it.
+    static constexpr l10n::TextRow rows[] = {l10n::rowOf("thisComputer", l10n::shared::thisComputer)};
+    static const l10n::TextTable texts(rows);
+    const QString thisComputer = texts.text(_controller->language(), QStringLiteral("thisComputer"));
     QStringList out;
     for (const SavedWindow &window : windows)
         for (const SavedTab &tab : window.tabs) {
             QStringList titles;
             for (const QString &id : tab.layout.leaves()) {
-                if (id == local) titles << thisComputer.value(_controller->language(), QStringLiteral("This computer"));
+                if (id == local) titles << thisComputer;
                 else if (auto host = _controller->data().host(id)) titles << host->title();
             }
             out << titles.join(QStringLiteral(", "));

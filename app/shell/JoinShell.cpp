@@ -1,5 +1,6 @@
 #include "app/shell/JoinShell.h"
 
+#include "app/kit/HoverBox.h"
 #include "app/kit/Inspector.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/ScreenAwake.h"
@@ -17,6 +18,7 @@
 #include "mobile/kit/FormFactor.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <map>
 
@@ -123,6 +125,22 @@ public:
     }
 };
 
+// The tablet layout is active while the desktop frame shows an open vault: the kit's rows then
+// take a long press for a secondary tap. It ends with the shell that set it, unless a newer one
+// took over.
+void followTabletLayout(QWidget *shell)
+{
+    static QPointer<QWidget> current;
+    current = shell;
+    mobile::FormFactor::decide(true, mobile::FormFactor::of(shell->window()));
+    kit::HoverBox::setTabletLayout(mobile::FormFactor::tabletActive());
+    QObject::connect(shell, &QObject::destroyed, [] {
+        if (current) return;
+        mobile::FormFactor::decide(false, mobile::UiLayout::tablet);
+        kit::HoverBox::setTabletLayout(false);
+    });
+}
+
 } // namespace
 
 void joinShell(app::HostContext host)
@@ -155,6 +173,7 @@ void joinShell(app::HostContext host)
             ? phoneShell()(host, controller, parent)
             : desktopShell(host, controller, parent);
         for (QObject *each : owned) each->setParent(shown);
+        followTabletLayout(shown);
         for (const OpenVaultPart &part : openVaultParts())
             if (QObject *made = part(host, controller, shown)) made->setParent(shown);
         return shown;

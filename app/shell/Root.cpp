@@ -16,6 +16,7 @@
 #include "app/shell/RootTexts.h"
 #include "app/shell/StartUp.h"
 #include "app/shell/VaultChecks.h"
+#include "app/shell/WindowPresence.h"
 #include "app/shell/seams/ShellSeams.h"
 #include "app/themes/UiAppearance.h"
 #include "app/vaults/LeaveVault.h"
@@ -189,22 +190,30 @@ QuorvaneApp::QuorvaneApp(VaultLocation location, ShellFactory shell, QWidget *pa
             co_return quit ? vault::FailedQuitChoice::quitAnyway : vault::FailedQuitChoice::stay;
         },
         this);
-    connect(qApp, &QGuiApplication::applicationStateChanged, _lifecycle, [this](Qt::ApplicationState state) {
-        switch (state) {
-        case Qt::ApplicationActive:
-            _lifecycle->onLifecycle(vault::Lifecycle::resume);
-            break;
-        case Qt::ApplicationInactive:
-            _lifecycle->onLifecycle(vault::Lifecycle::inactive);
-            break;
-        case Qt::ApplicationHidden:
-            _lifecycle->onLifecycle(vault::Lifecycle::hide);
-            break;
-        case Qt::ApplicationSuspended:
-            _lifecycle->onLifecycle(vault::Lifecycle::pause);
-            break;
-        }
-    });
+    // Linux desktops report no hidden state of their own: the root's watcher tells it when every
+    // window is hidden or minimised.
+    new WindowPresence(this);
+    connect(qApp, &QGuiApplication::applicationStateChanged, _lifecycle,
+            [this, away = false](Qt::ApplicationState state) mutable {
+                // Coming back from hidden or suspended is a show before whatever state it comes back to.
+                const bool nowAway = state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended;
+                if (away && !nowAway) _lifecycle->onLifecycle(vault::Lifecycle::show);
+                away = nowAway;
+                switch (state) {
+                case Qt::ApplicationActive:
+                    _lifecycle->onLifecycle(vault::Lifecycle::resume);
+                    break;
+                case Qt::ApplicationInactive:
+                    _lifecycle->onLifecycle(vault::Lifecycle::inactive);
+                    break;
+                case Qt::ApplicationHidden:
+                    _lifecycle->onLifecycle(vault::Lifecycle::hide);
+                    break;
+                case Qt::ApplicationSuspended:
+                    _lifecycle->onLifecycle(vault::Lifecycle::pause);
+                    break;
+                }
+            });
     const QStringList labels = _launchMode == LaunchSplashMode::bridge ? launchLabels(appLanguage()) : QStringList();
     _splash = new LaunchSplash(_launchMode, appBrightness(), labels, this);
     // Started before the first screen exists, so the welcome motion finds the splash's hold.

@@ -5,6 +5,7 @@
 
 #include "app/lock/service/AppLockBackend.h"
 
+#include "app/channels/BinaryMessenger.h"
 #include "app/channels/MethodChannel.h"
 #include "app/diagnostics/ProcessHardening.h"
 #include "app/diagnostics/service/LocalNotify.h"
@@ -34,6 +35,7 @@
 #include <QDebug>
 #include <QFontDatabase>
 #include <QMainWindow>
+#include <QPointer>
 #include <QThreadPool>
 
 namespace shell {
@@ -55,6 +57,17 @@ themes::UiAppearance *&appearanceSlot()
 }
 
 QCoro::Task<void> nothing() { co_return; }
+
+QCoro::Task<void> tellWindowsDark(QPointer<channels::BinaryMessenger> messenger, bool dark)
+{
+    if (!messenger) co_return;
+    const channels::MethodChannel channel(messenger, QString::fromLatin1("quorvane/window"));
+    const QString method = QString::fromLatin1("appearance");
+    const QVariant argument(dark);
+    try {
+        co_await channel.invokeMethod(method, argument);
+    } catch (const std::exception &) { }
+}
 
 // The vault housekeeping's first read of the device's local key connects the core to the system
 // keyring, tens of milliseconds. Begun once the core is up, it runs in the core while the steps
@@ -133,6 +146,8 @@ void loadCoreAhead()
 void setShellFactory(ShellFactory factory) { factorySlot() = std::move(factory); }
 const ShellFactory &shellFactory() { return factorySlot(); }
 themes::UiAppearance *uiAppearance() { return appearanceSlot(); }
+
+void tellHostAppearance(channels::BinaryMessenger *messenger, bool dark) { tellWindowsDark(messenger, dark); }
 
 QCoro::Task<void> finishOrderedWipe(VaultLocation location)
 {
@@ -240,11 +255,14 @@ std::vector<StartUpStep> startUpSteps(StartUpContext &context)
     steps.push_back(absent("deviceKeys"));
     steps.push_back({QStringLiteral("bannerPrefs"),
                      []() -> QCoro::Task<void> { co_await appdata::BannerPrefs::shared().load(); }, true});
-    steps.push_back({QStringLiteral("appearance"), [] {
+    steps.push_back({QStringLiteral("appearance"), [&context] {
                          if (!appearanceSlot()) {
                              auto *system = new kit::SystemAppearance(qApp);
                              auto *appearance = new themes::UiAppearance(
-                                 appdata::DevicePrefs::shared(), [system] { return system->brightness(); }, [](bool) {},
+                                 appdata::DevicePrefs::shared(), [system] { return system->brightness(); },
+                                 [messenger = QPointer<channels::BinaryMessenger>(context.host.messenger)](bool dark) {
+                                     tellHostAppearance(messenger, dark);
+                                 },
                                  qApp);
                              QObject::connect(system, &kit::SystemAppearance::brightnessChanged, appearance,
                                               &themes::UiAppearance::systemChanged);

@@ -65,6 +65,9 @@ const ShellFactory &shellFactory();
 // The appearance the start-up follows (the chosen light or dark, else the desktop's); none
 // before the "appearance" step ran.
 themes::UiAppearance *uiAppearance();
+// Tells the host's windows whether the app is dark ("appearance" on the window channel), without
+// waiting; a failed call, or no host, is ignored.
+void tellHostAppearance(channels::BinaryMessenger *messenger, bool dark);
 
 // Finishes a wipe that the account ordered for this device: when the core says one was ordered,
 // the vault is removed from this device. Never fails; an error is logged and the vault stays.

@@ -1,6 +1,7 @@
 #include "app/shell/UpdatePages.h"
 
 #include "app/channels/MethodChannel.h"
+#include "app/connections/tools/ToolConnection.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
@@ -144,7 +145,11 @@ QCoro::Task<void> MacUpdates::restartNow()
     co_await call(method);
 }
 
-bool hasOpenSessions(const app::SessionTabs &tabs) { return !tabs.allTabs().empty(); }
+bool hasOpenSessions(const app::SessionTabs &tabs)
+{
+    // A side connection for files or tunnels ends with an install as a tab does.
+    return !tabs.allTabs().empty() || app::ToolConnection::anyOpen();
+}
 
 // --- the required update -------------------------------------------------------------------
 

@@ -75,8 +75,8 @@ private:
     std::optional<bool> _automatic;
 };
 
-// Whether installing an update now would end work: a tab in any window (or a side connection
-// for files or tunnels, once those exist).
+// Whether installing an update now would end work: a tab in any window, or a side connection
+// for files or tunnels.
 bool hasOpenSessions(const app::SessionTabs &tabs);
 
 // The page over the whole app when this version may no longer be used: the update, and beside

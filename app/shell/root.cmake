@@ -15,6 +15,7 @@ add_library(qv_app_shell_root STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/StartWait.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/VaultChecks.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/VaultLocation.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/WindowPresence.cpp
 )
 target_include_directories(qv_app_shell_root PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(qv_app_shell_root PUBLIC qv_app_shell_seams qv_app_lock_views qv_app_enrolment_views qv_app_sessions qv_data_diagnostics qv_app_lock qv_app_vaults qv_app_themes

@@ -25,7 +25,7 @@ add_library(qv_app_shell_settings STATIC
   UpdatePages.cpp
 )
 target_include_directories(qv_app_shell_settings PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(qv_app_shell_settings PUBLIC qv_app_shell_seams qv_app_shell_views qv_app_lock_views qv_app_sessions qv_data_diagnostics qv_app_themes qv_tablet qv_mobile_shell qv_mobile_account qv_mobile_kit
+target_link_libraries(qv_app_shell_settings PUBLIC qv_app_shell_seams qv_app_connections_tools qv_app_shell_views qv_app_lock_views qv_app_sessions qv_data_diagnostics qv_app_themes qv_tablet qv_mobile_shell qv_mobile_account qv_mobile_kit
   qv_app_kit qv_l10n qv_data qv_channels Qt6::Widgets QCoro6::Core)
 qv_unity_build(qv_app_shell_settings 8)
 list(APPEND QV_APP_AREA_LIBS qv_app_shell_settings)

@@ -6,6 +6,7 @@
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TerminalLook.h"
 #include "app/shell/seams/ShellSeams.h"
+#include "data/account/AccountSwitch.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
 #include "l10n/TextTable.h"
@@ -519,6 +520,11 @@ void PhoneShell::enrolNotice()
         request.text = text;
         PhoneToast::show(self, std::move(request));
     };
+    // The note after an account switch merged the previous vault, once the account is known.
+    if (const std::optional<QString> merged = account::AccountSwitch::takeMergeNotice(
+            _vault.language(), sync.accountStatus().has_value())) {
+        QTimer::singleShot(0, this, [toast, text = *merged] { toast(text); });
+    }
     if (sync.deviceAdded) {
         sync.deviceAdded = false;
         QTimer::singleShot(0, this, [self, toast] {

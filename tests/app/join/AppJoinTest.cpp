@@ -4,10 +4,14 @@
 // shell gives the open vault's controller. The slots come from the headers at build time
 // (tools/list-hook-slots.py), so a slot added to a hook struct is checked without being listed.
 #include "app/AppSlots.h"
+#include "app/channels/MethodChannel.h"
+#include "app/kit/HoverBox.h"
 #include "app/sessions/SessionMade.h"
 #include "app/shell/Commands.h"
 #include "app/shell/seams/ShellSeams.h"
+#include "app/shell/views/ShortcutList.h"
 #include "data/DevicePrefs.h"
+#include "data/RequestPlace.h"
 #include "mobile/kit/FormFactor.h"
 #include "mobile/shell/PhoneShell.h"
 #include "tests/app/join/OpenedApp.h"
@@ -116,6 +120,60 @@ TEST_F(AppJoin, EveryExtensionPointIsFilledOrSaysWhyNot)
     EXPECT_EQ(listeners.vaultShown, 2u);
 }
 
+// The desktop frame with an open vault is the tablet layout: the kit's rows take a long press for
+// a secondary tap there, and the phone shell is no tablet layout.
+TEST_F(AppJoin, TheOpenVaultsFrameSetsTheTabletLayout)
+{
+    ASSERT_TRUE(root->controller());
+    const bool desktop = shellAskedFor() == Shell::desktop &&
+        mobile::FormFactor::forced() != mobile::UiLayout::touchTablet;
+    EXPECT_EQ(mobile::FormFactor::tabletActive(), desktop);
+    EXPECT_EQ(kit::HoverBox::tabletLayout(), desktop);
+}
+
+// A new device's request names its country in the user's language: the app asks the host's
+// window channel once per language and code, and remembers no empty answer.
+class AppJoinCountryNames : public qv::test::opened::OpenedApp {
+protected:
+    void beforeStart() override
+    {
+        channels::BinaryMessenger::pair(hostEnd, appEnd);
+        channels::MethodChannel(&hostEnd, QStringLiteral("quorvane/window"))
+            .setMethodCallHandler([this](const channels::MethodCall &call, channels::MethodResult result) {
+                if (call.method != QLatin1String("countryName")) return result.success();
+                const QVariantMap args = call.arguments.toMap();
+                const QString code = args.value(QStringLiteral("code")).toString();
+                asked << args.value(QStringLiteral("language")).toString() + QLatin1Char('|') + code;
+                if (code == QLatin1String("FR")) return result.success(QStringLiteral(" Francia "));
+                if (code == QLatin1String("DE")) return result.success(QString());
+                result.error(QStringLiteral("unknown"), QStringLiteral("no such region"));
+            });
+    }
+    QStringList asked;
+};
+
+TEST_F(AppJoinCountryNames, TheHostNamesARequestsCountryOnceInTheUsersLanguage)
+{
+    using appdata::RequestPlace;
+    struct Case {
+        const char *code;
+        std::optional<QString> name;
+    };
+    const Case cases[] = {
+        {"FR", QStringLiteral("Francia")}, // trimmed, and remembered
+        {"FR", QStringLiteral("Francia")}, // from memory: the host is not asked again
+        {"DE", std::nullopt},              // an empty answer is not remembered
+        {"DE", std::nullopt},              // so the host is asked again
+        {"XX", std::nullopt},              // a platform failure gives none
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(testing_support::awaitTask(
+                      RequestPlace::rememberedCountryName(QString::fromLatin1(c.code), QStringLiteral("it"))),
+                  c.name)
+            << c.code;
+    EXPECT_EQ(asked, (QStringList{"it|FR", "it|DE", "it|DE", "it|XX"}));
+}
+
 // "Keep screen on" is the device's, whatever the shell: with a terminal in front, the host is
 // asked to hold the display awake.
 class AppJoinScreenAwake : public qv::test::opened::OpenedApp {
@@ -145,6 +203,44 @@ TEST_F(AppJoinScreenAwake, KeepScreenOnHoldsTheDisplayWhileATerminalIsInFront)
 
 // The areas' commands join the table with their joins: once the app is made, every command of
 // the menus has its handler and its text, and no two commands that may run at once share a chord.
+// The keyboard settings' list of shortcuts shows the chords the commands take: each chord of a
+// row is one of its commands' chords (rows of a range of keys are the commands' own forms).
+TEST_F(AppJoin, TheShortcutListShowsTheChordsTheCommandsTake)
+{
+    using Id = shell::CommandId;
+    const std::map<int, std::vector<Id>> rows = {
+        {0, {Id::palette}},
+        {1, {Id::ask}},
+        {2, {Id::lock}},
+        {3, {Id::newServer}},
+        {4, {Id::newTab}},
+        {5, {Id::reopenClosed}},
+        {6, {Id::newLocal}},
+        {7, {Id::newWindow}},
+        {8, {Id::closeTab}},
+        {9, {Id::splitSide}},
+        {10, {Id::splitDown}},
+        {14, {Id::tile}},
+        {15, {Id::typeToAll}},
+        {16, {Id::find}},
+        {17, {Id::history}},
+        {18, {Id::sidePanel}},
+        {19, {Id::zoomIn, Id::zoomOut, Id::actualSize}},
+        {20, {Id::nextTab, Id::previousTab}},
+        {22, {Id::settings}},
+    };
+    const auto list = shell::shortcutList(QStringLiteral("en"));
+    ASSERT_EQ(list.size(), 23u);
+    for (const auto &[row, ids] : rows) {
+        QStringList taken;
+        for (const Id id : ids)
+            for (const QKeySequence &chord : shell::command(id).chords) taken << chord.toString();
+        for (const QString &shown : list[size_t(row)].first.split(QLatin1Char(' ')))
+            EXPECT_TRUE(taken.contains(shown)) << "row " << row << ": " << shown.toStdString() << " is not among "
+                                               << taken.join(QStringLiteral(", ")).toStdString();
+    }
+}
+
 TEST_F(AppJoin, EveryCommandOfTheMenusIsJoined)
 {
     for (int id = 0; id <= int(shell::lastMenuCommand); ++id) {

@@ -706,7 +706,7 @@ TEST(SessionsLive, AKeptSessionIsLoggedAndKeepsItsKeyInTheHostsVault)
     ASSERT_EQ(w.asker->keyQuestions.size(), 1u);
     EXPECT_EQ(w.asker->keyQuestions[0].vault, team.id);
     ASSERT_EQ(w.data.knownHosts.size(), 1u);
-    EXPECT_EQ(w.data.knownHosts[0]->vaultId, team.id) << "not known in every vault";
+    EXPECT_FALSE(w.data.knownHosts[0]->vaultId) << "known in every vault of this person, not put in the team's";
 
     auto entries = logged();
     ASSERT_EQ(entries.size(), 1u) << "the link, not each pane";

@@ -385,7 +385,7 @@ TEST(SessionsOpen, HostWithoutLoginSaysSoAndLinesWithControlsAreNotTyped)
     EXPECT_FALSE(editCommand(QStringLiteral("vi"), QStringLiteral("/etc/a\nb")));
 }
 
-TEST(SessionsQuestions, HostKeysAreAskedOneAtATimeAndKeptInTheHostsVault)
+TEST(SessionsQuestions, HostKeysAreAskedOneAtATimeAndKnownInEveryVaultOfThisPerson)
 {
     World w;
     const vault::VaultRef team = sessions_test::ownedTeamVault();
@@ -409,7 +409,7 @@ TEST(SessionsQuestions, HostKeysAreAskedOneAtATimeAndKeptInTheHostsVault)
 
     ASSERT_EQ(w.data.knownHosts.size(), 2u);
     EXPECT_EQ(w.data.knownHosts[0]->host, QStringLiteral("alpha.example"));
-    EXPECT_EQ(w.data.knownHosts[0]->vaultId, QStringLiteral("team")) << "kept with the host it was accepted for";
+    EXPECT_FALSE(w.data.knownHosts[0]->vaultId) << "known in every vault of this person, not put in the team's";
     EXPECT_FALSE(w.data.knownHosts[1]->vaultId);
 
     // The same key with a comment after it is accepted without a question.
@@ -421,9 +421,15 @@ TEST(SessionsQuestions, HostKeysAreAskedOneAtATimeAndKeptInTheHostsVault)
     EXPECT_TRUE(w.core->hostKeyAnswers.back().second);
     EXPECT_EQ(w.asker->keyQuestions.size(), 2u);
 
-    // Known only in another vault: asked as new, not as changed.
+    // Known only in another vault (a team's list of keys): asked as new, not as changed.
+    auto teamKnown = std::make_shared<vault::KnownHost>();
+    teamKnown->vaultId = QStringLiteral("team");
+    teamKnown->host = QStringLiteral("delta.example");
+    teamKnown->port = 22;
+    teamKnown->openssh = QStringLiteral("ssh-ed25519 AAAAdelta");
+    w.data.knownHosts.push_back(teamKnown);
     w.c.connect(other);
-    w.core->askHostKey(w.c.tabs().back()->pane().session().id(), 4, "alpha.example", 22, "ssh-ed25519 AAAAother");
+    w.core->askHostKey(w.c.tabs().back()->pane().session().id(), 4, "delta.example", 22, "ssh-ed25519 AAAAother");
     ASSERT_TRUE(spinUntil([&] { return w.core->hostKeyAnswers.size() == 4; }));
     EXPECT_FALSE(w.asker->keyChanged.back());
 
@@ -1283,7 +1289,7 @@ TEST(SessionsTmux, AKeptSessionIsLoggedAndAsksAsAPlainOneDoes)
     ASSERT_EQ(w.asker->keyQuestions.size(), 1u);
     EXPECT_EQ(w.asker->keyQuestions[0].vault, QStringLiteral("team"));
     ASSERT_EQ(w.data.knownHosts.size(), 1u);
-    EXPECT_EQ(w.data.knownHosts[0]->vaultId, QStringLiteral("team")) << "kept in the host's vault only";
+    EXPECT_FALSE(w.data.knownHosts[0]->vaultId) << "known in every vault of this person, not put in the team's";
 
     TerminalTab *home = w.c.tabs()[0].get();
     w.tmuxCore->push(id, wire::TmuxEventBanner{"web.example", "Authorised use only"});

@@ -5,6 +5,8 @@
 // screenshots.
 
 #include "app/shell/Root.h"
+#include "app/channels/BinaryMessenger.h"
+#include "app/channels/MethodChannel.h"
 #include "app/enrolment/service/FirstOpenController.h"
 #include "app/enrolment/views/PhoneKitView.h"
 #include "app/kit/ButtonFrame.h"
@@ -26,6 +28,7 @@
 #include "app/shell/RootTexts.h"
 #include "app/shell/StartUp.h"
 #include "app/shell/StartWait.h"
+#include "app/shell/WindowPresence.h"
 #include "app/shell/seams/ShellSeams.h"
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Vault.h"
@@ -37,6 +40,7 @@
 #include "mobile/kit/Ws.h"
 #include "tests/support/AwaitTask.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -47,6 +51,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QStackedLayout>
 #include <QTemporaryDir>
 #include <QTest>
@@ -158,6 +163,88 @@ void forgetRememberedCopy(const shell::VaultLocation &location)
 
 // First in this file: no screen has laid out text yet, so the worker is the one that fills the
 // font list, while the main thread lays out text of its own.
+// The app's light or dark reaches the host's window frames on the window channel.
+TEST(StartUpAppearance, TheHostsWindowsHearWhetherTheAppIsDark)
+{
+    channels::BinaryMessenger hostEnd, appEnd;
+    channels::BinaryMessenger::pair(hostEnd, appEnd);
+    QVariantList heard;
+    channels::MethodChannel(&hostEnd, QStringLiteral("quorvane/window"))
+        .setMethodCallHandler([&](const channels::MethodCall &call, channels::MethodResult result) {
+            if (call.method == QLatin1String("appearance")) heard << call.arguments;
+            result.success();
+        });
+    shell::tellHostAppearance(&appEnd, true);
+    shell::tellHostAppearance(&appEnd, false);
+    ASSERT_TRUE(testing_support::spinUntil([&] { return heard.size() == 2; }));
+    EXPECT_EQ(heard, (QVariantList{true, false}));
+    // A host without the method, or no host at all, is no failure.
+    channels::MethodChannel(&hostEnd, QStringLiteral("quorvane/window")).setMethodCallHandler({});
+    shell::tellHostAppearance(&appEnd, true);
+    shell::tellHostAppearance(nullptr, true);
+    QCoreApplication::processEvents();
+}
+
+// Linux reports no hidden state of its own: the watcher tells the app's listeners when the last
+// shown window is hidden or minimised, once, and the state Qt holds when a window is back.
+TEST(WindowPresence, EveryWindowGoneTellsHiddenOnceAndAWindowBackTellsTheStateAgain)
+{
+    // Windows other tests left shown would keep the app shown.
+    for (QWidget *window : QApplication::topLevelWidgets()) window->hide();
+    QCoreApplication::processEvents();
+    QWidget main;
+    QWidget dialog(nullptr, Qt::Dialog);
+    shell::WindowPresence presence;
+    QSignalSpy told(qGuiApp, &QGuiApplication::applicationStateChanged);
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    };
+    // Qt itself may tell active or inactive as windows show and take the focus: only the
+    // watcher tells Hidden.
+    const auto hiddenTold = [&] {
+        int n = 0;
+        for (const QList<QVariant> &args : told)
+            if (args.at(0).value<Qt::ApplicationState>() == Qt::ApplicationHidden) ++n;
+        return n;
+    };
+    enum class Heard { nothing, hidden, shown };
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        Heard heard;
+    };
+    const Step steps[] = {
+        {"the first window shows", [&] { main.show(); }, Heard::nothing},
+        {"a dialog shows too", [&] { dialog.show(); }, Heard::nothing},
+        {"the main window hides, the dialog stays", [&] { main.hide(); }, Heard::nothing},
+        {"the last window hides", [&] { dialog.hide(); }, Heard::hidden},
+        {"nothing more while all are away", [&] { dialog.hide(); }, Heard::nothing},
+        {"a window is back", [&] { main.show(); }, Heard::shown},
+        {"the only window is minimised", [&] { main.setWindowState(Qt::WindowMinimized); }, Heard::hidden},
+        {"it is restored", [&] { main.setWindowState(Qt::WindowNoState); }, Heard::shown},
+    };
+    for (const Step &step : steps) {
+        told.clear();
+        step.act();
+        settle();
+        SCOPED_TRACE(step.what);
+        switch (step.heard) {
+        case Heard::nothing:
+            EXPECT_EQ(hiddenTold(), 0);
+            break;
+        case Heard::hidden:
+            EXPECT_EQ(hiddenTold(), 1);
+            EXPECT_TRUE(presence.toldHidden());
+            break;
+        case Heard::shown:
+            EXPECT_EQ(hiddenTold(), 0);
+            EXPECT_GE(told.count(), 1) << "the state again, for those that rested";
+            EXPECT_FALSE(presence.toldHidden());
+            break;
+        }
+    }
+}
+
 TEST(StartUpFonts, TheFontListFilledAheadIsTheOneTheScreensUse)
 {
     shell::populateFontsAhead();

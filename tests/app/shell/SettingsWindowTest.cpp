@@ -707,7 +707,7 @@ TEST(SettingsTexts, ShortcutListAndVersionAndPaths)
     for (const char *language : {"en", "es", "fr", "it"}) {
         const auto list = shell::shortcutList(QString::fromLatin1(language));
         ASSERT_EQ(list.size(), 23u) << language;
-        EXPECT_TRUE(list[14].first.endsWith(QLatin1Char('\\')));
+        EXPECT_EQ(list[14].first, QStringLiteral("Ctrl+Shift+G")) << "the chord of tiling all sessions";
         EXPECT_EQ(list[0].first, shell::shortcutList(QStringLiteral("en"))[0].first) << "keys are the same";
     }
     EXPECT_EQ(shell::shortcutList(QStringLiteral("it"))[14].second, QStringLiteral("Affianca tutte le sessioni"));
