@@ -3,7 +3,15 @@
 
 It only reads: names, roles, states, texts and where each thing is on the screen. It never acts
 on the app through the accessibility bus (no actions, no text set, no focus grabbed): input goes
-through the X server, as a person's does."""
+through the X server, as a person's does.
+
+Requests: {"pid": N} reads the tree of the app with that process id; {"boxes": true} reads again
+only where each thing of the last read is (its box, whole, clip and view); {"wait": [least, most]} answers
+once the app told of a change (a child added or gone, a name, state or text changed, a window
+came, went or turned active) since the last read began, no sooner than `least` seconds and no
+later than `most`. A step that waits for something to show reads the screen again when it may
+have changed, not at a fixed pace: each read costs the app a few D-Bus calls for every thing on
+its screen."""
 
 import json
 import os
@@ -47,7 +55,27 @@ def _meet(box, clip):
     return [left, top, max(0, right - left), max(0, bottom - top)]
 
 
-def _node(acc, depth, window, out, clip=None, view=None):
+def _placed(whole, clip, view):
+    """Where a thing shows, from all of it and what its ancestors let show: its box, and the clip
+    and view it hands to what it holds."""
+    box = _meet(whole, clip)
+    # A thing of no size draws nothing, but what it holds may still be placed elsewhere.
+    inner = box if whole is not None and whole[2] > 0 and whole[3] > 0 else clip
+    seen = inner if inner is not None and inner[2] > 0 and inner[3] > 0 else view
+    return box, inner, seen
+
+
+def _whole(component):
+    extents = component.get_extents(Atspi.CoordType.SCREEN) if component else None
+    return [extents.x, extents.y, extents.width, extents.height] if extents else None
+
+
+# What the last read gave, in its order: each thing's component and the index of its parent's
+# (-1 for a window), so that their places can be read again alone (`boxes`).
+_kept = []
+
+
+def _node(acc, depth, window, out, clip=None, view=None, parent=-1):
     """One thing and what it holds. A widget shows only within its ancestors (a scroll area shows
     the part of its page that is scrolled into it): "box" is the part of it that is on the
     screen, "whole" all of it, "clip" where its ancestors let it show, "view" the part of its
@@ -58,15 +86,15 @@ def _node(acc, depth, window, out, clip=None, view=None):
             return
         role = acc.get_role_name()
         component = acc.get_component_iface()
-        extents = component.get_extents(Atspi.CoordType.SCREEN) if component else None
-        whole = [extents.x, extents.y, extents.width, extents.height] if extents else None
+        whole = _whole(component)
+        box, inner, seen = _placed(whole, clip, view)
         entry = {
             "name": acc.get_name() or "",
             "role": role,
             "description": acc.get_description() or "",
             "depth": depth,
             "window": window,
-            "box": _meet(whole, clip),
+            "box": box,
             "whole": whole,
             "clip": clip,
             "view": view,
@@ -82,16 +110,32 @@ def _node(acc, depth, window, out, clip=None, view=None):
         if value is not None:
             entry["value"] = Atspi.Value.get_current_value(value)
         out.append(entry)
-        # A thing of no size draws nothing, but what it holds may still be placed elsewhere.
-        inner = _meet(whole, clip) if whole is not None and whole[2] > 0 and whole[3] > 0 else clip
-        seen = inner if inner is not None and inner[2] > 0 and inner[3] > 0 else view
+        _kept.append((component, parent))
+        here = len(out) - 1
         for i in range(acc.get_child_count()):
             child = acc.get_child_at_index(i)
             if child is not None:
-                _node(child, depth + 1, window, out, inner, seen)
+                _node(child, depth + 1, window, out, inner, seen, here)
     except gi.repository.GLib.Error:
         # The widget went away while it was read: the next look sees the screen as it is now.
         return
+
+
+def boxes():
+    """The places of what the last read gave, read again (one call a thing, against several for a
+    whole read), in its order; None when one of them went away."""
+    handed = []
+    answer = []
+    try:
+        for component, parent in _kept:
+            whole = _whole(component)
+            clip, view = handed[parent] if parent >= 0 else (None, None)
+            box, inner, seen = _placed(whole, clip, view)
+            handed.append((inner, seen))
+            answer.append({"box": box, "whole": whole, "clip": clip, "view": view})
+    except GLib.Error:
+        return None
+    return answer
 
 
 # Popups (menus, a combo box's list) are not children of the application: a screen reader learns
@@ -117,7 +161,58 @@ def _shown(event):
         pass
 
 
+# Changes the app told of, counted; the count when the last read began.
+_changes = 0
+_read_at = 0
+# The wait being answered: its number and (least, most) as time.monotonic() times, or None.
+_waiting = None
+_waits = 0
+_CHANGE_EVENTS = ("object:children-changed", "object:property-change", "object:state-changed",
+                  "object:text-changed", "window:create", "window:destroy", "window:activate",
+                  "window:deactivate")
+
+
+def _changed(_event):
+    global _changes
+    _changes += 1
+    if _waiting is not None and time.monotonic() >= _waiting[1]:
+        _end_wait(True)
+
+
+def _end_wait(changed):
+    global _waiting
+    _waiting = None
+    sys.stdout.write(json.dumps({"changed": changed}) + "\n")
+    sys.stdout.flush()
+
+
+def _wait_tick(number):
+    """At the wait's least time: ends it if a change came; at its latest: ends it."""
+    if _waiting is None or _waiting[0] != number:
+        return False
+    now = time.monotonic()
+    if now >= _waiting[2]:
+        _end_wait(False)
+    elif now >= _waiting[1] and _changes != _read_at:
+        _end_wait(True)
+    else:
+        until = _waiting[1] if now < _waiting[1] else _waiting[2]
+        GLib.timeout_add(max(1, round(1000 * (until - now))), _wait_tick, number)
+    return False
+
+
+def _start_wait(least, most):
+    global _waiting, _waits
+    _waits += 1
+    now = time.monotonic()
+    _waiting = (_waits, now + least, now + most)
+    _wait_tick(_waits)
+
+
 def tree(pid):
+    global _read_at
+    _read_at = _changes
+    _kept.clear()
     app = _application(pid)
     if app is None:
         return None
@@ -150,9 +245,16 @@ def _answer(fd, _condition):
         loop.quit()
         return False
     for request in line.decode().splitlines():
+        asked = json.loads(request)
+        if "wait" in asked:
+            _start_wait(*asked["wait"])
+            continue
         try:
-            answer = {"nodes": tree(json.loads(request)["pid"]), "flashes": list(_flashes)}
-            _flashes.clear()
+            if "boxes" in asked:
+                answer = {"boxes": boxes()}
+            else:
+                answer = {"nodes": tree(asked["pid"]), "flashes": list(_flashes)}
+                _flashes.clear()
         except Exception as error:  # an answer for every request, so that the caller never hangs
             answer = {"error": repr(error)}
         sys.stdout.write(json.dumps(answer) + "\n")
@@ -166,6 +268,9 @@ loop = GLib.MainLoop()
 def main():
     listener = Atspi.EventListener.new(_shown)
     listener.register("object:state-changed:showing")
+    changes = Atspi.EventListener.new(_changed)
+    for kind in _CHANGE_EVENTS:
+        changes.register(kind)
     GLib.io_add_watch(sys.stdin.fileno(), GLib.IO_IN | GLib.IO_HUP, _answer)
     loop.run()
 
