@@ -6,12 +6,16 @@ on the app through the accessibility bus (no actions, no text set, no focus grab
 through the X server, as a person's does.
 
 Requests: {"pid": N} reads the tree of the app with that process id; {"boxes": true} reads again
-only where each thing of the last read is (its box, whole, clip and view); {"wait": [least, most]} answers
-once the app told of a change (a child added or gone, a name, state or text changed, a window
-came, went or turned active) since the last read began, no sooner than `least` seconds and no
-later than `most`. A step that waits for something to show reads the screen again when it may
-have changed, not at a fixed pace: each read costs the app a few D-Bus calls for every thing on
-its screen."""
+only where each thing of the last read is (its box, whole, clip and view); {"wait": [least, most]}
+answers once the app told of a change (a child added or gone, a name, state or text changed, a
+window came, went or turned active) since the last read began, no sooner than `least` seconds and
+no later than `most`.
+
+A read costs the app (under the sanitizer, on a loaded machine) some milliseconds for every thing
+on its screen, and a journey's steps are mostly reads: the tree is read with the accessibility
+bus's own calls, each level's side by side (libatspi asks one property a round trip, and a child
+count and each child apart), and a step that waits reads again when the screen may have changed,
+not at a fixed pace. The events come through libatspi, which also finds the app and its popups."""
 
 import json
 import os
@@ -21,7 +25,7 @@ import time
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, GLib  # noqa: E402
+from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
 S = Atspi.StateType
 _FLAGS = {
@@ -65,77 +69,182 @@ def _placed(whole, clip, view):
     return box, inner, seen
 
 
-def _whole(component):
-    extents = component.get_extents(Atspi.CoordType.SCREEN) if component else None
-    return [extents.x, extents.y, extents.width, extents.height] if extents else None
+_ACCESSIBLE = "org.a11y.atspi.Accessible"
+_PROPERTIES = "org.freedesktop.DBus.Properties"
+# Calls on their way at once: the bus lets a connection wait for 128 replies at most.
+_IN_FLIGHT = 100
 
 
-# What the last read gave, in its order: each thing's component and the index of its parent's
-# (-1 for a window), so that their places can be read again alone (`boxes`).
+class _Calls:
+    """Calls to the app sent side by side rather than one after another's reply; `run` waits for
+    every reply (None for a call that failed: the thing went away while it was read)."""
+
+    def __init__(self, bus, name):
+        self._bus = bus
+        self._name = name
+        self._queue = []
+        self._busy = 0
+
+    def add(self, path, interface, method, arguments, into):
+        """A call whose reply goes to into[0][into[1]]."""
+        self._queue.append((path, interface, method, arguments, into))
+
+    def _send(self):
+        while self._queue and self._busy < _IN_FLIGHT:
+            path, interface, method, arguments, done = self._queue.pop()
+            self._busy += 1
+            self._bus.call(self._name, path, interface, method, arguments, None, Gio.DBusCallFlags.NONE, 10000,
+                           None, self._finished, done)
+
+    def _finished(self, bus, result, into):
+        self._busy -= 1
+        got, key = into
+        try:
+            got[key] = bus.call_finish(result).unpack()
+        except GLib.Error:
+            got[key] = None
+        self._send()
+
+    def run(self):
+        context = GLib.MainContext.default()
+        self._send()
+        while self._busy or self._queue:
+            context.iteration(True)
+
+
+_NAME = GLib.Variant("(ss)", (_ACCESSIBLE, "Name"))
+_DESCRIPTION = GLib.Variant("(ss)", (_ACCESSIBLE, "Description"))
+_ON_SCREEN = GLib.Variant("(u)", (0,))  # ATSPI_COORD_TYPE_SCREEN
+_ALL_TEXT = GLib.Variant("(ii)", (0, -1))
+
+
+def _read_level(calls, level):
+    """Reads each thing of one level of the tree: its state, role, name, description, extents and
+    children; then the text of those that hold text."""
+    for thing in level:
+        got = thing["got"] = {}
+        path = thing["path"]
+        calls.add(path, _ACCESSIBLE, "GetState", None, (got, "state"))
+        calls.add(path, _ACCESSIBLE, "GetRole", None, (got, "role"))
+        calls.add(path, _PROPERTIES, "Get", _NAME, (got, "name"))
+        calls.add(path, _PROPERTIES, "Get", _DESCRIPTION, (got, "description"))
+        calls.add(path, "org.a11y.atspi.Component", "GetExtents", _ON_SCREEN, (got, "extents"))
+        calls.add(path, _ACCESSIBLE, "GetChildren", None, (got, "children"))
+    calls.run()
+    shown = []
+    for thing in level:
+        got = thing["got"]
+        if got["state"] is None or got["role"] is None or got["name"] is None or got["description"] is None \
+                or got["children"] is None:
+            continue
+        low, high = got["state"][0][:2]
+        states = low | high << 32
+        if not states >> int(S.SHOWING) & 1:
+            continue
+        thing["states"] = states
+        thing["role"] = Atspi.role_get_name(Atspi.Role(got["role"][0]))
+        shown.append(thing)
+        if thing["role"] in _TEXT_ROLES or states >> int(S.EDITABLE) & 1:
+            calls.add(thing["path"], "org.a11y.atspi.Text", "GetText", _ALL_TEXT, (got, "text"))
+    calls.run()
+    return shown
+
+
+def _extents(got):
+    return list(got[0]) if got else None
+
+
+# What the last read gave, in its order: each thing's bus name and path, and the index of its
+# parent's (-1 for a window), so that their places can be read again alone (`boxes`).
 _kept = []
 
 
-def _node(acc, depth, window, out, clip=None, view=None, parent=-1):
-    """One thing and what it holds. A widget shows only within its ancestors (a scroll area shows
-    the part of its page that is scrolled into it): "box" is the part of it that is on the
-    screen, "whole" all of it, "clip" where its ancestors let it show, "view" the part of its
-    nearest ancestor that still shows (the scroll area to turn the wheel over)."""
-    try:
-        states = acc.get_state_set()
-        if not states.contains(S.SHOWING):
+def _read(bus, name, windows, out):
+    """The things of the app's windows and all they hold that shows, level by level (each level's
+    calls side by side), put in `out` in the order a walk down each window meets them. A widget
+    shows only within its ancestors (a scroll area shows the part of its page that is scrolled into
+    it): "box" is the part of it that is on the screen, "whole" all of it, "clip" where its
+    ancestors let it show, "view" the part of its nearest ancestor that still shows (the scroll
+    area to turn the wheel over)."""
+    calls = _Calls(bus, name)
+    roots = [{"path": path, "window": window, "depth": 0} for path, window in windows]
+    level = roots
+    while level:
+        following = []
+        for thing in _read_level(calls, level):
+            thing["held"] = [{"path": path, "window": thing["window"], "depth": thing["depth"] + 1}
+                             for _name, path in thing["got"]["children"][0]]
+            following += thing["held"]
+        level = following
+
+    def walk(thing, clip, view, parent):
+        if "states" not in thing:
             return
-        role = acc.get_role_name()
-        component = acc.get_component_iface()
-        whole = _whole(component)
+        got = thing["got"]
+        whole = _extents(got["extents"])
         box, inner, seen = _placed(whole, clip, view)
         entry = {
-            "name": acc.get_name() or "",
-            "role": role,
-            "description": acc.get_description() or "",
-            "depth": depth,
-            "window": window,
+            "name": got["name"][0] or "",
+            "role": thing["role"],
+            "description": got["description"][0] or "",
+            "depth": thing["depth"],
+            "window": thing["window"],
             "box": box,
             "whole": whole,
             "clip": clip,
             "view": view,
         }
         for flag, state in _FLAGS.items():
-            if states.contains(state):
+            if thing["states"] >> int(state) & 1:
                 entry[flag] = True
-        if role in _TEXT_ROLES or states.contains(S.EDITABLE):
-            text = acc.get_text_iface()
-            if text is not None:
-                entry["text"] = Atspi.Text.get_text(text, 0, Atspi.Text.get_character_count(text))
-        value = acc.get_value_iface()
-        if value is not None:
-            entry["value"] = Atspi.Value.get_current_value(value)
+        if got.get("text") is not None:
+            entry["text"] = got["text"][0]
         out.append(entry)
-        _kept.append((component, parent))
+        _kept.append((name, thing["path"], parent))
         here = len(out) - 1
-        for i in range(acc.get_child_count()):
-            child = acc.get_child_at_index(i)
-            if child is not None:
-                _node(child, depth + 1, window, out, inner, seen, here)
-    except gi.repository.GLib.Error:
-        # The widget went away while it was read: the next look sees the screen as it is now.
-        return
+        for child in thing["held"]:
+            walk(child, inner, seen, here)
+    for root in roots:
+        walk(root, None, None, -1)
 
 
 def boxes():
     """The places of what the last read gave, read again (one call a thing, against several for a
     whole read), in its order; None when one of them went away."""
+    found = [None] * len(_kept)
+    for name in {name for name, _path, _parent in _kept}:
+        calls = _Calls(_bus(), name)
+        for index, (owner, path, _parent) in enumerate(_kept):
+            if owner == name:
+                calls.add(path, "org.a11y.atspi.Component", "GetExtents", _ON_SCREEN, (found, index))
+        calls.run()
     handed = []
     answer = []
-    try:
-        for component, parent in _kept:
-            whole = _whole(component)
-            clip, view = handed[parent] if parent >= 0 else (None, None)
-            box, inner, seen = _placed(whole, clip, view)
-            handed.append((inner, seen))
-            answer.append({"box": box, "whole": whole, "clip": clip, "view": view})
-    except GLib.Error:
-        return None
+    for got, (_name, _path, parent) in zip(found, _kept):
+        if got is None:
+            return None
+        whole = _extents(got)
+        clip, view = handed[parent] if parent >= 0 else (None, None)
+        box, inner, seen = _placed(whole, clip, view)
+        handed.append((inner, seen))
+        answer.append({"box": box, "whole": whole, "clip": clip, "view": view})
     return answer
+
+
+_connection = None
+
+
+def _bus():
+    """The accessibility bus, where the app answers (its address from the session bus)."""
+    global _connection
+    if _connection is None:
+        session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None, None,
+                                    Gio.DBusCallFlags.NONE, 10000, None).unpack()[0]
+        _connection = Gio.DBusConnection.new_for_address_sync(
+            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None)
+    return _connection
 
 
 # Popups (menus, a combo box's list) are not children of the application: a screen reader learns
@@ -216,16 +325,15 @@ def tree(pid):
     app = _application(pid)
     if app is None:
         return None
-    # Windows come and go (menus, dialogs): what AT-SPI cached of the application is read anew.
-    app.clear_cache()
+    name = app.app.bus_name
     out = []
-    count = app.get_child_count()
-    for i in range(count):
-        window = app.get_child_at_index(i)
-        if window is not None:
-            _node(window, 0, i, out)
+    windows = _bus().call_sync(name, app.path, _ACCESSIBLE, "GetChildren", None, None, Gio.DBusCallFlags.NONE,
+                               10000, None).unpack()[0]
+    _read(_bus(), name, [(path, index) for index, (_owner, path) in enumerate(windows)], out)
+    count = len(windows)
     for index, popup in enumerate(list(_popups)):
         try:
+            popup.clear_cache()  # its states as they are now
             if popup.get_process_id() != pid or not popup.get_state_set().contains(S.SHOWING):
                 _popups.remove(popup)
                 continue
@@ -233,7 +341,7 @@ def tree(pid):
             _popups.remove(popup)
             continue
         first = len(out)
-        _node(popup, 0, count + index, out)
+        _read(_bus(), popup.app.bus_name, [(popup.path, count + index)], out)
         for node in out[first:]:
             node["popup"] = True
     return out
