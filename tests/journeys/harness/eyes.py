@@ -318,17 +318,30 @@ def _start_wait(least, most):
     _wait_tick(_waits)
 
 
+_found = {}
+
+
 def tree(pid):
     global _read_at
     _read_at = _changes
     _kept.clear()
-    app = _application(pid)
-    if app is None:
-        return None
-    name = app.app.bus_name
+    # Where the app answers, found once for its process (the registry's list of applications costs
+    # a call for each).
+    for fresh in (False, True):
+        if fresh or pid not in _found:
+            app = _application(pid)
+            if app is None:
+                return None
+            _found[pid] = (app.app.bus_name, app.path)
+        name, root = _found[pid]
+        try:
+            windows = _bus().call_sync(name, root, _ACCESSIBLE, "GetChildren", None, None, Gio.DBusCallFlags.NONE,
+                                       10000, None).unpack()[0]
+            break
+        except GLib.Error:
+            if fresh:
+                raise
     out = []
-    windows = _bus().call_sync(name, app.path, _ACCESSIBLE, "GetChildren", None, None, Gio.DBusCallFlags.NONE,
-                               10000, None).unpack()[0]
     _read(_bus(), name, [(path, index) for index, (_owner, path) in enumerate(windows)], out)
     count = len(windows)
     for index, popup in enumerate(list(_popups)):
