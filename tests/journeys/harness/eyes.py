@@ -73,6 +73,10 @@ _ACCESSIBLE = "org.a11y.atspi.Accessible"
 _PROPERTIES = "org.freedesktop.DBus.Properties"
 # Calls on their way at once: the bus lets a connection wait for 128 replies at most.
 _IN_FLIGHT = 100
+# Milliseconds a call waits for the app's answer. Long: a loaded machine's app under the sanitizer
+# can take seconds, and a call given up on is still answered later, before the calls of the next
+# read, which then wait longer still; an app that answers nothing for this long is stuck.
+_ANSWER_MS = 120000
 
 
 class _Calls:
@@ -93,7 +97,7 @@ class _Calls:
         while self._queue and self._busy < _IN_FLIGHT:
             path, interface, method, arguments, done = self._queue.pop()
             self._busy += 1
-            self._bus.call(self._name, path, interface, method, arguments, None, Gio.DBusCallFlags.NONE, 10000,
+            self._bus.call(self._name, path, interface, method, arguments, None, Gio.DBusCallFlags.NONE, _ANSWER_MS,
                            None, self._finished, done)
 
     def _finished(self, bus, result, into):
@@ -240,7 +244,7 @@ def _bus():
     if _connection is None:
         session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
         address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None, None,
-                                    Gio.DBusCallFlags.NONE, 10000, None).unpack()[0]
+                                    Gio.DBusCallFlags.NONE, _ANSWER_MS, None).unpack()[0]
         _connection = Gio.DBusConnection.new_for_address_sync(
             address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
             None, None)
@@ -336,7 +340,7 @@ def tree(pid):
         name, root = _found[pid]
         try:
             windows = _bus().call_sync(name, root, _ACCESSIBLE, "GetChildren", None, None, Gio.DBusCallFlags.NONE,
-                                       10000, None).unpack()[0]
+                                       _ANSWER_MS, None).unpack()[0]
             break
         except GLib.Error:
             if fresh:
