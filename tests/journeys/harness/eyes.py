@@ -13,9 +13,9 @@ no later than `most`.
 
 A read costs the app (under the sanitizer, on a loaded machine) some milliseconds for every thing
 on its screen, and a journey's steps are mostly reads: the tree is read with the accessibility
-bus's own calls, each level's side by side (libatspi asks one property a round trip, and a child
-count and each child apart), and a step that waits reads again when the screen may have changed,
-not at a fixed pace. The events come through libatspi, which also finds the app and its popups."""
+bus's own calls, each level's side by side (libatspi waits for each answer before the next call),
+and a step that waits reads again when the screen may have changed, not at a fixed pace. The
+events come through libatspi, which also finds the app and its popups."""
 
 import json
 import os
@@ -120,11 +120,15 @@ _NAME = GLib.Variant("(ss)", (_ACCESSIBLE, "Name"))
 _DESCRIPTION = GLib.Variant("(ss)", (_ACCESSIBLE, "Description"))
 _ON_SCREEN = GLib.Variant("(u)", (0,))  # ATSPI_COORD_TYPE_SCREEN
 _ALL_TEXT = GLib.Variant("(ii)", (0, -1))
+_CHILD_COUNT = GLib.Variant("(ss)", (_ACCESSIBLE, "ChildCount"))
+# The path of no object (a child that went away).
+_NONE = "/org/a11y/atspi/null"
 
 
 def _read_level(calls, level):
     """Reads each thing of one level of the tree: its state, role, name, description, extents and
-    children; then the text of those that hold text."""
+    child count; then the text of those that show and hold text, and their children (one by one:
+    the app's list of all of a thing's children leaves out a menu's items)."""
     for thing in level:
         got = thing["got"] = {}
         path = thing["path"]
@@ -132,14 +136,14 @@ def _read_level(calls, level):
         calls.add(path, _ACCESSIBLE, "GetRole", None, (got, "role"))
         calls.add(path, _PROPERTIES, "Get", _NAME, (got, "name"))
         calls.add(path, _PROPERTIES, "Get", _DESCRIPTION, (got, "description"))
+        calls.add(path, _PROPERTIES, "Get", _CHILD_COUNT, (got, "count"))
         calls.add(path, "org.a11y.atspi.Component", "GetExtents", _ON_SCREEN, (got, "extents"))
-        calls.add(path, _ACCESSIBLE, "GetChildren", None, (got, "children"))
     calls.run()
     shown = []
     for thing in level:
         got = thing["got"]
         if got["state"] is None or got["role"] is None or got["name"] is None or got["description"] is None \
-                or got["children"] is None:
+                or got["count"] is None:
             continue
         low, high = got["state"][0][:2]
         states = low | high << 32
@@ -150,6 +154,10 @@ def _read_level(calls, level):
         shown.append(thing)
         if thing["role"] in _TEXT_ROLES or states >> int(S.EDITABLE) & 1:
             calls.add(thing["path"], "org.a11y.atspi.Text", "GetText", _ALL_TEXT, (got, "text"))
+        got["children"] = [None] * max(0, got["count"][0])
+        for index in range(len(got["children"])):
+            calls.add(thing["path"], _ACCESSIBLE, "GetChildAtIndex", GLib.Variant("(i)", (index,)),
+                      (got["children"], index))
     calls.run()
     return shown
 
@@ -176,8 +184,8 @@ def _read(bus, name, windows, out):
     while level:
         following = []
         for thing in _read_level(calls, level):
-            thing["held"] = [{"path": path, "window": thing["window"], "depth": thing["depth"] + 1}
-                             for _name, path in thing["got"]["children"][0]]
+            thing["held"] = [{"path": child[0][1], "window": thing["window"], "depth": thing["depth"] + 1}
+                             for child in thing["got"]["children"] if child is not None and child[0][1] != _NONE]
             following += thing["held"]
         level = following
 
@@ -339,15 +347,20 @@ def tree(pid):
             _found[pid] = (app.app.bus_name, app.path)
         name, root = _found[pid]
         try:
-            windows = _bus().call_sync(name, root, _ACCESSIBLE, "GetChildren", None, None, Gio.DBusCallFlags.NONE,
-                                       _ANSWER_MS, None).unpack()[0]
+            count = _bus().call_sync(name, root, _PROPERTIES, "Get", _CHILD_COUNT, None, Gio.DBusCallFlags.NONE,
+                                     _ANSWER_MS, None).unpack()[0]
             break
         except GLib.Error:
             if fresh:
                 raise
+    windows = [None] * count
+    calls = _Calls(_bus(), name)
+    for index in range(count):
+        calls.add(root, _ACCESSIBLE, "GetChildAtIndex", GLib.Variant("(i)", (index,)), (windows, index))
+    calls.run()
     out = []
-    _read(_bus(), name, [(path, index) for index, (_owner, path) in enumerate(windows)], out)
-    count = len(windows)
+    _read(_bus(), name, [(window[0][1], index) for index, window in enumerate(windows)
+                         if window is not None and window[0][1] != _NONE], out)
     for index, popup in enumerate(list(_popups)):
         try:
             popup.clear_cache()  # its states as they are now
