@@ -82,11 +82,9 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(Ws::tone(Ws::accent.resolve(this), this));
         p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 9, 9);
-        QFont font(QStringLiteral("Source Code Pro"));
-        font.setStyleHint(QFont::Monospace);
-        font.setWeight(QFont::DemiBold);
-        font.setPointSizeF(_compact ? 16 : 18);
-        p.setFont(font);
+        // The kit's monospace face: a face asked for by a name the system may lack falls back to
+        // a proportional one.
+        p.setFont(Ws::body.sized(_compact ? 16 : 18).monospace().font(600));
         p.setPen(Ws::secondary.resolve(this));
         p.drawText(box, Qt::AlignCenter, _letter);
     }
