@@ -1,5 +1,6 @@
 #include "mobile/kit/BarButtons.h"
 
+#include "app/kit/KitTexts.h"
 #include "app/kit/QvIcons.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/PhoneIcons.h"
@@ -82,6 +83,8 @@ void BarButton::paintContent(QPainter &p)
 SheetBackButton::SheetBackButton(const QString &back, QWidget *parent) : PhonePress(QStringLiteral("nav-back"), parent)
 {
     setText(back);
+    // A chevron without the page it leads back to still tells a screen reader what it does.
+    if (back.isEmpty()) setAccessibleName(kit::KitTexts::of(this).back);
     setHighlight(false);
     setMinimumSize(44, 44);
     connect(this, &QAbstractButton::clicked, this, [this] {

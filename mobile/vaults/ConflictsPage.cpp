@@ -12,6 +12,7 @@
 #include "mobile/kit/LargePage.h"
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/Section.h"
+#include "mobile/kit/TextBlock.h"
 #include "mobile/vaults/PhoneLines.h"
 
 #include <QHBoxLayout>
@@ -50,20 +51,20 @@ QWidget *versionColumn(const vault::ConflictText &texts, const ShownPair &pair, 
     auto *lines = new QVBoxLayout(column);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(2);
-    lines->addWidget(new PhoneLines(texts.text(mine ? QStringLiteral("thisVersion") : QStringLiteral("otherVersion")),
-                                    Ws::subhead, Ws::label, 2, 600));
-    lines->addWidget(new PhoneLines(mine ? pair.thisLine : pair.otherLine, Ws::caption, Ws::secondary, 2));
+    lines->addWidget(new TextBlock(texts.text(mine ? QStringLiteral("thisVersion") : QStringLiteral("otherVersion")),
+                                   Ws::subhead, Ws::label, 2, 600));
+    lines->addWidget(new TextBlock(mine ? pair.thisLine : pair.otherLine, Ws::caption, Ws::secondary, 2));
     lines->addSpacing(4);
     if (mine ? pair.thisDeleted : pair.otherDeleted) {
-        auto *gone = new PhoneLines(texts.text(QStringLiteral("deletedElsewhere")), Ws::footnote, Ws::danger, 3, 500);
+        auto *gone = new TextBlock(texts.text(QStringLiteral("deletedElsewhere")), Ws::footnote, Ws::danger, 3, 500);
         gone->setObjectName(key + QStringLiteral("-deleted"));
         lines->addWidget(gone);
     } else {
         for (const vault::FieldDiff &field : pair.fields) {
-            auto *name = new PhoneLines(field.label, Ws::caption, Ws::secondary, 1, 500);
+            auto *name = new TextBlock(field.label, Ws::caption, Ws::secondary, 1, 500);
             name->setObjectName(QStringLiteral("conflict-field"));
             lines->addWidget(name);
-            auto *value = new PhoneLines(mine ? field.thisValue : field.otherValue, Ws::footnote, Ws::label, 4);
+            auto *value = new TextBlock(mine ? field.thisValue : field.otherValue, Ws::footnote, Ws::label, 4);
             value->setObjectName(QStringLiteral("conflict-value"));
             lines->addWidget(value);
             lines->addSpacing(3);
@@ -187,8 +188,8 @@ void ConflictsPage::rebuildHead()
         return;
     }
     if (_list->actionError()) {
-        auto *failed = new PhoneLines(own.t("actionFailed") + QStringLiteral(": ") + *_list->actionError(),
-                                      Ws::footnote, Ws::danger, 4);
+        auto *failed = new TextBlock(own.t("actionFailed") + QStringLiteral(": ") + *_list->actionError(), Ws::footnote,
+                                     Ws::danger, 4);
         failed->setObjectName(QStringLiteral("conflicts-action-error"));
         failed->setContentsMargins(16, 0, 16, 0);
         auto *holder = new QWidget;
@@ -210,7 +211,7 @@ void ConflictsPage::rebuildHead()
         auto *holder = new QWidget;
         auto *line = new QHBoxLayout(holder);
         line->setContentsMargins(20, 4, 20, 4);
-        line->addWidget(new PhoneLines(texts.text(QStringLiteral("conflictsIntro")), Ws::footnote, Ws::secondary, 4));
+        line->addWidget(new TextBlock(texts.text(QStringLiteral("conflictsIntro")), Ws::footnote, Ws::secondary, 4));
         _head->addWidget(holder);
     }
 }
@@ -276,10 +277,10 @@ QWidget *ConflictsPage::duplicatesSection()
         auto *column = new QVBoxLayout(row);
         column->setContentsMargins(16, 10, 16, 6);
         column->setSpacing(2);
-        auto *names = new PhoneLines(shown.names, Ws::body, Ws::label, 1);
+        auto *names = new TextBlock(shown.names, Ws::body, Ws::label, 1);
         names->setObjectName(QStringLiteral("duplicate-names-") + id);
         column->addWidget(names);
-        column->addWidget(new PhoneLines(shown.target, Ws::footnote, Ws::secondary, 1));
+        column->addWidget(new TextBlock(shown.target, Ws::footnote, Ws::secondary, 1));
         auto *buttons = new QHBoxLayout;
         buttons->setSpacing(8);
         const bool free = !_list->busy(ConflictsList::duplicateKey(duplicate.secondId));
@@ -299,7 +300,6 @@ QWidget *ConflictsPage::duplicatesSection()
             };
         }
         auto *mergeButton = new PhoneButton(texts.text(QStringLiteral("merge")), onMerge, merge);
-        mergeButton->setMinimumWidth(44);
         buttons->addWidget(mergeButton);
         ActionRow::Options notSame;
         notSame.key = QStringLiteral("not-same-") + id;

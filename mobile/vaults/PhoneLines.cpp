@@ -19,32 +19,6 @@ void clearLayout(QVBoxLayout *layout)
     }
 }
 
-PhoneLines::PhoneLines(const QString &text, TextStyle style, RoleColor colour, int maxLines, int weight,
-                       QWidget *parent)
-    : QWidget(parent), _text(text), _style(style), _colour(colour), _maxLines(std::max(1, maxLines)), _weight(weight)
-{
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
-int PhoneLines::heightForWidth(int width) const
-{
-    const QStringList lines = PhoneText::lines(_text, _style.font(_weight), double(std::max(width, 1)), _maxLines);
-    return int(std::ceil(PhoneText::blockHeight(int(std::max<qsizetype>(1, lines.size())), _style)));
-}
-
-QSize PhoneLines::sizeHint() const { return QSize(320, heightForWidth(320)); }
-
-QSize PhoneLines::minimumSizeHint() const { return QSize(40, int(std::ceil(_style.lineSpacing()))); }
-
-void PhoneLines::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    PhoneText::paint(painter, QRectF(rect()), _text, _style, _weight, _colour.resolve(this), _maxLines, Qt::AlignLeft);
-}
-
 namespace {
 
 constexpr double kPadX = 16;

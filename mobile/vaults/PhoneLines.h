@@ -17,32 +17,6 @@ namespace mobile::vaults {
 // Takes every item out of a layout; its widgets go at the next turn of the event loop.
 void clearLayout(QVBoxLayout *layout);
 
-// A phone text of the vault pages: wrapped to the width in at most a number of lines, the last
-// cut with an ellipsis; its height follows the width.
-class PhoneLines final : public QWidget {
-    Q_OBJECT
-
-public:
-    PhoneLines(const QString &text, TextStyle style, RoleColor colour, int maxLines = 8, int weight = 0,
-               QWidget *parent = nullptr);
-
-    const QString &text() const { return _text; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString _text;
-    TextStyle _style;
-    RoleColor _colour;
-    int _maxLines;
-    int _weight;
-};
-
 // A row of a grouped phone list: a title of at most two lines, a subtitle, an optional trailing
 // icon in the accent colour; a tap runs the action when there is one.
 class PhoneItemRow final : public PhonePress {

@@ -49,19 +49,24 @@ TrashPhonePage::TrashPhonePage(app::OpenVault &vault, QWidget *parent)
     Section::Options options;
     options.footer = texts.t("trashNote");
     _list = new Section({list}, options);
+    _list->setObjectName(QStringLiteral("trash-list"));
     _list->setContentsMargins(0, 8, 0, 0);
     column->addWidget(_list);
     column->addStretch(1);
-    connect(list, &ModelRows::countChanged, this, [this](int count) {
+    // Only the empty view while nothing is in the trash, from the first look on (the count starts
+    // at nothing and says nothing until it changes).
+    const auto follow = [this](int count) {
         _empty->setVisible(count == 0);
         _list->setVisible(count > 0);
-    });
+    };
+    connect(list, &ModelRows::countChanged, this, follow);
     _page = new LargePage(texts.t("trash"), {body}, {});
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(_page);
     connect(&_vault.data(), &vault::AppData::updated, this, &TrashPhonePage::refresh);
     refresh();
+    follow(list->count());
 }
 
 TrashPhonePage::~TrashPhonePage() { *_alive = false; }

@@ -65,6 +65,13 @@ RoundBarButton::RoundBarButton(kit::AnyIcon::Source icon, const QString &label, 
     });
 }
 
+void RoundBarButton::setShown(kit::AnyIcon::Source icon, const QString &label)
+{
+    _icon = std::move(icon);
+    setAccessibleName(label);
+    update();
+}
+
 void RoundBarButton::paintContent(QPainter &p)
 {
     p.setRenderHint(QPainter::Antialiasing);

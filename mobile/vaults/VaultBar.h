@@ -22,6 +22,8 @@ public:
                    std::optional<RoleColor> colour = std::nullopt, const QString &key = {}, QWidget *parent = nullptr);
     QSize sizeHint() const override { return {44, 44}; }
     const std::optional<RoleColor> &colour() const { return _colour; }
+    // A new icon and spoken label in place, so that a button that follows live state is not remade.
+    void setShown(kit::AnyIcon::Source icon, const QString &label);
 
 protected:
     void paintContent(QPainter &painter) override;

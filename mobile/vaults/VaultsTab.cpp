@@ -425,8 +425,7 @@ VaultsTab::VaultsTab(PhoneVaults &vaults, QWidget *parent) : QWidget(parent), _v
     column->setSpacing(0);
     connect(&_vaults, &PhoneVaults::sectionChanged, this, &VaultsTab::rebuild);
     // The bar shows the scope and the sync's state: it follows both.
-    const auto later = [this] { QMetaObject::invokeMethod(this, &VaultsTab::rebuild, Qt::QueuedConnection); };
-    connect(&_vaults.vault().sync(), &vault::SyncService::changed, this, later);
+    connect(&_vaults.vault().sync(), &vault::SyncService::changed, this, &VaultsTab::followSync);
     connect(&_vaults.vault().data(), &vault::AppData::updated, this, [this] {
         followSelect();
         if (auto *bar = findChild<VaultBar *>(QStringLiteral("vaults-bar")); bar &&
@@ -447,6 +446,18 @@ bool VaultsTab::selectShown() const
     return ::vaults::vaultSectionCount(_vaults.vault().data(), PhoneSection::servers) > 1;
 }
 
+void VaultsTab::followSync()
+{
+    if (!_sync) return;
+    const vault::SyncService &sync = _vaults.vault().sync();
+    const bool shown = ::vaults::syncNeedsAttention(sync);
+    if (shown)
+        _sync->setShown(sync.conflictCount() > 0 ? kit::AnyIcon::Source(kit::QvGlyph::conflict) : cloudOffGlyph,
+                        ::vaults::syncLineText(VaultViewTexts(_vaults.vault().language()), sync, std::nullopt,
+                                               ::vaults::SyncClock::now()()));
+    if (_sync->parentWidget()) _sync->setVisible(shown);
+}
+
 void VaultsTab::followSelect()
 {
     if (_select && _select->parentWidget()) _select->setVisible(selectShown());
@@ -459,14 +470,13 @@ QWidget *VaultsTab::bar(QWidget *trailing)
     const QString title = ::vaults::sectionLabel(_vaults.section(), texts);
     const QString scope = ::vaults::scopeLabel(vault.data(), texts);
     std::vector<QWidget *> buttons;
-    const vault::SyncService &sync = vault.sync();
-    if (::vaults::syncNeedsAttention(sync)) {
-        auto *warning = new RoundBarButton(
-            sync.conflictCount() > 0 ? kit::AnyIcon::Source(kit::QvGlyph::conflict) : cloudOffGlyph,
-            ::vaults::syncLineText(texts, sync, std::nullopt, ::vaults::SyncClock::now()()),
-            [this] { _vaults.syncTapped(this); }, Ws::warning, QStringLiteral("vaults-sync"));
-        buttons.push_back(warning);
-    }
+    auto *warning = new RoundBarButton(
+        cloudOffGlyph, QString(), [this] { _vaults.syncTapped(this); }, Ws::warning, QStringLiteral("vaults-sync"));
+    // Hidden before it has a parent, so that it never shows as a window of its own.
+    if (!::vaults::syncNeedsAttention(vault.sync())) warning->hide();
+    buttons.push_back(warning);
+    _sync = warning;
+    followSync();
     if (trailing) {
         // The page's bar button shows as a round one here, keeping its icon, label, action and key.
         if (auto *plain = qobject_cast<BarButton *>(trailing)) plain->setRound(true);

@@ -26,6 +26,7 @@ class PhoneNavigator;
 namespace mobile::vaults {
 
 class PhoneDrawer;
+class RoundBarButton;
 
 // What the vaults tab, its pages and the drawer work with.
 using Services = hosts::ServersHooks::Services;
@@ -142,6 +143,9 @@ private:
     // "Select" follows the number of servers in scope without remaking the page under it.
     void followSelect();
     bool selectShown() const;
+    // The sync button follows the sync's state in place: a state change (every pass goes
+    // syncing, then up to date) must not remake the page under the finger or its filter.
+    void followSync();
 
     PhoneVaults &_vaults;
     // The top servers page's start-selecting action, for "Select"; it outlives every page.
@@ -149,6 +153,7 @@ private:
     QPointer<QWidget> _page;
     QPointer<QWidget> _frame;
     QPointer<QWidget> _select;
+    QPointer<RoundBarButton> _sync;
 };
 
 class DrawerRow;

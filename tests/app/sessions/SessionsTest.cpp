@@ -803,7 +803,7 @@ TEST(SessionsOpen, OtherProtocolsSayWhyTheyDoNotStart)
     w.c.connect(serial);
     EXPECT_EQ(
         w.c.tabs().back()->pane().session().error(),
-        QStringLiteral("Serial consoles work on a Mac with the adapter plugged in. This device has no serial port."));
+        QStringLiteral("Serial consoles work on a computer with the adapter plugged in. This device has no serial port."));
     w.controllerCore->serial = true;
     appdata::DevicePrefs::shared().serialPaths.remove(serial->id);
     w.c.connect(serial);

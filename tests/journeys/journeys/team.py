@@ -3,7 +3,7 @@ by three groups of his fingerprint that he reads to her, and grants him access w
 password. She copies two servers into the Team vault, choosing Copy rather than Move, one with its
 saved password; Bob checks Alice's key the same way, sees both and connects to that one without
 typing a password. He keeps that session as a workgroup: it is on his laptop's Workgroups page,
-and on his phone's once he signs in there. Alice removes Bob from the team: the servers leave his
+and on his phone's once he signs in there, where the Team page lists the team and Alice in it. Alice removes Bob from the team: the servers leave his
 laptop and he is told."""
 
 from _shared import add_server, read_out_fingerprint, sign_in, sign_up, signed_up_with_server
@@ -87,6 +87,10 @@ def journey(world):
     bob_phone.click("Menu")
     bob_phone.click("Workgroups")
     bob_phone.see("night shift", timeout=60)
+    bob_phone.click("Menu")
+    bob_phone.click("Team")
+    bob_phone.see("Ops Crew")
+    bob_phone.see("alice@example.test")
 
     alice.click("Can edit · Active")
     alice.click("Remove from team")

@@ -1,5 +1,6 @@
 #include "PhoneTestSupport.h"
 
+#include "app/kit/KitTexts.h"
 #include "app/kit/Motion.h"
 #include "mobile/kit/BarButtons.h"
 #include "mobile/kit/FittedSheet.h"
@@ -74,6 +75,12 @@ TEST(PhoneLargePage, DoneAndBackFollowTheSheet)
     auto *back = qobject_cast<SheetBackButton *>(pushed->leadingView());
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->text(), "Keys");
+    EXPECT_TRUE(back->accessibleName().isEmpty()) << "its text names it";
+    {
+        // Without the page it leads to, the chevron alone still says what it does.
+        SheetBackButton bare{QString()};
+        EXPECT_EQ(bare.accessibleName(), kit::KitTexts::of(&bare).back);
+    }
     QTest::mouseClick(back, Qt::LeftButton);
     EXPECT_EQ(sheet2->navigator()->depth(), 1) << "back closes only that page";
     EXPECT_FALSE(sheet2->isClosed());

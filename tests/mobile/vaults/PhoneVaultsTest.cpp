@@ -9,6 +9,7 @@
 #include "data/vault/ConflictsSource.h"
 #include "data/vault/Host.h"
 #include "data/vault/SshKey.h"
+#include "data/vault/SyncService.h"
 #include "mobile/kit/SwipeRow.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/shell/PhoneShell.h"
@@ -24,7 +25,11 @@
 #include "tests/mobile/vaults/LentVaultsPages.h"
 #include "tests/support/AwaitTask.h"
 
+#include "data/vault/SyncService.h"
+
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
 #include <QTimeZone>
 
 #include <qcoro/qcorosignal.h>
@@ -155,6 +160,8 @@ TEST_F(PhoneVaults, TheTrashRowsTakeTheSheetAndTheSwipeAndAMembersRowsNeither)
 {
     harness.push(new mobile::vaults::TrashPhonePage(*controller));
     EXPECT_TRUE(harness.shows(QStringLiteral("trash-empty")));
+    // Only the empty view: the list's section, whose footer says the note again, stays hidden.
+    EXPECT_FALSE(harness.shows(QStringLiteral("trash-list")));
     harness.shootBoth(QStringLiteral("phone-trash-empty"));
     fillTrash();
     data.changed();
@@ -252,6 +259,15 @@ TEST_F(PhoneVaults, TheConflictsPageShowsAFailedReadThenThePairsAndHoldsAPairWhi
     harness.tap(QStringLiteral("conflicts-retry"));
     ASSERT_TRUE(spinUntil([&] { return harness.shows(QStringLiteral("conflict-c1")); }));
     EXPECT_TRUE(harness.shows(QStringLiteral("duplicate-h2")));
+    // Both buttons are at least 44 by 44, and Merge keeps its text's width beside the row.
+    QWidget *merge = harness.find(QStringLiteral("merge-h2"));
+    QWidget *notSame = harness.find(QStringLiteral("not-same-h2"));
+    ASSERT_TRUE(merge && notSame);
+    EXPECT_GE(merge->width(), merge->sizeHint().width());
+    for (QWidget *button : {merge, notSame}) {
+        EXPECT_GE(button->width(), 44) << button->objectName().toStdString();
+        EXPECT_GE(button->height(), 44) << button->objectName().toStdString();
+    }
     harness.shootBoth(QStringLiteral("phone-conflicts"));
     latch.closed = true;
     harness.tap(QStringLiteral("keep-this-c1"));
@@ -521,6 +537,32 @@ TEST_F(PhoneVaults, AChangeWhileTheDrawerIsOpenKeepsItsRows)
         ASSERT_TRUE(servers) << c.name;
         EXPECT_EQ(servers->count(), c.servers) << c.name;
     }
+    delete phone;
+    harness.navigator->show();
+}
+
+// Every sync pass changes the sync's state (syncing, then up to date): the servers page under
+// the finger stays, with what was typed into its filter.
+TEST_F(PhoneVaults, ASyncPassKeepsTheServersPageAndItsFilter)
+{
+    auto host = std::make_shared<vault::Host>();
+    host->label = QStringLiteral("orchard-web");
+    data.hosts = {host};
+    mobile::PhoneShell *phone = openPhone({});
+    const QPointer<QWidget> page = harness.find(QStringLiteral("vaults-servers"));
+    ASSERT_TRUE(page);
+    auto *filter = page->findChild<QLineEdit *>();
+    ASSERT_TRUE(filter);
+    filter->setText(QStringLiteral("orch"));
+    auto &vaults = mobile::vaults::PhoneVaults::of(*controller, *phone);
+    for (int pass = 0; pass < 2; ++pass) {
+        Q_EMIT vaults.vault().sync().changed();
+        harness.settle();
+    }
+    EXPECT_EQ(harness.find(QStringLiteral("vaults-servers")), page.data()) << "the page was made again";
+    ASSERT_TRUE(page);
+    EXPECT_EQ(filter->text(), QStringLiteral("orch"));
+    EXPECT_FALSE(harness.shows(QStringLiteral("vaults-sync"))) << "nothing to warn of";
     delete phone;
     harness.navigator->show();
 }
