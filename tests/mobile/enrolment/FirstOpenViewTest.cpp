@@ -277,8 +277,8 @@ TEST_F(FirstOpenViewTest, AnAccountIsMadeThroughTheScreensAndSignedInToOnANewDev
     choose("cant-sign-in-device");
     ASSERT_TRUE(spinUntil([&] { return shown("secret-key-approve-step") != nullptr; }));
     // The approval carries the way back to typing and the Secret Key screens' own links.
+    ASSERT_TRUE(spinUntil([&] { return shown("secret-key-type") != nullptr; }));
     EXPECT_NE(shown("secret-key-cant-sign-in"), nullptr);
-    ASSERT_NE(shown("secret-key-type"), nullptr);
     QTest::mouseClick(shown("secret-key-type"), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return shown("secret-key-submit") != nullptr; }));
     choose("cant-sign-in-kit");
