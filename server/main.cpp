@@ -331,6 +331,7 @@ int main(int argc, char **argv)
             return qvsync::WatchGrant{std::move(access.vaults), std::move(access.accountId), std::move(access.session)};
         };
         qvsync::HttpServer http(server, handle, {authorizeWatch, wakes.get()}, &api.shares());
+        api.setSignInWrites([&http](const std::function<void()> &work) { http.runAtNormalPriority(work); });
         const bool v6 = server.address.find(':') != std::string::npos;
         signOnService->setPublicUrl(std::string(http.tls() ? "https" : "http") + "://" + (v6 ? "[" : "") +
                                     server.address + (v6 ? "]" : "") + ":" + std::to_string(http.port()));

@@ -45,6 +45,11 @@ public:
     {
         setFixedSize(box, box);
     }
+    void setColour(const RoleColor &colour)
+    {
+        _colour = colour;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -303,7 +308,7 @@ ProfileTab::ProfileTab(app::OpenVault &vault, QString language, Show show, std::
         _queued = true;
         QTimer::singleShot(0, this, [this] {
             _queued = false;
-            rebuild();
+            refresh();
         });
     };
     connect(&_vault.sync(), &vault::SyncService::changed, this, later);
@@ -322,6 +327,43 @@ void ProfileTab::open(const ProfileRow &row)
         return;
     }
     if (auto *pages = profilePages().get()) pages->open(this, _vault, row);
+}
+
+QString ProfileTab::shape() const
+{
+    const vault::SyncService &sync = _vault.sync();
+    QStringList parts{sync.linked() ? QStringLiteral("linked") : QStringLiteral("local")};
+    if (const auto &status = sync.accountStatus()) parts << QString::fromStdString(status->email);
+    if (!sync.linked()) parts << QString::number(_vault.data().hosts.size());
+    if (auto *read = teamValue().get()) parts << read->value(_vault, _language).value_or(QString());
+    if (auto *read = securityValue().get()) parts << read->value(_vault, _language).value_or(QString());
+    return parts.join(QChar(0x1f));
+}
+
+void ProfileTab::refresh()
+{
+    if (shape() == _shape && followSync()) return;
+    rebuild();
+}
+
+bool ProfileTab::followSync()
+{
+    const vault::SyncService &sync = _vault.sync();
+    if (!sync.linked()) return true;
+    auto *label = findChild<TextBlock *>(QStringLiteral("profile-sync"));
+    auto *icon = findChild<ProfileIcon *>(QStringLiteral("profile-sync-icon"));
+    auto *card = findChild<QWidget *>(QStringLiteral("profile-account"));
+    if (!label || !icon || !card) return false;
+    const AccountTexts t(_language);
+    const SyncState state = sync.state();
+    const bool warn = state == SyncState::failed || state == SyncState::altered || state == SyncState::startedOver;
+    label->setText(t.syncLabel(state));
+    label->setColour(warn ? Ws::warning : Ws::secondary);
+    icon->setColour(warn ? Ws::warning : state == SyncState::upToDate ? Ws::success : Ws::secondary);
+    const auto &status = sync.accountStatus();
+    const QString email = status ? QString::fromStdString(status->email) : QString();
+    card->setAccessibleName((email.isEmpty() ? t.t("title") : email) + QStringLiteral(", ") + t.syncLabel(state));
+    return true;
 }
 
 void ProfileTab::setShown(std::optional<ProfileRow> row)
@@ -394,7 +436,9 @@ QWidget *ProfileTab::card()
     syncLine->setSpacing(6);
     const bool warn = state == SyncState::failed || state == SyncState::altered || state == SyncState::startedOver;
     const RoleColor &tint = warn ? Ws::warning : state == SyncState::upToDate ? Ws::success : Ws::secondary;
-    syncLine->addWidget(new ProfileIcon(kit::QvGlyph::sync, tint, 13, 13));
+    auto *icon = new ProfileIcon(kit::QvGlyph::sync, tint, 13, 13);
+    icon->setObjectName(QStringLiteral("profile-sync-icon"));
+    syncLine->addWidget(icon);
     auto *label = new TextBlock(t.syncLabel(state), Ws::footnote, warn ? Ws::warning : Ws::secondary, 1);
     label->setObjectName(QStringLiteral("profile-sync"));
     syncLine->addWidget(label, 1);
@@ -463,6 +507,7 @@ void ProfileTab::rebuild()
         delete item;
     }
     for (QWidget *section : sections) _column->addWidget(section);
+    _shape = shape();
 }
 
 } // namespace mobile::accountpage

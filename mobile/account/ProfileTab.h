@@ -79,6 +79,12 @@ public:
 
 private:
     void rebuild();
+    // A sync pass (its state goes syncing, then up to date) or a vault change: the rows are made
+    // again only when what they show besides the sync's state changed, so that a row under the
+    // finger stays; the card's sync line follows in place.
+    void refresh();
+    QString shape() const;
+    bool followSync();
     QWidget *card();
 
     app::OpenVault &_vault;
@@ -88,6 +94,7 @@ private:
     LargePage *_page = nullptr;
     QVBoxLayout *_column = nullptr;
     bool _queued = false;
+    QString _shape;
 };
 
 } // namespace mobile::accountpage

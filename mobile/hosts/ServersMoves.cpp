@@ -66,6 +66,8 @@ public:
     {
         setHighlight(false);
         setCheckable(false);
+        // Painted: a screen reader reads the tag as the chip shows it.
+        setAccessibleName(QLatin1Char('#') + tag);
         setFixedHeight(30);
         setFixedWidth(int(QFontMetricsF(Ws::subhead.font(500)).horizontalAdvance(QLatin1Char('#') + tag)) + 24);
         connect(this, &QAbstractButton::clicked, this, [onTap] { onTap(); });

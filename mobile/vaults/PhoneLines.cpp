@@ -31,6 +31,9 @@ PhoneItemRow::PhoneItemRow(const QString &title, const QString &subtitle, std::o
                            std::function<void()> onTap, QWidget *parent)
     : PhonePress({}, parent), _title(title), _subtitle(subtitle), _trailing(std::move(trailing))
 {
+    // Painted: a screen reader reads the title as its name and the subtitle as its description.
+    setAccessibleName(title);
+    setAccessibleDescription(subtitle);
     setHighlight(bool(onTap));
     setEnabled(bool(onTap));
     if (onTap) connect(this, &QAbstractButton::clicked, this, [tap = std::move(onTap)] { tap(); });

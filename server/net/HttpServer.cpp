@@ -31,6 +31,7 @@
 #include <atomic>
 #include <cstdio>
 #include <deque>
+#include <future>
 #include <latch>
 #include <map>
 #include <memory>
@@ -48,7 +49,8 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
-// The niceness of the sign-in lane's threads (setpriority(2): each thread has its own on Linux).
+// The niceness of the sign-in lane's threads where SCHED_IDLE is refused (setpriority(2): each
+// thread has its own on Linux).
 constexpr int kSignInNice = 10;
 // Bodies larger than this are read 64 KiB at a time (what Beast reads at most at once).
 constexpr size_t kSmallBodyBytes = 16u << 10;
@@ -81,6 +83,8 @@ struct HttpServer::Impl {
     // Where sign-in steps run, and how many of them wait or run now (ServerOptions).
     std::optional<asio::thread_pool> signInWorkers;
     std::atomic<size_t> signInBusy{0};
+    // Where the sign-in steps' write transactions run, at the workers' priority.
+    std::optional<asio::thread_pool> signInWrites;
     std::vector<asio::ip::address> trustedProxies;
 
     // One open watch: what its coroutine waits on. Wake-ups queue here (from any thread); the
@@ -928,10 +932,13 @@ void HttpServer::run()
     });
     const int workers = std::max(1, _impl->options.threads);
     _impl->workers.emplace(size_t(workers));
-    // The sign-in lane's threads run at a lower priority (nice 10: about a tenth of a busy
-    // core's share beside a worker of the default): its exponentiations go when the devices'
-    // requests leave the processor to them. Each thread takes one of these first tasks, since
+    // The sign-in lane's threads run only on a core nothing else wants (SCHED_IDLE: a thread of
+    // normal priority that wakes takes the core at once, and the kernel places woken threads on
+    // such cores as on idle ones). Where that is refused, nice 10: about a tenth of a busy
+    // core's share beside a worker of the default. Their write transactions run on a thread of
+    // normal priority (runAtNormalPriority). Each thread takes one of these first tasks, since
     // none ends before all have begun.
+    _impl->signInWrites.emplace(1);
     const int signInThreads = std::max(1, _impl->options.signInThreads);
     _impl->signInWorkers.emplace(size_t(signInThreads));
     {
@@ -940,7 +947,9 @@ void HttpServer::run()
         const auto begun = std::make_shared<std::latch>(signInThreads);
         for (int i = 0; i < signInThreads; ++i)
             asio::post(*_impl->signInWorkers, [begun] {
-                setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kSignInNice);
+                sched_param idle{};
+                if (sched_setscheduler(0, SCHED_IDLE, &idle) != 0)
+                    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kSignInNice);
                 begun->arrive_and_wait();
             });
         begun->wait();
@@ -959,6 +968,27 @@ void HttpServer::run()
     _impl->workers->join();
     _impl->signInWorkers->stop();
     _impl->signInWorkers->join();
+    // Last: a sign-in step that was still running waited for its transaction here.
+    _impl->signInWrites->stop();
+    _impl->signInWrites->join();
+}
+
+void HttpServer::runAtNormalPriority(const std::function<void()> &work)
+{
+    if (!_impl->signInWrites) {
+        work();
+        return;
+    }
+    std::promise<void> ran;
+    asio::post(*_impl->signInWrites, [&work, &ran] {
+        try {
+            work();
+            ran.set_value();
+        } catch (...) {
+            ran.set_exception(std::current_exception());
+        }
+    });
+    ran.get_future().get();
 }
 
 void HttpServer::stop()

@@ -19,9 +19,10 @@ struct ServerOptions {
     uint16_t port = 8443;
     int threads = 4; // workers that run requests (and wait on the store while they do)
     // Sign-in steps (`Api::isSignInStep`: an exponentiation each, asked by anyone without a
-    // session) run on workers of their own, at a lower processor priority, and at most this many
-    // wait or run at once; one more is refused without work. A flood of them from rotating
-    // addresses then takes these threads' share of the processor, not the signed-in devices'.
+    // session) run on workers of their own, which get a core only when no other thread of the
+    // system wants it (SCHED_IDLE; nice 10 where that is refused), and at most this many wait or
+    // run at once; one more is refused without work. A flood of them from rotating addresses then
+    // takes what the signed-in devices leave of the processor, not their share.
     int signInThreads = 1;
     size_t signInWaiting = 32;
     std::string tlsCertificate; // PEM chain; TLS when set
@@ -86,6 +87,10 @@ public:
     bool tls() const;
     // Serves until stop() or SIGINT/SIGTERM.
     void run();
+    // Runs `work` on a thread of the workers' priority and returns once it ran (rethrowing what
+    // it threw): how a sign-in step holds the store's writer without its own low priority
+    // holding up the requests that wait for it. Where the server does not run, it runs here.
+    void runAtNormalPriority(const std::function<void()> &work);
     void stop();
 
 private:

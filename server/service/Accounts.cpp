@@ -15,6 +15,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 
 namespace qvsync {
@@ -330,9 +331,11 @@ json Accounts::signInStart(Database &db, const json &body, const Caller &caller)
     const std::string startLimit = "signin-start-address:" + caller.client();
     const std::string failLimit = signInFailures(email, caller.client());
     const int64_t before = _clock.nowMs(db);
-    Limits::refuseIf(Limits::blocked(db, startLimit, kSignInStartsPerAddress, before));
-    Limits::refuseIf(Limits::blocked(db, failLimit, kSignInFailuresPerEmail, before));
-    Limits::refuseIf(Limits::blocked(db, kSignInStartsAll, kSignInStartsOverall, before));
+    Limits::refuseIf(Limits::blocked(db,
+                                     {{startLimit, kSignInStartsPerAddress},
+                                      {failLimit, kSignInFailuresPerEmail},
+                                      {kSignInStartsAll, kSignInStartsOverall}},
+                                     before));
     const auto account = db.one("SELECT id, auth_salt, auth_verifier, kdf_ops, kdf_mem FROM accounts "
                                 "WHERE email = $1 AND state <> 'deleted' AND (deletion_at IS NULL OR deletion_at > $2)",
                                 {email, before});
@@ -355,14 +358,18 @@ json Accounts::signInStart(Database &db, const json &body, const Caller &caller)
         kdf = kdfJson(int64_t(standard.ops), int64_t(standard.memBytes));
     }
     const auto [challenge, serverB] = newEphemeral(verifier);
-    return store::inTransaction(db, [&] {
-        const int64_t now = _clock.nowMs(db);
-        Limits::refuseIf(Limits::hit(db, startLimit, kSignInStartsPerAddress, now));
-        Limits::refuseIf(Limits::hit(db, kSignInStartsAll, kSignInStartsOverall, now));
-        purgeDeleted(db, now);
-        return storeChallenge(db, challenge, serverB, email, account ? std::optional(account->text(0)) : std::nullopt,
-                              salt, kdf, clientA, now);
+    json answer;
+    _signInWrites([&] {
+        answer = store::inTransaction(db, [&] {
+            const int64_t now = _clock.nowMs(db);
+            Limits::refuseIf(Limits::hit(db, startLimit, kSignInStartsPerAddress, now));
+            Limits::refuseIf(Limits::hit(db, kSignInStartsAll, kSignInStartsOverall, now));
+            purgeAfterStart(db, now);
+            return storeChallenge(db, challenge, serverB, email,
+                                  account ? std::optional(account->text(0)) : std::nullopt, salt, kdf, clientA, now);
+        });
     });
+    return answer;
 }
 
 std::pair<std::string, Bytes> Accounts::newEphemeral(const Bytes &verifier) const
@@ -386,8 +393,6 @@ json Accounts::storeChallenge(Database &db, const std::string &challenge, const 
                "VALUES ($1, $2, $3, $4, $5, $6)",
                {challenge, email, accountId ? Value(*accountId) : store::kNull, toBase64(serverB), toBase64(clientA),
                 now + kChallengeLifetimeMs});
-    // By the index on the time, so that a table grown by a flood costs no scan.
-    db.execute("DELETE FROM srp_challenges WHERE expires_at <= $1", {now});
     return json{{"challenge", challenge},
                 {"salt", toBase64(salt)},
                 {"kdf", kdf},
@@ -436,24 +441,35 @@ json Accounts::signInFinish(Database &db, const json &body, const Caller &caller
         wipe(server.secret);
         return c;
     };
-    // The exponentiations run before the write transaction, as a start's do: a flood of proofs,
-    // on the sign-in thread's low priority, held SQLite's one writer through them while the
-    // devices' pushes waited. The transaction takes this check when it finds the same challenge
-    // and verifier, and checks again otherwise.
+    // The exponentiations run before the write transaction, as a start's do: a flood of proofs
+    // held SQLite's one writer through them while the devices' pushes waited. The transaction
+    // takes this check when it finds the same challenge and verifier, and checks again otherwise.
+    // What is refused anyway is refused from these reads, with no write: a challenge that is
+    // unknown (none comes back once taken) or expired (a start's purge takes it later) and a
+    // client already over its failures for the address, before any exponentiation; a proof
+    // whose code would not be compared, after it. The challenge of a refusal stays for one proof.
     std::optional<Checked> early;
-    if (const auto row = db.one("SELECT email, account_id, server_public, client_public, expires_at "
+    {
+        const auto row = db.one("SELECT email, account_id, server_public, client_public, expires_at "
                                 "FROM srp_challenges WHERE id = $1",
-                                {challenge})) {
+                                {challenge});
         const int64_t before = _clock.nowMs(db);
-        if (row->integer(4) > before &&
-            !Limits::blocked(db, signInFailures(row->text(0), caller.client()), kSignInFailuresPerEmail, before)) {
-            early = check(*row, accountOf(*row));
-        }
+        if (!row || row->integer(4) <= before)
+            throw Refusal(401, "invalid_proof", "The sign-in challenge is unknown, used or expired");
+        Limits::refuseIf(
+            Limits::blocked(db, signInFailures(row->text(0), caller.client()), kSignInFailuresPerEmail, before));
+        const auto account = accountOf(*row);
+        early = check(*row, account);
+        // Both secrets proved while the address's authenticator guesses are spent: refused as the
+        // transaction would refuse it, and the code is not compared.
+        if (account && early->session && equalConstantTime(early->session->clientProof, clientProof) &&
+            account->text(4) != "suspended" && !account->isNull(5) && !typedTotp.empty())
+            Limits::refuseIf(Limits::blocked(db, totpFailures(row->text(0), "signin"), kTotpFailuresPerEmail, before));
     }
 
     std::optional<Refusal> refusal;
     json answer;
-    store::inTransaction(db, [&] {
+    const auto write = [&] {
         const int64_t now = _clock.nowMs(db);
         // Taken and removed in one step: a challenge answers one proof, so a replayed proof,
         // or a second try on the same challenge, meets no challenge at all.
@@ -553,7 +569,8 @@ json Accounts::signInFinish(Database &db, const json &body, const Caller &caller
                   {"keys", {{"public_key", keys->text(0)}, {"sealed_keyset", keys->text(1)}}},
                   {"vaults", vaults},
                   {"server_time", now}};
-    });
+    };
+    _signInWrites([&] { store::inTransaction(db, write); });
     if (refusal) throw *refusal;
     return answer;
 }
@@ -904,8 +921,10 @@ json Accounts::passwordStart(Database &db, const json &body, const Caller &calle
     // Computed before the write transaction, as a sign-in's challenge is.
     const auto [challenge, serverB] = newEphemeral(*fromBase64(account->text(1)));
     json answer = store::inTransaction(db, [&] {
+        const int64_t now = _clock.nowMs(db);
+        purgeAfterStart(db, now);
         return storeChallenge(db, challenge, serverB, who.email, who.accountId, *fromBase64(account->text(0)),
-                              kdfJson(account->integer(2), account->integer(3)), clientA, _clock.nowMs(db));
+                              kdfJson(account->integer(2), account->integer(3)), clientA, now);
     });
     // The keyset is sealed under the current derivation; the device re-seals it under the new one.
     answer["sealed_keyset"] = account->text(4);
@@ -1045,6 +1064,21 @@ json Accounts::deleteAccount(Database &db, const json &body, const Caller &calle
     });
     if (refusal) throw *refusal;
     return answer;
+}
+
+void Accounts::purgeAfterStart(Database &db, int64_t now)
+{
+    // Once a second (by the store's clock, which the test clock moves), not once a start: a flood
+    // of starts then pays for these statements and their writes once a second. An expired
+    // challenge is refused by its time meanwhile.
+    constexpr int64_t kEveryMs = 1000;
+    static std::atomic<int64_t> last{INT64_MIN};
+    int64_t seen = last.load();
+    if (seen != INT64_MIN && now >= seen && now - seen < kEveryMs) return;
+    if (!last.compare_exchange_strong(seen, now)) return;
+    // By the index on the time, so that a table grown by a flood costs no scan.
+    db.execute("DELETE FROM srp_challenges WHERE expires_at <= $1", {now});
+    purgeDeleted(db, now);
 }
 
 void Accounts::purgeDeleted(Database &db, int64_t now)

@@ -12,6 +12,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -55,6 +56,14 @@ public:
     // erases the outbox's mails whose codes expired.
     void prepare(store::Database &db, const std::filesystem::path &keysFile);
     const std::shared_ptr<const ServerKeys> &keys() const { return _keys; }
+
+    // Where a sign-in step's write transaction runs. The front end runs sign-in steps on threads
+    // that get a core only when the devices' requests leave one; a transaction there would hold
+    // the store's writer (SQLite's one, a limit's row) while those requests keep its thread off
+    // the processor, so the front end hands it to a thread of theirs. By default it runs where
+    // it is asked.
+    using Runner = std::function<void(const std::function<void()> &)>;
+    void setSignInWrites(Runner run) { _signInWrites = std::move(run); }
 
     nlohmann::json sendSignupCode(store::Database &db, const nlohmann::json &body, const Caller &caller);
     nlohmann::json checkSignupCode(store::Database &db, const nlohmann::json &body, const Caller &caller);
@@ -185,6 +194,8 @@ private:
     static SignedIn signedInFrom(store::Database &db, const Caller &caller, int64_t now,
                                  const std::optional<store::Row> &row);
     void purgeDeleted(store::Database &db, int64_t now);
+    // Expired challenges and accounts past their deletion, at most once a second per process.
+    void purgeAfterStart(store::Database &db, int64_t now);
     std::string sealTotp(store::Database &db, std::span<const uint8_t> secret);
     Bytes openTotp(store::Database &db, const std::string &sealed);
 
@@ -192,6 +203,7 @@ private:
     Clock _clock;
     std::shared_ptr<const ServerKeys> _keys;
     Bytes _decoyVerifier;
+    Runner _signInWrites = [](const std::function<void()> &work) { work(); };
 };
 
 } // namespace qvsync

@@ -82,6 +82,8 @@ public:
     // The same, answered through `respond`: a push that waits for its turn at a vault is
     // answered later, by the request that applies it, and holds no thread meanwhile.
     void handle(const HttpRequest &request, const Respond &respond);
+    // Where sign-in steps' write transactions run (Accounts::setSignInWrites).
+    void setSignInWrites(Accounts::Runner run) { _accounts.setSignInWrites(std::move(run)); }
     // Single sign-on, the web link and the places of sign-ins (SignOn), when set.
     void setSignOn(std::shared_ptr<SignOn> signOn) { _signOn = std::move(signOn); }
     // The vault watch (`/api/v1/watch`): the vaults the bearer's account is a member of, or the

@@ -89,13 +89,38 @@ std::vector<std::optional<int64_t>> Limits::hits(store::Database &db, const std:
     return waits;
 }
 
+namespace {
+// The wait of a counter read as (window_start, hits) when its window is full.
+std::optional<int64_t> fullFor(int64_t start, int64_t hits, const Limit &limit, int64_t now)
+{
+    if (start + limit.windowMs <= now || hits < limit.hits) return std::nullopt;
+    return secondsLeft(start, limit, now);
+}
+} // namespace
+
 std::optional<int64_t> Limits::blocked(store::Database &db, const std::string &name, const Limit &limit, int64_t now)
 {
     const auto row = db.one("SELECT window_start, hits FROM rate_limits WHERE name = $1", {name});
     if (!row) return std::nullopt;
-    const int64_t start = row->integer(0);
-    if (start + limit.windowMs <= now || row->integer(1) < limit.hits) return std::nullopt;
-    return secondsLeft(start, limit, now);
+    return fullFor(row->integer(0), row->integer(1), limit, now);
+}
+
+std::optional<int64_t> Limits::blocked(store::Database &db, const std::vector<Counted> &counters, int64_t now)
+{
+    if (counters.empty()) return std::nullopt;
+    std::string sql = "SELECT name, window_start, hits FROM rate_limits WHERE name IN (";
+    std::vector<store::Value> names;
+    for (const Counted &c : counters) {
+        sql += (names.empty() ? "$" : ", $") + std::to_string(names.size() + 1);
+        names.emplace_back(c.name);
+    }
+    sql += ")";
+    const auto rows = db.query(sql, names);
+    for (const Counted &c : counters)
+        for (const auto &row : rows)
+            if (row.text(0) == c.name)
+                if (auto wait = fullFor(row.integer(1), row.integer(2), c.limit, now)) return wait;
+    return std::nullopt;
 }
 
 void Limits::clear(store::Database &db, const std::string &name)

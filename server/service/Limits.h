@@ -29,6 +29,8 @@ public:
     // The seconds to wait when the window is full, without counting.
     static std::optional<int64_t> blocked(store::Database &db, const std::string &name, const Limit &limit,
                                           int64_t now);
+    // The same for several counters, read in one statement: the wait of the first one full.
+    static std::optional<int64_t> blocked(store::Database &db, const std::vector<Counted> &counters, int64_t now);
     static void clear(store::Database &db, const std::string &name);
     // Deletes the counters whose windows have passed (at most once a minute; `hit` calls it).
     static void purgeDue(store::Database &db, int64_t now);

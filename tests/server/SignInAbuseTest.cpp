@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <future>
+#include <vector>
 
 using namespace qvsync;
 using namespace qvsync::test;
@@ -24,6 +25,42 @@ protected:
     {
         return _server->post("/api/v1/signin/start",
                              {{"email", email}, {"a", toBase64(srp::clientEphemeral().publicValue)}});
+    }
+    // Turns two-factor on for the owner's account; the secret.
+    Bytes turnTwoFactorOn(const Client &owner, const std::string &token, const std::string &email) const
+    {
+        const Bytes secret = fromBase32(_server->post("/api/v1/totp/setup", json::object(), token).json()["setup_key"]);
+        json on = {{"enable", true}, {"code", totp::code(secret, wallClockMs() / totp::kStepMs)}};
+        on.update(owner.freshProof(token, email));
+        EXPECT_EQ(_server->post("/api/v1/totp/change", on, token).status, 200);
+        return secret;
+    }
+    // A code of none of the steps the server accepts now.
+    static std::string wrongCode(const Bytes &secret)
+    {
+        const int64_t step = wallClockMs() / totp::kStepMs;
+        std::string wrong = "000000";
+        for (int n = 0; n < 10; ++n) {
+            wrong = std::string(6, char('0' + n));
+            bool valid = false;
+            for (int64_t s = step - 2; s <= step + 2; ++s) valid = valid || totp::code(secret, s) == wrong;
+            if (!valid) break;
+        }
+        return wrong;
+    }
+    // Holds the store's writer as another process would: SQLite's one writer, or on PostgreSQL
+    // the rows a sign-in step writes (its challenge, its counters).
+    std::unique_ptr<store::Database> holdWriter() const
+    {
+        auto writer = open();
+        writer->begin();
+        if (GetParam() == Engine::Sqlite) {
+            writer->execute("UPDATE server_meta SET value = value WHERE name = 'none'");
+        } else {
+            writer->query("SELECT id FROM srp_challenges FOR UPDATE");
+            writer->query("SELECT name FROM rate_limits FOR UPDATE");
+        }
+        return writer;
     }
 };
 
@@ -147,19 +184,8 @@ TEST_P(SignInAbuseTest, AuthenticatorGuessesFromRotatingAddressesRunOutForTheAdd
     const Client owner{*_server};
     const std::string email = "two-factor@example.com";
     const std::string token = owner.signUp(email);
-    const Bytes secret = fromBase32(_server->post("/api/v1/totp/setup", json::object(), token).json()["setup_key"]);
-    const int64_t step = wallClockMs() / totp::kStepMs;
-    json on = {{"enable", true}, {"code", totp::code(secret, step)}};
-    on.update(owner.freshProof(token, email));
-    ASSERT_EQ(_server->post("/api/v1/totp/change", on, token).status, 200);
-    // A code of none of the steps the server accepts.
-    std::string wrong = "000000";
-    for (int n = 0; n < 10; ++n) {
-        wrong = std::string(6, char('0' + n));
-        bool valid = false;
-        for (int64_t s = step - 2; s <= step + 2; ++s) valid = valid || totp::code(secret, s) == wrong;
-        if (!valid) break;
-    }
+    const Bytes secret = turnTwoFactorOn(owner, token, email);
+    const std::string wrong = wrongCode(secret);
     const auto guessFrom = [&](const std::string &client, const std::string &code) {
         const srp::Ephemeral mine = srp::clientEphemeral();
         const auto started = _server->postFrom(client, "/api/v1/signin/start",
@@ -176,6 +202,70 @@ TEST_P(SignInAbuseTest, AuthenticatorGuessesFromRotatingAddressesRunOutForTheAdd
     EXPECT_EQ(guessFrom("127.0.3.101", totp::code(secret, wallClockMs() / totp::kStepMs)).code(), "rate_limited");
     EXPECT_EQ(_server->get("/api/v1/account", token).status, 200) << "the owner's device was shut out";
     EXPECT_EQ(count("rate_limits WHERE name LIKE 'signin-fail:two-factor@example.com%totp:signin'"), 1);
+}
+
+// A finish that is refused anyway is refused from reads, with no write, so it does not wait for the
+// store's writer, which another process holds meanwhile: a challenge that is unknown, one of a
+// client already over its failures for the address, and both secrets proved while the address's
+// authenticator guesses are spent (the code then is not compared).
+TEST_P(SignInAbuseTest, FinishesRefusedAnywayTakeNoWrite)
+{
+    const Client owner{*_server};
+    const std::string email = "held@example.com";
+    const std::string token = owner.signUp(email);
+    const std::string wrong = wrongCode(turnTwoFactorOn(owner, token, email));
+    const auto startFrom = [&](const std::string &client) {
+        Client::Started s{srp::clientEphemeral(), {}};
+        const auto started = _server->postFrom(client, "/api/v1/signin/start",
+                                               {{"email", email}, {"a", toBase64(s.ephemeral.publicValue)}});
+        EXPECT_EQ(started.status, 200) << started.body;
+        s.answer = started.json();
+        return s;
+    };
+    const auto finishFrom = [&](const std::string &client, const Client::Started &s, const std::string &password) {
+        json body = owner.finishBody(s, email, password, kSecretKey);
+        body["totp"] = wrong;
+        return _server->postFrom(client, "/api/v1/signin/finish", body);
+    };
+    const std::string stranger = "127.0.8.1";
+    const Client::Started kept = startFrom(stranger);
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(finishFrom(stranger, startFrom(stranger), "guess").code(), "wrong_login");
+    for (int i = 0; i < 10; ++i) {
+        const std::string client = "127.0.8." + std::to_string(20 + i);
+        ASSERT_EQ(finishFrom(client, startFrom(client), kPassword).code(), "invalid_totp");
+    }
+    const Client::Started proved = startFrom("127.0.8.50");
+    Client::Started unknown = startFrom("127.0.8.51");
+    unknown.answer["challenge"] = std::string(32, '0');
+    const int64_t challenges = count("srp_challenges");
+
+    struct Case {
+        const char *what;
+        std::string client;
+        const Client::Started &started;
+        std::string password;
+        const char *code;
+    };
+    const Case cases[] = {
+        {"an unknown challenge", "127.0.8.51", unknown, kPassword, "invalid_proof"},
+        {"a client over its failures", stranger, kept, kPassword, "rate_limited"},
+        {"the authenticator's guesses spent", "127.0.8.50", proved, kPassword, "rate_limited"},
+    };
+    auto writer = holdWriter();
+    std::vector<std::future<Reply>> finishes;
+    for (const Case &c : cases)
+        finishes.push_back(std::async(std::launch::async, [&] { return finishFrom(c.client, c.started, c.password); }));
+    // Bounded only so that a finish that waits for the writer fails rather than hangs the test.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    std::vector<bool> answered;
+    for (auto &f : finishes) answered.push_back(f.wait_until(deadline) == std::future_status::ready);
+    writer->rollback();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_TRUE(answered[i]) << cases[i].what << ": the refusal waited for the store's writer";
+        EXPECT_EQ(finishes[i].get().code(), cases[i].code) << cases[i].what;
+    }
+    // The refused challenges are kept, each for one proof.
+    EXPECT_EQ(count("srp_challenges"), challenges);
 }
 
 // Anyone who knows an address can fail to prove it: those failures fold into one entry without the

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,15 @@ TEST(ProfileTab, WithAnAccountTheCardOpensIt)
         settleTab();
         EXPECT_EQ(tab.findChild<QWidget *>(QStringLiteral("profile-no-account")), nullptr);
         ASSERT_TRUE(tab.findChild<QWidget *>(QStringLiteral("profile-add-device")));
+        EXPECT_EQ(textOf(tab, "profile-sync"), "Sync is off");
+        // A sync pass or a vault change that leaves the rows as they are keeps their widgets (a
+        // row under the finger stays); the card's line still follows the sync.
+        const QPointer<QWidget> security = tab.findChild<QWidget *>(QStringLiteral("profile-group-security"));
+        ASSERT_TRUE(security);
+        Q_EMIT sync.changed();
+        data.changed();
+        settleTab();
+        EXPECT_EQ(tab.findChild<QWidget *>(QStringLiteral("profile-group-security")), security.data());
         EXPECT_EQ(textOf(tab, "profile-sync"), "Sync is off");
         shootTab(tab, "account");
         tab.findChild<QAbstractButton *>(QStringLiteral("profile-account"))->click();

@@ -325,6 +325,8 @@ TEST_F(PhoneServers, SectionsSearchAndGroupPages)
     type(QStringLiteral("nothing like this"));
     EXPECT_TRUE(find(QStringLiteral("empty-view")));
     type(QString());
+    ASSERT_TRUE(find(QStringLiteral("tag-chip-web")));
+    EXPECT_EQ(find(QStringLiteral("tag-chip-web"))->accessibleName(), QStringLiteral("#web")) << "read as it shows";
     clickKey(QStringLiteral("tag-chip-web"));
     EXPECT_EQ(page->tagFilter(), QSet<QString>{QStringLiteral("web")});
     EXPECT_TRUE(find(QStringLiteral("host-") + host(QStringLiteral("web-2"))->id));

@@ -170,6 +170,8 @@ TEST_F(PhoneVaults, TheTrashRowsTakeTheSheetAndTheSwipeAndAMembersRowsNeither)
     auto *member = harness.find<mobile::vaults::PhoneItemRow>(QStringLiteral("trash-team deploy key"));
     ASSERT_TRUE(member);
     EXPECT_EQ(member->subtitle(), QStringLiteral("Key \u00b7 1 day"));
+    EXPECT_EQ(member->accessibleName(), QStringLiteral("team deploy key"));
+    EXPECT_EQ(member->accessibleDescription(), member->subtitle());
     EXPECT_FALSE(member->isEnabled()) << "no tap on a row the user may not change";
     auto *swipe = harness.find<mobile::SwipeRow>(QStringLiteral("trash-orchard-web"));
     ASSERT_TRUE(swipe);
