@@ -337,6 +337,7 @@ QString ProfileTab::shape() const
     if (!sync.linked()) parts << QString::number(_vault.data().hosts.size());
     if (auto *read = teamValue().get()) parts << read->value(_vault, _language).value_or(QString());
     if (auto *read = securityValue().get()) parts << read->value(_vault, _language).value_or(QString());
+    if (auto *read = updateValue().get()) parts << read->value(_vault, _language).value_or(QString());
     return parts.join(QChar(0x1f));
 }
 
