@@ -158,6 +158,56 @@ std::optional<CommandSuggestion> AskController::highlighted() const
     return _result->rows[size_t(_choice)];
 }
 
+bool AskLine::showsAs(const AskLine &other) const
+{
+    AskLine same = other;
+    same.number = number;
+    return same == *this;
+}
+
+AskBody AskController::body() const
+{
+    if (_phase == AskPhase::needsModel) return modelFailed() ? AskBody::modelFailed : AskBody::needsModel;
+    if (_phase == AskPhase::working && (!_result || _result->rows.empty())) return AskBody::looking;
+    if (!_result) return AskBody::none;
+    if (_result->suggestions.empty() && !(_result->slotCount > 0 && !_result->done)) return AskBody::nothing;
+    return AskBody::answer;
+}
+
+std::vector<AskLine> AskController::lines() const
+{
+    std::vector<AskLine> out;
+    if (!_result) return out;
+    const bool chosen = answered();
+    for (const AskListItem &item : askListItems(*_result)) {
+        AskLine line;
+        if (const auto *h = std::get_if<AskHeader>(&item)) {
+            line.kind = AskLine::header;
+            line.model = h->model;
+            line.id = h->model ? QStringLiteral("header-model") : QStringLiteral("header-library");
+        } else if (const auto *s = std::get_if<AskSlot>(&item)) {
+            line.kind = AskLine::slot;
+            line.index = s->index;
+            line.number = s->number;
+            line.firstEmpty = s->firstEmpty;
+            line.waiting = !_result->done;
+            line.id = QStringLiteral("slot-") + QString::number(s->index);
+        } else {
+            const auto &r = std::get<AskRow>(item);
+            line.kind = AskLine::row;
+            line.index = r.index;
+            line.number = r.number;
+            line.id = QStringLiteral("row-") + QString::number(r.index);
+        }
+        if (line.kind != AskLine::header) {
+            line.suggestion = _result->rows[size_t(line.index)];
+            line.highlighted = chosen && line.suggestion && _choice == line.index;
+        }
+        out.push_back(std::move(line));
+    }
+    return out;
+}
+
 bool AskController::answered() const
 {
     return _result && _typed.trimmed() == _answered && !_result->suggestions.empty();

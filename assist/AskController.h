@@ -20,6 +20,10 @@ class OwnModelStore;
 
 enum class AskPhase { idle, working, done, needsModel };
 
+// What an Ask screen shows under its field: nothing yet, the model's notice (needed, or failed to
+// start), that it is looking, that nothing matched, or the answer's list.
+enum class AskBody { none, needsModel, modelFailed, looking, nothing, answer };
+
 // The items an answer is shown as: a section header (model or library), a model slot, a row.
 struct AskHeader {
     bool model = false;
@@ -39,6 +43,28 @@ struct AskRow {
 using AskListItem = std::variant<AskHeader, AskSlot, AskRow>;
 
 std::vector<AskListItem> askListItems(const AssistResult &result);
+
+// One item of the answer with what a list shows of it, for lists that keep each item's widget as
+// the answer arrives: its id stays while it stays the same item (a header, the slot or row at an
+// index), and its place number (the n of its keys) is apart from what it shows.
+struct AskLine {
+    enum Kind { header, slot, row };
+    QString id;
+    Kind kind = row;
+    // A header's section: the model's or the library's.
+    bool model = false;
+    // The suggestion's index among the answer's rows, and its number among those present.
+    int index = 0;
+    int number = -1;
+    bool firstEmpty = false;
+    // Empty slots wait while the answer is still coming.
+    bool waiting = false;
+    bool highlighted = false;
+    std::optional<CommandSuggestion> suggestion;
+    // The same but for its number: a row renumbered in place shows the same.
+    bool showsAs(const AskLine &other) const;
+    bool operator==(const AskLine &) const = default;
+};
 
 // The state of one open Ask screen: the text typed, the request being answered, the latest
 // answer and its highlighted row. Answers of an older request, and every answer after dispose(),
@@ -68,6 +94,9 @@ public:
 
     AskPhase phase() const { return _phase; }
     const std::optional<AssistResult> &result() const { return _result; }
+    AskBody body() const;
+    // The answer's items as a list shows them, none without an answer.
+    std::vector<AskLine> lines() const;
     int choice() const { return _choice; }
     const QString &typed() const { return _typed; }
     const QString &language() const { return _language; }

@@ -1,11 +1,14 @@
 #include "app/assistant/AskPanel.h"
 
 #include "app/assistant/service/AskHome.h"
+#include "app/assistant/views/AskRows.h"
 #include "app/assistant/views/OsBadge.h"
 #include "app/assistant/views/OwnModelSetting.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
+#include "app/kit/ModelColumn.h"
+#include "app/kit/RowsModel.h"
 #include "app/kit/SweepLine.h"
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
@@ -53,6 +56,12 @@ public:
     {
         setAttribute(Qt::WA_Hover);
         setCursor(Qt::PointingHandCursor);
+    }
+    void setHighlighted(bool highlighted)
+    {
+        if (_highlighted == highlighted) return;
+        _highlighted = highlighted;
+        update();
     }
 
 protected:
@@ -215,9 +224,9 @@ AskPanel::AskPanel(AskHome &home, std::optional<vault::ServerOs> os, QString lan
     column->addWidget(_body);
 
     connect(_field, &QLineEdit::textChanged, this, [this](const QString &text) { _controller->edit(text); });
-    connect(_controller.get(), &assist::AskController::changed, this, &AskPanel::rebuild);
+    connect(_controller.get(), &assist::AskController::changed, this, &AskPanel::refresh);
     setFixedWidth(width);
-    rebuild();
+    refresh();
     QTimer::singleShot(0, _field, [field = QPointer<QLineEdit>(_field)] {
         if (field) field->setFocus(Qt::PopupFocusReason);
     });
@@ -241,9 +250,27 @@ bool AskPanel::event(QEvent *event)
 
 QSize AskPanel::sizeHint() const { return QSize(width, QWidget::sizeHint().height()); }
 
-void AskPanel::rebuild()
+void AskPanel::refresh()
 {
     _progress->setWorking(_controller->phase() == assist::AskPhase::working);
+    const assist::AskTexts t(_controller->language());
+    const auto &result = _controller->result();
+    const Body kind = _controller->body();
+    // The body is made again only when what kind of body it is changes; an answer arriving
+    // changes only the rows it changed, so a row under the pointer keeps its widget.
+    if (kind != _bodyKind) makeBody(kind);
+    if (kind == Body::answer) {
+        _lines->setRows(askRows(_controller->lines()));
+        _scroll->setFixedHeight(std::min(listMaxHeight, 12 + _column->rowsHeight()));
+    }
+    if (_footer && result) _footer->setText(t.footer(*result));
+    updateGeometry();
+    if (!qobject_cast<kit::ModalLayer *>(parentWidget())) adjustSize();
+    keepPlace();
+}
+
+void AskPanel::makeBody(Body kind)
+{
     while (QLayoutItem *item = _bodyLayout->takeAt(0)) {
         // Out of the tree at once, deleted once the event that led here is over.
         if (QWidget *old = item->widget()) {
@@ -253,9 +280,13 @@ void AskPanel::rebuild()
         }
         delete item;
     }
+    // The old column goes with its body: it follows the lines no more.
+    if (_column && _lines) _lines->disconnect(_column);
+    _bodyKind = kind;
     _scroll = nullptr;
+    _column = nullptr;
+    _footer = nullptr;
     const assist::AskTexts t(_controller->language());
-    const auto lineWidget = [] { return new Rule; };
     const auto note = [&](const QString &text, const char *name) {
         auto *label = new kit::KitLabel(text, kit::T::font(13), [] { return kit::T::textMuted(); });
         if (name) label->setObjectName(QLatin1String(name));
@@ -263,10 +294,8 @@ void AskPanel::rebuild()
         label->setContentsMargins(16, 12, 16, 14);
         return label;
     };
-    const auto phase = _controller->phase();
-    const auto &result = _controller->result();
-    if (phase == assist::AskPhase::needsModel) {
-        _bodyLayout->addWidget(lineWidget());
+    if (kind == Body::needsModel || kind == Body::modelFailed) {
+        _bodyLayout->addWidget(new Rule);
         ModelRowLook look{[] { return kit::T::text(); },
                           [] { return kit::T::textMuted(); },
                           [] { return kit::T::amber(); },
@@ -275,61 +304,49 @@ void AskPanel::rebuild()
                           12};
         QPointer<AskPanel> self(this);
         auto *notice = new AskModelNeeded(
-            _home.store(), _controller->modelFailed(),
+            _home.store(), kind == Body::modelFailed,
             [self] {
                 if (self) self->_controller->retry();
             },
             _controller->language(), look);
         notice->setContentsMargins(16, 12, 16, 14);
         _bodyLayout->addWidget(notice);
-    } else if (phase == assist::AskPhase::working && (!result || result->rows.empty())) {
+    } else if (kind == Body::looking) {
         _bodyLayout->addWidget(note(t.t("looking"), "ask-looking"));
-    } else if (result) {
-        _bodyLayout->addWidget(lineWidget());
-        if (!result->suggestions.empty() || (result->slotCount > 0 && !result->done))
-            _bodyLayout->addWidget(answerList());
-        else _bodyLayout->addWidget(note(t.t("nothing"), "ask-nothing"));
-        _bodyLayout->addWidget(lineWidget());
-        auto *footer = new kit::KitLabel(t.footer(*result), kit::T::font(12), [] { return kit::T::textFaint(); });
-        footer->setObjectName(QStringLiteral("ask-source"));
-        footer->setWordWrap(true);
-        footer->setContentsMargins(16, 8, 16, 12);
-        _bodyLayout->addWidget(footer);
+    } else if (kind == Body::answer || kind == Body::nothing) {
+        _bodyLayout->addWidget(new Rule);
+        _bodyLayout->addWidget(kind == Body::answer ? answerList() : note(t.t("nothing"), "ask-nothing"));
+        _bodyLayout->addWidget(new Rule);
+        _footer = new kit::KitLabel(QString(), kit::T::font(12), [] { return kit::T::textFaint(); });
+        _footer->setObjectName(QStringLiteral("ask-source"));
+        _footer->setWordWrap(true);
+        _footer->setContentsMargins(16, 8, 16, 12);
+        _bodyLayout->addWidget(_footer);
     }
-    updateGeometry();
-    if (!qobject_cast<kit::ModalLayer *>(parentWidget())) adjustSize();
-    keepPlace();
 }
 
 QWidget *AskPanel::answerList()
 {
-    const auto &result = *_controller->result();
-    const assist::AskTexts t(_controller->language());
     auto *list = new QWidget;
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(0, 6, 0, 6);
     column->setSpacing(0);
-    int height = 12;
-    for (const auto &item : assist::askListItems(result)) {
-        QWidget *w = nullptr;
-        if (const auto *h = std::get_if<assist::AskHeader>(&item)) {
-            auto *header = new kit::ElidedText(t.t(h->model ? "suggested" : "library").toUpper(), kit::T::font(11, 600),
-                                               [] { return kit::T::textFaint(); });
-            header->setObjectName(h->model ? QStringLiteral("ask-section-suggested")
-                                           : QStringLiteral("ask-section-library"));
-            w = new QWidget;
-            auto *inset = new QHBoxLayout(w);
-            inset->setContentsMargins(20, 8, 20, 4);
-            inset->addWidget(header);
-        } else if (const auto *s = std::get_if<assist::AskSlot>(&item)) {
-            w = slotView(s->index, s->number, s->firstEmpty, !result.done);
-        } else {
-            const auto &r = std::get<assist::AskRow>(item);
-            w = rowView(r.index, r.number);
-        }
-        column->addWidget(w);
-        height += w->sizeHint().height();
-    }
+    if (!_lines) _lines = new kit::RowsModel(this);
+    // A list made again starts from no rows: every widget of the old one went with it.
+    _lines->setRows({});
+    _column = new kit::ModelColumn(
+        *_lines, [this](const kit::RowsModel &rows, int at) { return lineView(rows.value<assist::AskLine>(at)); });
+    _column->setUpdate([](QWidget *widget, const kit::RowsModel &rows, int at) {
+        const auto now = rows.value<assist::AskLine>(at);
+        const auto was = widget->property("qv-line").value<assist::AskLine>();
+        if (!askRowTakes(was, now)) return false;
+        if (now.number != was.number) renumberAskKeys(widget, now.number);
+        if (auto *choosable = dynamic_cast<Choosable *>(widget)) choosable->setHighlighted(now.highlighted);
+        widget->setProperty("qv-line", QVariant::fromValue(now));
+        return true;
+    });
+    column->addWidget(_column);
+    column->addStretch(1);
     _scroll = new QScrollArea;
     _scroll->setObjectName(QStringLiteral("ask-list"));
     _scroll->setFrameShape(QFrame::NoFrame);
@@ -338,13 +355,35 @@ QWidget *AskPanel::answerList()
     _scroll->setWidget(list);
     _scroll->viewport()->setAutoFillBackground(false);
     list->setAutoFillBackground(false);
-    _scroll->setFixedHeight(std::min(listMaxHeight, height));
     return _scroll;
 }
 
-QWidget *AskPanel::slotView(int index, int number, bool firstEmpty, bool waiting)
+QWidget *AskPanel::lineView(const assist::AskLine &line)
 {
-    const auto &row = _controller->result()->rows[size_t(index)];
+    const assist::AskTexts t(_controller->language());
+    QWidget *w = nullptr;
+    if (line.kind == assist::AskLine::header) {
+        auto *header = new kit::ElidedText(t.t(line.model ? "suggested" : "library").toUpper(), kit::T::font(11, 600),
+                                           [] { return kit::T::textFaint(); });
+        header->setObjectName(line.model ? QStringLiteral("ask-section-suggested")
+                                         : QStringLiteral("ask-section-library"));
+        w = new QWidget;
+        auto *inset = new QHBoxLayout(w);
+        inset->setContentsMargins(20, 8, 20, 4);
+        inset->addWidget(header);
+    } else if (line.kind == assist::AskLine::slot) {
+        w = slotView(line);
+    } else {
+        w = rowView(line);
+    }
+    w->setProperty("qv-line", QVariant::fromValue(line));
+    return w;
+}
+
+QWidget *AskPanel::slotView(const assist::AskLine &slot)
+{
+    const auto &row = slot.suggestion;
+    const int number = slot.number;
     const assist::AskTexts t(_controller->language());
     const agents::DT dt(_controller->language());
     QWidget *box;
@@ -352,15 +391,14 @@ QWidget *AskPanel::slotView(int index, int number, bool firstEmpty, bool waiting
         box = new QWidget;
         auto *line = new QHBoxLayout(box);
         line->setContentsMargins(46, 0, 20, 0);
-        if (waiting) line->addWidget(new Placeholder);
-        else if (firstEmpty)
+        if (slot.waiting) line->addWidget(new Placeholder);
+        else if (slot.firstEmpty)
             line->addWidget(new kit::ElidedText(t.t("noMore"), kit::T::font(13), [] { return kit::T::textFaint(); }));
         line->addStretch(1);
     } else {
         const auto suggestion = *row;
-        const bool highlighted = _controller->answered() && _controller->choice() == index;
         QPointer<AskPanel> self(this);
-        box = new Choosable(highlighted, [self, suggestion] {
+        box = new Choosable(slot.highlighted, [self, suggestion] {
             if (self) self->_controller->choose(suggestion);
         });
         box->setObjectName(id("ask-row-", number));
@@ -389,14 +427,14 @@ QWidget *AskPanel::slotView(int index, int number, bool firstEmpty, bool waiting
     return box;
 }
 
-QWidget *AskPanel::rowView(int index, int number)
+QWidget *AskPanel::rowView(const assist::AskLine &row)
 {
-    const auto suggestion = *_controller->result()->rows[size_t(index)];
+    const auto suggestion = *row.suggestion;
+    const int number = row.number;
     const assist::AskTexts t(_controller->language());
     const agents::DT dt(_controller->language());
-    const bool highlighted = _controller->answered() && _controller->choice() == index;
     QPointer<AskPanel> self(this);
-    auto *box = new Choosable(highlighted, [self, suggestion] {
+    auto *box = new Choosable(row.highlighted, [self, suggestion] {
         if (self) self->_controller->choose(suggestion);
     });
     box->setObjectName(id("ask-row-", number));

@@ -15,7 +15,10 @@ class QScrollArea;
 class QVBoxLayout;
 
 namespace kit {
+class KitLabel;
 class ModalRoute;
+class ModelColumn;
+class RowsModel;
 class SweepLine;
 } // namespace kit
 
@@ -53,12 +56,17 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void rebuild();
+    using Body = assist::AskBody;
+
+    // Brings the body to the controller's state.
+    void refresh();
+    void makeBody(Body kind);
     void styleField();
     void keepPlace();
     QWidget *answerList();
-    QWidget *slotView(int index, int number, bool firstEmpty, bool waiting);
-    QWidget *rowView(int index, int number);
+    QWidget *lineView(const assist::AskLine &line);
+    QWidget *slotView(const assist::AskLine &slot);
+    QWidget *rowView(const assist::AskLine &row);
 
     AskHome &_home;
     std::unique_ptr<assist::AskController> _controller;
@@ -66,7 +74,12 @@ private:
     kit::SweepLine *_progress = nullptr;
     QWidget *_body = nullptr;
     QVBoxLayout *_bodyLayout = nullptr;
+    Body _bodyKind = Body::none;
     QScrollArea *_scroll = nullptr;
+    // The answer's lines and the column of their rows.
+    kit::RowsModel *_lines = nullptr;
+    kit::ModelColumn *_column = nullptr;
+    kit::KitLabel *_footer = nullptr;
     QPointer<kit::ModalRoute> _route;
     bool _placing = false;
 };

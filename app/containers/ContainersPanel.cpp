@@ -229,11 +229,12 @@ void ContainersPanel::rebuild()
             const DockerContainer &c = *selected;
             QStringList labels;
             for (const auto &[name, value] : c.labels) labels << name << value;
+            // The runtime's status text moves as the container runs ("Up 2 hours"): the page takes
+            // it in place, and is made again only when anything else it shows changes.
             const QVariant shows = QVariantList{QStringLiteral("detail"),
                                                 c.id,
                                                 c.name,
                                                 c.image,
-                                                c.status,
                                                 c.running,
                                                 c.paused,
                                                 c.restarting,
@@ -243,7 +244,11 @@ void ContainersPanel::rebuild()
                                                 _model->readOnly(),
                                                 _model->working().count(c.id) != 0,
                                                 bool(_openShell)};
-            if (keepsPage(shows)) return;
+            if (keepsPage(shows)) {
+                if (auto *status = _body->findChild<QLabel *>(QStringLiteral("container-status-text")))
+                    status->setText(containerStatusText(c, _texts));
+                return;
+            }
             if (_body) _body->deleteLater();
             _body = detailPage(*selected);
             _outer->addWidget(_body, 1);

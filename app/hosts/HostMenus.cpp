@@ -47,7 +47,7 @@ void fill(QMenu *menu, const std::vector<MenuEntry> &entries, QString *chosen)
         QAction *action = menu->addAction(e.shortcut.isEmpty() ? e.text : e.text + QLatin1Char('\t') + e.shortcut);
         action->setObjectName(e.word);
         action->setEnabled(e.enabled);
-        // Kept for a menu that draws it; the toolkit's menu draws every entry alike.
+        // The kit's menu style writes such an entry in the danger colour.
         action->setProperty("danger", e.danger);
         QObject::connect(action, &QAction::triggered, menu, [chosen, word = e.word, menu] {
             *chosen = word;

@@ -2,8 +2,12 @@
 
 #include "app/kit/AnyIcon.h"
 #include "app/kit/DeskTiles.h"
+#include "app/kit/KitText.h"
+#include "app/kit/Rows.h"
 #include "app/kit/T.h"
 #include "data/keys/KeyTexts.h"
+
+#include <QVBoxLayout>
 
 namespace keys {
 
@@ -34,6 +38,27 @@ QWidget *KeyBadges::deviceOnly(bool elsewhere, bool compact, const QString &lang
     badge->setObjectName(QStringLiteral("device-only-badge"));
     badge->setAccessibleName(text);
     return badge;
+}
+
+QWidget *KeyBadges::deviceOnlySwitch(bool value, std::function<void(bool)> onChanged, bool forKey, bool elsewhere,
+                                     const QString &language)
+{
+    const KeyTexts t(language);
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto *row = new kit::ToggleRow(t.t("deviceKeyBadge"), t.t(forKey ? "deviceOnlyKeyNote" : "deviceOnlyPasswordNote"),
+                                   value, std::move(onChanged), QStringLiteral("device-only-switch"));
+    column->addWidget(row);
+    if (elsewhere) {
+        auto *line = new kit::KitLabel(t.t(forKey ? "elsewhereKey" : "elsewherePassword"), kit::T::font(12),
+                                       &kit::T::textMuted);
+        line->setWordWrap(true);
+        line->setObjectName(QStringLiteral("device-only-elsewhere"));
+        column->addWidget(line);
+    }
+    return box;
 }
 
 } // namespace keys

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace keys {
@@ -15,6 +17,11 @@ public:
     // "This device only", or "On another device" when the secret is held elsewhere: compact, a
     // phone icon with the text as its tooltip; else the text on a small tinted label.
     static QWidget *deviceOnly(bool elsewhere, bool compact, const QString &language);
+    // The switch that keeps a key's private part (`forKey`) or a login's password on this device
+    // only, with its note (key "device-only-switch"), and under it, while the secret is held on
+    // another device, a line saying so (key "device-only-elsewhere"). It stores nothing itself.
+    static QWidget *deviceOnlySwitch(bool value, std::function<void(bool)> onChanged, bool forKey, bool elsewhere,
+                                     const QString &language);
 };
 
 } // namespace keys

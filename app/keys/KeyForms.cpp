@@ -1,8 +1,12 @@
 #include "app/keys/KeyForms.h"
 
+#include "app/forms/DeskForm.h"
+#include "app/forms/DeskTexts.h"
+#include "app/keys/KeyBadges.h"
 #include "app/keys/service/DeviceKeys.h"
 #include "app/keys/service/KeyChecks.h"
 #include "app/keys/views/RevealGate.h"
+#include "app/kit/AutoSaveSecret.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/EntryEditing.h"
@@ -20,6 +24,7 @@
 #include "data/vault/Identity.h"
 #include "data/vault/SecretRefs.h"
 #include "data/vault/SshKey.h"
+#include "terminal/CT.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -64,8 +69,12 @@ kit::KitLabel *note(const QString &text, kit::ColourRole colour, const QString &
 // The box shown instead of a stored private key until the user asks to see it.
 class HiddenKey final : public QWidget {
 public:
-    HiddenKey(const KeyTexts &t, std::function<void()> onShow, std::function<void()> onCopy, const QString &problem)
+    HiddenKey(const QString &language, std::function<void()> onShow, std::function<void()> onCopy,
+              const QString &problem)
     {
+        const KeyTexts t(language);
+        // The connect texts' words, as every place that hides a secret says them.
+        const terminal::CT &ct = terminal::CT::of(language);
         setObjectName(QStringLiteral("key-private-hidden"));
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
@@ -74,7 +83,12 @@ public:
         box->setMinimumHeight(40);
         auto *boxRow = new QHBoxLayout(box);
         boxRow->setContentsMargins(12, 8, 12, 8);
-        boxRow->addWidget(new kit::KitLabel(t.t("keyHidden"), T::font(12.5), &T::textMuted), 1);
+        boxRow->setSpacing(8);
+        boxRow->addWidget(
+            new kit::AnyIcon(kit::AnyIcon::Source(kit::QvGlyph::lock), 15, kit::ColourRole(&T::textMuted)));
+        auto *hiddenText = new kit::KitLabel(ct.t(QStringLiteral("keyHidden")), T::font(12.5), &T::textMuted);
+        hiddenText->setWordWrap(true);
+        boxRow->addWidget(hiddenText, 1);
         column->addWidget(box);
         _box = box;
         _problem = note(problem, &T::danger, QStringLiteral("key-problem"));
@@ -82,9 +96,13 @@ public:
         column->addWidget(_problem);
         auto *buttons = new QHBoxLayout;
         buttons->setSpacing(8);
-        auto *show = new kit::FlatButton(t.t("keyShow"), std::move(onShow));
+        kit::FlatButton::Options showLook;
+        showLook.icon = kit::AnyIcon::Source(char32_t(0xe8f4)); // "visibility"
+        auto *show = new kit::FlatButton(ct.t(QStringLiteral("keyShow")), std::move(onShow), showLook);
         show->setObjectName(QStringLiteral("key-private-show"));
-        auto *copy = new kit::FlatButton(t.t("copy"), std::move(onCopy));
+        kit::FlatButton::Options copyLook;
+        copyLook.icon = kit::AnyIcon::Source(char32_t(0xe14d)); // "content_copy"
+        auto *copy = new kit::FlatButton(t.t("copy"), std::move(onCopy), copyLook);
         copy->setObjectName(QStringLiteral("key-private-copy"));
         buttons->addWidget(show);
         buttons->addWidget(copy);
@@ -113,6 +131,22 @@ private:
     QWidget *_box;
     kit::KitLabel *_problem;
 };
+
+// The device-only switch of a key (`forKey`) or a login, storing the flag in the edited copy.
+template<class Item> QWidget *deviceOnlyOf(const FormContext &c, const std::shared_ptr<KeychainEdit<Item>> &edit,
+                                           std::function<void()> changed, bool forKey)
+{
+    const Item &item = *edit->working();
+    QWidget *row = KeyBadges::deviceOnlySwitch(
+        item.deviceOnly,
+        [edit, changed](bool on) {
+            edit->working()->deviceOnly = on;
+            changed();
+        },
+        forKey, item.elsewhere, c.language);
+    row->setEnabled(!c.readOnly);
+    return row;
+}
 
 kit::Field *field(const QString &label, const QString &value, bool readOnly, const QString &key, int lines = 1,
                   bool secret = false, bool mono = false)
@@ -323,7 +357,8 @@ QWidget *keyForm(const FormContext &c, std::shared_ptr<KeyEdit> edit)
         if (frame) frame->setTitle(text.isEmpty() ? t.t("unnamedKey") : text);
         changed();
     });
-    auto *nameSection = new kit::InspectorSection(t.t("keyForm"), {name});
+    std::vector<QWidget *> generalRows{name};
+    const bool securityKey = key.publicKey.trimmed().startsWith(QLatin1String("sk-"));
 
     // The private key: hidden once stored, until the user asks and the app lock agrees.
     const bool hide = !edit->isNew() && !stored->privateKey.isEmpty() && !c.revealed->contains(stored->id);
@@ -331,9 +366,33 @@ QWidget *keyForm(const FormContext &c, std::shared_ptr<KeyEdit> edit)
     const bool askProblem = edit->errorsShown || !key.privateKey.isEmpty();
     const std::optional<QString> known = askProblem ? inspectedForForm(key, c.language) : QString();
     auto *problem = note(known.value_or(t.t("checkingKey")), &T::danger, QStringLiteral("key-problem"));
+    // Where the inspection's outcome goes: under the private-key field, or under the hidden box.
+    auto problemAt = std::make_shared<QPointer<kit::KitLabel>>(problem);
+    // The core's inspection waits for typing to pause: opening an encrypted key is slow.
+    auto *inspectLater = new QTimer(inspector);
+    inspectLater->setSingleShot(true);
+    inspectLater->setInterval(kInspectDelayMs);
+    QObject::connect(inspectLater, &QTimer::timeout, inspector, [edit, problemAt, language = c.language, changed] {
+        inspectInto(edit, *problemAt, language, changed);
+    });
     std::vector<QWidget *> privateRows;
     QPointer<kit::Field> publicField;
     QPointer<kit::KitLabel> fingerprint;
+    if (!key.device) {
+        // The passphrase belongs to the key as a whole: shown whether the private key is or not.
+        auto *passphrase = field(t.t("passphrase"), key.passphrase.value_or(QString()), c.readOnly,
+                                 QStringLiteral("key-passphrase"), 1, true);
+        QObject::connect(passphrase, &kit::Field::changed, inspector,
+                         [edit, inspectLater, changed](const QString &text) {
+                             edit->working()->passphrase = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+                             inspectLater->start();
+                             changed();
+                         });
+        generalRows.push_back(new kit::AutoSaveSecret(passphrase));
+        // A security key's private part stays in the hardware token: nothing to keep here only.
+        if (!securityKey) generalRows.push_back(deviceOnlyOf(c, edit, changed, true));
+    }
+    auto *nameSection = new kit::InspectorSection(t.t("keyForm"), generalRows);
     if (key.device) {
         // A device key's private half never leaves the hardware that holds it.
         const QString device = key.device->device.isEmpty() ? t.t("unknownDevice")
@@ -352,10 +411,11 @@ QWidget *keyForm(const FormContext &c, std::shared_ptr<KeyEdit> edit)
         const QString keyText = stored->privateKey;
         const QString language = c.language;
         auto *hidden = new HiddenKey(
-            t, [frame, lock, revealed, redraw, id] { showKey(frame.data(), lock, revealed, redraw, id); },
+            c.language, [frame, lock, revealed, redraw, id] { showKey(frame.data(), lock, revealed, redraw, id); },
             [frame, lock, keyText, language] { copyKey(frame.data(), lock, keyText, language); },
             known.value_or(QString()));
         privateRows.push_back(hidden);
+        *problemAt = hidden->problem();
         // A key not inspected yet (one just generated) is inspected now; until then nothing shows.
         if (!known) inspectInto(edit, hidden->problem(), c.language, changed);
         delete problem;
@@ -364,31 +424,53 @@ QWidget *keyForm(const FormContext &c, std::shared_ptr<KeyEdit> edit)
         const QString shown = vault::SecretRefs::isSecretRef(key.privateKey) ? vault::SecretRefs::reveal(key.privateKey)
                                                                              : key.privateKey;
         auto *privateField = field(t.t("privateKey"), shown, c.readOnly, QStringLiteral("key-private"), 8, false, true);
-        auto *passphrase = field(t.t("passphrase"), key.passphrase.value_or(QString()), c.readOnly,
-                                 QStringLiteral("key-passphrase"), 1, true);
-        // The core's inspection waits for typing to pause: opening an encrypted key is slow.
-        auto *inspectLater = new QTimer(inspector);
-        inspectLater->setSingleShot(true);
-        inspectLater->setInterval(kInspectDelayMs);
-        QPointer<kit::KitLabel> problemLabel(problem);
-        QObject::connect(inspectLater, &QTimer::timeout, inspector,
-                         [edit, problemLabel, language = c.language, changed] {
-                             inspectInto(edit, problemLabel, language, changed);
-                         });
-        if (!known) inspectInto(edit, problemLabel, c.language, changed);
+        // After a refused save a key with neither half says the private one is wanted.
+        const auto required = [edit, t]() -> QString {
+            const vault::SshKey &now = *edit->working();
+            return edit->errorsShown && now.privateKey.trimmed().isEmpty() && now.publicKey.trimmed().isEmpty()
+                ? t.t("required")
+                : QString();
+        };
+        privateField->setError(required());
+        QPointer<kit::Field> privateAt(privateField);
+        if (!known) inspectInto(edit, *problemAt, c.language, changed);
         QObject::connect(privateField, &kit::Field::changed, inspector,
-                         [edit, inspectLater, changed](const QString &text) {
+                         [edit, inspectLater, changed, privateAt, required](const QString &text) {
                              edit->working()->privateKey = text;
+                             if (!text.isEmpty()) edit->working()->elsewhere = false;
+                             if (privateAt) privateAt->setError(required());
                              inspectLater->start();
                              changed();
                          });
-        QObject::connect(passphrase, &kit::Field::changed, inspector,
-                         [edit, inspectLater, changed](const QString &text) {
-                             edit->working()->passphrase = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-                             inspectLater->start();
-                             changed();
-                         });
-        privateRows = {privateField, passphrase, problem};
+        privateRows = {new kit::AutoSaveSecret(privateField), problem};
+        // A stored key shown on request can be hidden again, and copied as the secret it is.
+        if (!edit->isNew() && !stored->privateKey.isEmpty()) {
+            const terminal::CT &ct = terminal::CT::of(c.language);
+            auto *buttons = new QWidget;
+            auto *line = new QHBoxLayout(buttons);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->setSpacing(8);
+            QSet<QString> *revealed = c.revealed;
+            const auto redraw = c.redraw;
+            const QString id = stored->id;
+            kit::FlatButton::Options hideLook;
+            hideLook.icon = kit::AnyIcon::Source(char32_t(0xe8f5)); // "visibility_off"
+            auto *hideButton = new kit::FlatButton(
+                ct.t(QStringLiteral("keyHide")),
+                [revealed, redraw, id] {
+                    revealed->remove(id);
+                    if (redraw) redraw();
+                },
+                hideLook);
+            hideButton->setObjectName(QStringLiteral("key-private-hide"));
+            auto *copyButton = new kit::FlatButton(
+                t.t("copy"), [edit] { copySecret(vault::SecretRefs::reveal(edit->working()->privateKey)); });
+            copyButton->setObjectName(QStringLiteral("key-private-copy"));
+            line->addWidget(hideButton);
+            line->addWidget(copyButton);
+            line->addStretch(1);
+            privateRows.push_back(buttons);
+        }
         if (!c.readOnly && c.pickFile) {
             vault::AppData *data = c.data;
             const auto pick = c.pickFile;
@@ -473,29 +555,74 @@ QWidget *loginForm(const FormContext &c, std::shared_ptr<LoginEdit> edit)
     const auto changed = [frame] {
         if (frame) frame->refresh();
     };
+    // After a refused save a login with neither name nor user says so under its name; typing
+    // either takes it away.
+    const auto required = [edit, t]() -> QString {
+        const vault::Identity &now = *edit->working();
+        return edit->errorsShown && now.label.trimmed().isEmpty() && now.username.trimmed().isEmpty() ? t.t("required")
+                                                                                                      : QString();
+    };
     auto *name = field(t.t("name"), login.label, c.readOnly, QStringLiteral("login-name"));
-    QObject::connect(name, &kit::Field::changed, inspector, [edit, frame, t, changed](const QString &text) {
-        edit->working()->label = text;
-        if (frame) frame->setTitle(text.isEmpty() ? t.t("newLogin") : text);
-        changed();
-    });
-    auto *user = field(t.t("username"), login.username, c.readOnly, QStringLiteral("login-username"));
-    QObject::connect(user, &kit::Field::changed, inspector, [edit, frame, changed](const QString &text) {
-        edit->working()->username = text;
-        if (frame) frame->setSubtitle(text);
-        changed();
-    });
-    auto *password = field(t.t("password"), login.password.value_or(QString()), c.readOnly,
-                           QStringLiteral("login-password"), 1, true);
+    name->setError(required());
+    QPointer<kit::Field> nameField(name);
+    QObject::connect(name, &kit::Field::changed, inspector,
+                     [edit, frame, t, changed, nameField, required](const QString &text) {
+                         edit->working()->label = text;
+                         if (frame) frame->setTitle(text.isEmpty() ? t.t("newLogin") : text);
+                         if (nameField) nameField->setError(required());
+                         changed();
+                     });
+    auto *user = field(t.t("username"), login.username, c.readOnly, QStringLiteral("login-user"));
+    QObject::connect(user, &kit::Field::changed, inspector,
+                     [edit, frame, changed, nameField, required](const QString &text) {
+                         edit->working()->username = text;
+                         if (frame) frame->setSubtitle(text);
+                         if (nameField) nameField->setError(required());
+                         changed();
+                     });
+    // The generator puts a password into the field as typing would.
+    auto *generate = new kit::FlatButton(QString(), nullptr, [] {
+        kit::FlatButton::Options o;
+        o.icon = kit::AnyIcon::Source(char32_t(0xe8e8)); // "verified_user": a strong password
+        o.height = 28;
+        return o;
+    }());
+    generate->setObjectName(QStringLiteral("login-password-generate"));
+    // Worded as the host and group forms' own button.
+    const QString generateText = forms::DeskTexts(c.language).t("generatePassword");
+    generate->setToolTip(generateText);
+    generate->setSemanticLabel(generateText);
+    generate->setVisible(!c.readOnly);
+    kit::Field::Options passwordOptions;
+    passwordOptions.label = t.t("password");
+    passwordOptions.value = login.password.value_or(QString());
+    passwordOptions.secret = true;
+    passwordOptions.suffix = generate;
+    auto *password = new kit::Field(passwordOptions);
+    password->setObjectName(QStringLiteral("login-password"));
+    password->setEnabled(!c.readOnly);
     QObject::connect(password, &kit::Field::changed, inspector, [edit, changed](const QString &text) {
         edit->working()->password = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+        // A password typed here is this device's own now.
+        if (!text.isEmpty()) edit->working()->elsewhere = false;
         changed();
     });
-    // The key: none or one of the vault's keys.
+    QPointer<kit::Field> passwordField(password);
+    QPointer<QWidget> at(inspector);
+    generate->setOnPressed([at, passwordField] {
+        if (!at || !forms::passwordGenerator().get()) return;
+        forms::passwordGenerator().get()->pick(at, [passwordField](std::optional<QString> picked) {
+            if (passwordField && picked) passwordField->setText(*picked);
+        });
+    });
+    generate->setEnabled(forms::passwordGenerator().filled());
+    QWidget *deviceOnly = deviceOnlyOf(c, edit, changed, false);
+    // The key: none or one of the keys of the login's own vault.
     auto *keyChoice = new QComboBox;
     keyChoice->setObjectName(QStringLiteral("login-key"));
     keyChoice->addItem(t.t("noKey"), QString());
     for (const auto &key : c.data->keys) {
+        if (key->vaultId != login.vaultId) continue;
         keyChoice->addItem(core::shownFromServer(key->label.isEmpty() ? t.t("unnamedKey") : key->label), key->id);
         if (login.keyId == key->id) keyChoice->setCurrentIndex(keyChoice->count() - 1);
     }
@@ -505,9 +632,10 @@ QWidget *loginForm(const FormContext &c, std::shared_ptr<LoginEdit> edit)
         edit->working()->keyId = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
         changed();
     });
-    std::vector<QWidget *> rows{name, user, password,
-                                new kit::KitLabel(t.t("loginKey"), T::font(12, 500), &T::textMuted), keyChoice};
-    std::vector<QWidget *> sections{new kit::InspectorSection(t.t("login"), rows)};
+    std::vector<QWidget *> loginRows{user, new kit::AutoSaveSecret(password), deviceOnly,
+                                     new kit::KitLabel(t.t("loginKey"), T::font(12, 500), &T::textMuted), keyChoice};
+    std::vector<QWidget *> sections{new kit::InspectorSection(t.t("general"), {name}),
+                                    new kit::InspectorSection(t.t("login"), loginRows)};
     if (!c.readOnly && !edit->isNew()) {
         vault::AppData *data = c.data;
         kit::EntryEditing *editing = c.editing;

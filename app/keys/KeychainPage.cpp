@@ -398,7 +398,9 @@ QWidget *KeychainPage::buildRow(const KeychainItem &item)
     auto *nameRow = new QHBoxLayout(name);
     nameRow->setContentsMargins(0, 0, 0, 0);
     nameRow->setSpacing(8);
-    nameRow->addWidget(new kit::EntryIcon(kit::AnyIcon::Source(item.key ? kit::QvGlyph::key : kit::QvGlyph::account)));
+    // A device key shows the fingerprint, as its tile does.
+    nameRow->addWidget(new kit::EntryIcon(kit::AnyIcon::Source(
+        item.key ? (item.key->device ? kit::QvGlyph::fingerprint : kit::QvGlyph::key) : kit::QvGlyph::account)));
     // The badges follow the name; the name gives way first when the column is narrow.
     auto *nameText = new kit::CellText(shown(_view->displayName(item)), kit::CellText::strong);
     nameText->setSizePolicy(QSizePolicy::Preferred, nameText->sizePolicy().verticalPolicy());
@@ -473,6 +475,10 @@ QWidget *KeychainPage::buildTile(const KeychainItem &item)
     o.title = shown(_view->displayName(item));
     QString footer;
     std::optional<QColor> footerColour;
+    // A login's key or password leads its footer with a small glyph, and its use count then
+    // stands at the footer's end (unless the vault chip does).
+    std::optional<kit::QvGlyph> footerGlyph;
+    bool countAtEnd = false;
     const int uses = _view->useCount(item.id());
     const QString usedText = uses == 0 ? t.t("notUsed") : t.count("usedOn", uses);
     if (item.key) {
@@ -489,16 +495,33 @@ QWidget *KeychainPage::buildTile(const KeychainItem &item)
     } else {
         o.subtitle = shown(item.login->username);
         const QString keyName = _view->keyNameOf(*item.login);
-        if (!keyName.isEmpty()) footer = shown(keyName);
-        else if (item.login->password && !item.login->password->isEmpty()) footer = t.t("password");
-        else footer = usedText;
+        if (!keyName.isEmpty()) {
+            footer = shown(keyName);
+            footerGlyph = kit::QvGlyph::key;
+            countAtEnd = true;
+        } else if (item.login->password && !item.login->password->isEmpty()) {
+            footer = t.t("password");
+            footerGlyph = kit::QvGlyph::lock;
+            countAtEnd = true;
+        } else {
+            footer = usedText;
+        }
     }
     if (item.key ? item.key->deviceOnly : item.login->deviceOnly)
         o.trailing.push_back(
             KeyBadges::deviceOnly(item.key ? item.key->elsewhere : item.login->elsewhere, true, language()));
     QWidget *chip = nullptr;
-    if (const auto badge = _view->vaultBadge(item.vaultId())) chip = KeyBadges::vaultChip(*badge);
-    o.footer = new kit::DeskTileFooter(nullptr, footer, footerColour, chip);
+    if (const auto badge = _view->vaultBadge(item.vaultId())) {
+        chip = KeyBadges::vaultChip(*badge);
+    } else if (countAtEnd) {
+        auto *count = new kit::ElidedText(uses == 0 ? t.t("notUsed") : t.count("servers", uses), T::font(11, 500),
+                                          &T::textFaint);
+        count->setObjectName(QStringLiteral("login-uses-") + item.id());
+        chip = count;
+    }
+    QWidget *glyph = nullptr;
+    if (footerGlyph) glyph = new kit::AnyIcon(kit::AnyIcon::Source(*footerGlyph), 11, kit::ColourRole(&T::textFaint));
+    o.footer = new kit::DeskTileFooter(glyph, footer, footerColour, chip);
     o.selected = _selected && *_selected == item;
     o.editing = _editing->isEditing(item.stored());
     o.onTap = [self, item] {

@@ -224,7 +224,8 @@ public:
         return {_name->text().trimmed(), _application->text().trimmed(), _type->currentData().toString(),
                 _verify->toggle()->value(), _resident->toggle()->value()};
     }
-    bool valid() const { return validSecurityKeyApplication(_application->text().trimmed()); }
+    // Checked as typed: a space anywhere, also before or after, is refused.
+    bool valid() const { return validSecurityKeyApplication(_application->text()); }
     forms::FormMoreBar *bar() const { return _bar; }
 
 private:

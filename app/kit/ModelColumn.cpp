@@ -3,8 +3,11 @@
 #include "app/kit/RowsModel.h"
 
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QHash>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kit {
 
@@ -37,6 +40,34 @@ void ModelColumn::setDivider(Divider divider)
 {
     _divider = std::move(divider);
     place();
+}
+
+void ModelColumn::setRow(int spacing, int stretch)
+{
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    _stretch = stretch;
+    relayOut(row);
+}
+
+void ModelColumn::setGrid(Across across, int spacing)
+{
+    auto *grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(spacing);
+    _across = std::move(across);
+    _gridRows = _gridColumns = 0;
+    relayOut(grid);
+}
+
+void ModelColumn::relayOut(QLayout *layout)
+{
+    // The widgets stay children of the column; only the layout holding them changes.
+    delete this->layout();
+    setLayout(layout);
+    place();
+    layOut();
 }
 
 QWidget *ModelColumn::rowWidget(const QString &id) const
@@ -94,6 +125,10 @@ void ModelColumn::sync()
 
 void ModelColumn::place()
 {
+    if (qobject_cast<QGridLayout *>(layout())) {
+        placeInGrid();
+        return;
+    }
     const size_t wanted = _divider && !_widgets.empty() ? _widgets.size() - 1 : 0;
     while (_dividers.size() > wanted) {
         drop(_dividers.back());
@@ -102,7 +137,7 @@ void ModelColumn::place()
     while (_dividers.size() < wanted) _dividers.push_back(_divider());
     // Only widgets out of place are taken out and put back: none is made again or reparented. Each
     // is raised in turn, so that the column's children stand in the order shown too.
-    auto *column = static_cast<QVBoxLayout *>(layout());
+    auto *column = static_cast<QBoxLayout *>(layout());
     int at = 0;
     const auto put = [&](QWidget *widget) {
         if (column->indexOf(widget) != at) {
@@ -118,6 +153,33 @@ void ModelColumn::place()
         put(_widgets[place]);
         if (_placed) _placed(_widgets[place], int(place));
     }
+    if (_stretch > 0 && column->count() == at) column->addStretch(_stretch);
+}
+
+void ModelColumn::placeInGrid()
+{
+    auto *grid = static_cast<QGridLayout *>(layout());
+    const int count = int(_widgets.size());
+    const int across = std::max(1, _across ? _across(count) : 1);
+    const int down = (count + across - 1) / across;
+    for (int place = 0; place < count; ++place) {
+        QWidget *widget = _widgets[size_t(place)];
+        const int index = grid->indexOf(widget);
+        int row = -1, column = -1, rows = 0, columns = 0;
+        if (index >= 0) grid->getItemPosition(index, &row, &column, &rows, &columns);
+        if (row != place / across || column != place % across) {
+            if (index >= 0) grid->removeWidget(widget);
+            grid->addWidget(widget, place / across, place % across);
+        }
+        widget->show();
+        if (_placed) _placed(widget, place);
+    }
+    // Cells in use share the space; rows and columns left empty by a smaller grid take none.
+    for (int row = 0; row < std::max(down, _gridRows); ++row) grid->setRowStretch(row, row < down ? 1 : 0);
+    for (int column = 0; column < std::max(across, _gridColumns); ++column)
+        grid->setColumnStretch(column, column < across && count > 0 ? 1 : 0);
+    _gridRows = down;
+    _gridColumns = across;
 }
 
 void ModelColumn::layOut()

@@ -14,7 +14,9 @@ class RowsModel;
 // loses its own, a row that moves takes its widget along, and a changed row is brought to its new
 // value in place (setUpdate) or gets a new widget. Every other row keeps its widget, and with it
 // keyboard focus, the pointer's hover and the place it is scrolled to. Rows are laid out as they
-// come, go or move, before the next event: a click at a row's place hits that row.
+// come, go or move, before the next event: a click at a row's place hits that row. The rows stand
+// one under another, or side by side (setRow: a strip of chips), or in a grid filled row by row
+// (setGrid: tiles); the widgets are the same in each, only their places differ.
 class ModelColumn final : public QWidget {
     Q_OBJECT
 
@@ -29,9 +31,17 @@ public:
 
     ModelColumn(RowsModel &model, Make make, QWidget *parent = nullptr);
 
+    // How many columns a grid of `count` rows has.
+    using Across = std::function<int(int count)>;
+
     // Set before the first rows come.
     void setUpdate(Update update) { _update = std::move(update); }
     void setDivider(Divider divider);
+    // The rows side by side, `spacing` apart, with what stretch stands after them.
+    void setRow(int spacing, int stretch = 0);
+    // The rows in a grid, `across(count)` columns wide and `spacing` apart; cells share the space
+    // equally. No dividers.
+    void setGrid(Across across, int spacing);
     // Called for each widget as it takes a place among those shown (0 first): lists whose keys
     // follow the place rename them.
     void setPlaced(std::function<void(QWidget *widget, int place)> placed) { _placed = std::move(placed); }
@@ -60,12 +70,20 @@ private:
     // Lays out at once the rows as they now stand, with the column's ancestors.
     void layOut();
     void drop(QWidget *widget);
+    // Puts the shown widgets in the new layout, the old one gone.
+    void relayOut(QLayout *layout);
+    void placeInGrid();
 
     RowsModel &_model;
     Make _make;
     Update _update;
     Divider _divider;
     std::function<void(QWidget *, int)> _placed;
+    Across _across;
+    // The grid's rows and columns given a share of the space, to take back as the grid shrinks.
+    int _gridRows = 0, _gridColumns = 0;
+    // The row form's stretch after the rows, or 0.
+    int _stretch = 0;
     // The rows shown, in order: their ids and widgets, and the dividers between them.
     std::vector<QString> _ids;
     std::vector<QWidget *> _widgets;

@@ -128,7 +128,10 @@ HeaderText::HeaderText(const QString &text, QWidget *parent)
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 
-EntryIcon::EntryIcon(AnyIcon::Source icon, QWidget *parent) : QWidget(parent), _icon(std::move(icon))
+EntryIcon::EntryIcon(AnyIcon::Source icon, QWidget *parent) : EntryIcon(std::move(icon), &T::textMuted, parent) { }
+
+EntryIcon::EntryIcon(AnyIcon::Source icon, ColourRole tint, QWidget *parent)
+    : QWidget(parent), _icon(std::move(icon)), _tint(std::move(tint))
 {
     setFixedSize(22, 22);
 }
@@ -136,7 +139,7 @@ EntryIcon::EntryIcon(AnyIcon::Source icon, QWidget *parent) : QWidget(parent), _
 void EntryIcon::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    AnyIcon::paint(p, _icon, QRectF(3.5, 3.5, 15, 15), T::textMuted());
+    AnyIcon::paint(p, _icon, QRectF(3.5, 3.5, 15, 15), _tint());
 }
 
 // --- SectionBar ---

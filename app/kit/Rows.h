@@ -83,18 +83,20 @@ public:
     explicit HeaderText(const QString &text, QWidget *parent = nullptr);
 };
 
-// A 22 px box with an icon of 15 px, always in the muted colour.
+// A 22 px box with an icon of 15 px, in the muted colour unless a row tints it (a live state).
 class EntryIcon final : public QWidget {
     Q_OBJECT
 
 public:
     explicit EntryIcon(AnyIcon::Source icon, QWidget *parent = nullptr);
+    EntryIcon(AnyIcon::Source icon, ColourRole tint, QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     AnyIcon::Source _icon;
+    ColourRole _tint;
 };
 
 // A page's title bar, 52 px on paper with a line below: the title, then trailing views. It acts

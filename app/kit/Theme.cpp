@@ -15,6 +15,15 @@ namespace kit {
 
 namespace {
 QColor rgba(QRgb value) { return QColor::fromRgba(value); }
+
+// An entry that deletes or removes (its action marked "destructive", or "danger" by the host
+// menus) is written in the danger colour.
+bool destructiveEntry(const QWidget *widget, const QRect &rect)
+{
+    const auto *menu = qobject_cast<const QMenu *>(widget);
+    const QAction *action = menu ? menu->actionAt(rect.center()) : nullptr;
+    return action && (action->property("destructive").toBool() || action->property("danger").toBool());
+}
 } // namespace
 
 QColor inversePrimaryOf(const Palette &palette)
@@ -283,7 +292,7 @@ void KitStyle::drawControl(ControlElement element, const QStyleOption *option, Q
             label = label.left(tab);
         }
         painter->setFont(T::font(13));
-        painter->setPen(enabled ? T::text() : T::textFaint());
+        painter->setPen(!enabled ? T::textFaint() : destructiveEntry(widget, item->rect) ? T::danger() : T::text());
         painter->drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic, label);
         if (!keys.isEmpty()) {
             painter->setFont(T::font(12));

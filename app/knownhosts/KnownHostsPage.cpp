@@ -436,8 +436,10 @@ void KnownHostsPage::itemMenu(const std::shared_ptr<vault::KnownHost> &known, QP
     connect(kit::addMenuItem(menu, QStringLiteral("desk-menu-edit"), t.t("details")), &QAction::triggered, this,
             later([known](KnownHostsPage &p) { p.open(known); }));
     menu->addSeparator();
-    connect(kit::addMenuItem(menu, QStringLiteral("desk-menu-delete"), t.t("delete")), &QAction::triggered, this,
-            later([known](KnownHostsPage &p) { p.remove(known); }));
+    QAction *remove = kit::addMenuItem(menu, QStringLiteral("desk-menu-delete"), t.t("delete"), true,
+                                       QStringLiteral("desk-menu-delete"));
+    remove->setProperty("destructive", true);
+    connect(remove, &QAction::triggered, this, later([known](KnownHostsPage &p) { p.remove(known); }));
     menu->popup(global);
 }
 

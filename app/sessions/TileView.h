@@ -3,12 +3,17 @@
 #include <QPointer>
 #include <QWidget>
 
-class QGridLayout;
 class QLineEdit;
+
+namespace kit {
+class ModelColumn;
+class RowsModel;
+} // namespace kit
 
 namespace app {
 
 class AppController;
+class TerminalTab;
 
 // The tile view of the main window: every tab side by side in a grid, each showing its focused
 // pane, and a composer that types into every tile not left out while typing to all is on.
@@ -17,15 +22,18 @@ class TileView final : public QWidget {
 
 public:
     explicit TileView(AppController &controller, QWidget *parent = nullptr);
-    // Rebuilds the tiles from the controller's tabs.
-    void rebuild();
+    // Brings the tiles to the controller's tabs.
+    void refresh();
     QLineEdit *composer() const { return _composer; }
+    kit::ModelColumn *grid() const { return _grid; }
 
 private:
+    TerminalTab *tabOf(const QString &id) const;
+
     QPointer<AppController> _controller;
-    QWidget *_grid = nullptr;
+    kit::RowsModel *_tiles = nullptr;
+    kit::ModelColumn *_grid = nullptr;
     QLineEdit *_composer = nullptr;
-    QString _shape;
 };
 
 } // namespace app

@@ -391,13 +391,16 @@ QWidget *PortForwardingPage::rowOf(const std::shared_ptr<vault::PortRule> &rule)
 
     auto *nameCell = new kit::CellText(nameOf(*rule), kit::CellText::strong);
     nameCell->setObjectName(QStringLiteral("tunnel-name-") + rule->id);
-    auto *statusCell = new kit::CellText(t.t(statusKey(status)), kit::CellText::strong);
-    statusCell->setColour(statusColour(status));
+    // The status word and the route are a little larger than the other cells: they are what the
+    // row is read for.
+    auto *statusCell = new kit::ElidedText(t.t(statusKey(status)), kit::T::font(13, 500), statusColour(status));
+    statusCell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     statusCell->setObjectName(QStringLiteral("tunnel-status-") + rule->id);
     const bool failed = status == TunnelStatus::failed && state && state->error;
-    auto *routeCell = new kit::CellText(failed ? core::shownFromServer(*state->error) : routeOf(*rule),
-                                        kit::CellText::mono);
-    routeCell->setColour(failed ? kit::ColourRole(&kit::T::danger) : kit::ColourRole(&kit::T::textMuted));
+    auto *routeCell = new kit::ElidedText(
+        failed ? core::shownFromServer(*state->error) : routeOf(*rule), kit::T::monoFont(12.5),
+        failed ? kit::ColourRole(&kit::T::danger) : kit::ColourRole(&kit::T::textMuted));
+    routeCell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     routeCell->setObjectName(QStringLiteral("tunnel-route-") + rule->id);
     const bool running = status == TunnelStatus::open || status == TunnelStatus::opening;
     auto *action = new kit::DeskFooterAction(t.t(running ? "stop" : "start"), [self, rule] {
@@ -412,7 +415,9 @@ QWidget *PortForwardingPage::rowOf(const std::shared_ptr<vault::PortRule> &rule)
                                     },
                                     _selected == rule->id);
     kit::DenseRow::Options options;
-    options.leading = new kit::EntryIcon(kit::QvGlyph::tunnel);
+    options.leading = new kit::EntryIcon(kit::QvGlyph::tunnel,
+                                         status == TunnelStatus::open ? kit::ColourRole(&kit::T::good)
+                                                                      : kit::ColourRole(&kit::T::textMuted));
     options.selected = _selected == rule->id || editing;
     options.onTap = [self, rule] {
         if (self) self->select(rule);
@@ -597,17 +602,22 @@ void PortForwardingPage::rowMenu(const std::shared_ptr<vault::PortRule> &rule, Q
             };
         };
         QAction *toggleAction = kit::addMenuItem(menu, QStringLiteral("tunnel-menu-toggle"),
-                                                 t.t(running ? "stop" : "start"));
+                                                 t.t(running ? "stop" : "start"), true,
+                                                 QStringLiteral("tunnel-menu-toggle"));
         QObject::connect(toggleAction, &QAction::triggered, self,
                          later([rule](PortForwardingPage &p) { p.toggle(rule); }));
         menu->addSeparator();
-        QObject::connect(kit::addMenuItem(menu, QStringLiteral("desk-menu-edit"), t.t("edit")), &QAction::triggered,
-                         self, later([rule](PortForwardingPage &p) { p.edit(rule); }));
-        QObject::connect(kit::addMenuItem(menu, QStringLiteral("tunnel-menu-duplicate"), t.t("duplicate")),
+        QObject::connect(kit::addMenuItem(menu, QStringLiteral("desk-menu-edit"), t.t("edit"), true,
+                                          QStringLiteral("desk-menu-edit")),
+                         &QAction::triggered, self, later([rule](PortForwardingPage &p) { p.edit(rule); }));
+        QObject::connect(kit::addMenuItem(menu, QStringLiteral("tunnel-menu-duplicate"), t.t("duplicate"), true,
+                                          QStringLiteral("tunnel-menu-duplicate")),
                          &QAction::triggered, self, later([rule](PortForwardingPage &p) { p.duplicate(rule); }));
         menu->addSeparator();
-        QObject::connect(kit::addMenuItem(menu, QStringLiteral("tunnel-menu-delete"), t.t("delete")),
-                         &QAction::triggered, self, later([rule](PortForwardingPage &p) { p.remove(rule); }));
+        QAction *remove = kit::addMenuItem(menu, QStringLiteral("tunnel-menu-delete"), t.t("delete"), true,
+                                           QStringLiteral("tunnel-menu-delete"));
+        remove->setProperty("destructive", true);
+        QObject::connect(remove, &QAction::triggered, self, later([rule](PortForwardingPage &p) { p.remove(rule); }));
         menu->popup(global);
     }(this, rule, global);
 }

@@ -6,6 +6,7 @@
 #include "app/kit/Field.h"
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
+#include "app/kit/Motion.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
@@ -21,6 +22,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace tunnels {
 
@@ -31,15 +33,53 @@ using kit::T;
 constexpr int kContentWidth = 560;
 constexpr char32_t kSwap = char32_t(0xe8d4);
 
+// A value from 0 to 1 that moves to its target over the kit's quick duration (at once under
+// reduced motion) and repaints its widget on the way.
+class Fade final {
+public:
+    Fade(QWidget *owner, bool on) : _owner(owner), _value(on ? 1.0 : 0.0) { }
+    ~Fade() { delete _animation; } // before the owner's children go, as it points back here
+    Fade(const Fade &) = delete;
+    Fade &operator=(const Fade &) = delete;
+    double value() const { return _value; }
+    void moveTo(bool on)
+    {
+        const double target = on ? 1.0 : 0.0;
+        if (!_animation) {
+            _animation = new QVariantAnimation(_owner);
+            QObject::connect(_animation, &QVariantAnimation::valueChanged, _owner, [this](const QVariant &v) {
+                _value = v.toDouble();
+                _owner->update();
+            });
+        }
+        _animation->stop();
+        _animation->setStartValue(_value);
+        _animation->setEndValue(target);
+        kit::Motion::start(_animation, kit::Motion::quick, kit::Motion::easing());
+    }
+
+private:
+    QWidget *_owner;
+    double _value;
+    QVariantAnimation *_animation = nullptr;
+};
+
 // A surface that can be chosen: the accent wash and outline when chosen, the hover colour under
-// the pointer; a click chooses it.
+// the pointer, both fading in and out; a click chooses it.
 class ChoiceSurface final : public QWidget {
 public:
     ChoiceSurface(bool chosen, double radius, std::function<void()> onTap)
-        : _chosen(chosen), _radius(radius), _onTap(std::move(onTap))
+        : _chosen(chosen), _radius(radius), _onTap(std::move(onTap)), _wash(this, chosen), _hover(this, false)
     {
         setAttribute(Qt::WA_Hover);
         setCursor(Qt::PointingHandCursor);
+    }
+    bool chosen() const { return _chosen; }
+    void setChosen(bool chosen)
+    {
+        if (chosen == _chosen) return;
+        _chosen = chosen;
+        _wash.moveTo(chosen);
     }
 
 protected:
@@ -48,16 +88,16 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QColor fill = Qt::transparent;
-        if (_chosen) fill = T::amberWash();
-        else if (underMouse()) fill = T::hover();
-        p.setBrush(fill);
-        p.setPen(_radius > 4 ? QPen(_chosen ? T::amber() : T::line(), 1) : QPen(Qt::NoPen));
+        const QColor clear(0, 0, 0, 0);
+        const QColor hovered = kit::mix(clear, T::hover(), _hover.value());
+        p.setBrush(kit::mix(hovered, T::amberWash(), _wash.value()));
+        p.setPen(_radius > 4 ? QPen(kit::mix(T::line(), T::amber(), _wash.value()), 1) : QPen(Qt::NoPen));
         p.drawRoundedRect(box, _radius, _radius);
     }
     bool event(QEvent *event) override
     {
-        if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave) update();
+        if (event->type() == QEvent::HoverEnter) _hover.moveTo(true);
+        else if (event->type() == QEvent::HoverLeave) _hover.moveTo(false);
         return QWidget::event(event);
     }
     void mouseReleaseEvent(QMouseEvent *event) override
@@ -69,30 +109,41 @@ private:
     bool _chosen;
     double _radius;
     std::function<void()> _onTap;
+    Fade _wash;
+    Fade _hover;
 };
 
 // The radio mark of a kind card.
 class RadioMark final : public QWidget {
 public:
-    explicit RadioMark(bool on) : _on(on) { setFixedSize(16, 16); }
+    explicit RadioMark(bool on) : _on(on), _fill(this, on) { setFixedSize(16, 16); }
+    void setOn(bool on)
+    {
+        if (on == _on) return;
+        _on = on;
+        _fill.moveTo(on);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(_on ? T::amber() : T::lineStrong(), 1.5));
+        const double on = _fill.value();
+        p.setPen(QPen(kit::mix(T::lineStrong(), T::amber(), on), 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(QRectF(1, 1, 14, 14));
-        if (_on) {
+        if (on > 0) {
+            const double d = 7 * on;
             p.setPen(Qt::NoPen);
             p.setBrush(T::amber());
-            p.drawEllipse(QRectF(4.5, 4.5, 7, 7));
+            p.drawEllipse(QRectF(8 - d / 2, 8 - d / 2, d, d));
         }
     }
 
 private:
     bool _on;
+    Fade _fill;
 };
 
 // A step chip: its number, two spaces and the step's name.
@@ -265,18 +316,27 @@ QWidget *TunnelWizard::kindStep()
     const std::pair<vault::ForwardKind, const char *> kinds[] = {{vault::ForwardKind::local, "local"},
                                                                  {vault::ForwardKind::remote, "remote"},
                                                                  {vault::ForwardKind::dynamic, "dynamic"}};
+    // The cards stay while the choice moves between them, so that the change fades.
+    auto cards = std::make_shared<std::vector<std::pair<ChoiceSurface *, RadioMark *>>>();
     for (const auto &[kind, name] : kinds) {
         const bool chosen = _state.rule.kind == kind;
-        auto *card = new ChoiceSurface(chosen, 10, [self, kind] {
+        const size_t index = cards->size();
+        auto *card = new ChoiceSurface(chosen, 10, [self, kind, cards, index] {
             if (!self) return;
             self->_state.chooseKind(kind);
-            self->rebuild();
+            for (size_t i = 0; i < cards->size(); ++i) {
+                (*cards)[i].first->setChosen(i == index);
+                (*cards)[i].second->setOn(i == index);
+            }
+            self->refreshButtons();
         });
         card->setObjectName(QStringLiteral("wiz-kind-") + QLatin1String(name));
         auto *line = new QHBoxLayout(card);
         line->setContentsMargins(14, 12, 14, 12);
         line->setSpacing(12);
-        line->addWidget(new RadioMark(chosen), 0, Qt::AlignTop);
+        auto *mark = new RadioMark(chosen);
+        cards->emplace_back(card, mark);
+        line->addWidget(mark, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(4);
         const TunnelKindWords words = tunnelKindWords(t, kind);
@@ -322,14 +382,19 @@ QWidget *TunnelWizard::serverStep()
         none->setMinimumHeight(64);
         rowColumn->addWidget(none);
     }
+    auto hostRows = std::make_shared<std::vector<ChoiceSurface *>>();
     for (const auto &host : hosts) {
         const bool chosen = _state.rule.hostId == host->id;
         const QString id = host->id;
-        auto *row = new ChoiceSurface(chosen, 6, [self, id] {
+        const size_t index = hostRows->size();
+        // The rows stay (and the name field keeps its text and focus) while the choice moves.
+        auto *row = new ChoiceSurface(chosen, 6, [self, id, hostRows, index] {
             if (!self) return;
             self->_state.rule.hostId = id;
-            self->rebuild();
+            for (size_t i = 0; i < hostRows->size(); ++i) (*hostRows)[i]->setChosen(i == index);
+            self->refreshButtons();
         });
+        hostRows->push_back(row);
         row->setObjectName(QStringLiteral("wiz-host-") + host->id);
         row->setFixedHeight(32);
         auto *line = new QHBoxLayout(row);

@@ -144,9 +144,9 @@ constexpr TextRow P4Rows[] = {
     {"leakAdvice", "Change these on the servers, then in the vault.", "Cámbialas en los servidores y luego en la bóveda.", "Changez-les sur les serveurs, puis dans le coffre.", "Cambiale sui server, poi nella cassaforte."},
     {"leakError", "The check could not be done: {error}", "No se pudo hacer la comprobación: {error}", "La vérification n'a pas pu être faite : {error}", "Non è stato possibile fare il controllo: {error}"},
     rowOf("deviceOnly", shared::deviceKeyBadge),
-    {"deviceOnlyPasswordNote", "The password stays on this device and is not synced: your other devices get the login without it.", "La contraseña se queda en este dispositivo y no se sincroniza: tus otros dispositivos reciben el acceso sin ella.", "Le mot de passe reste sur cet appareil et n'est pas synchronisé : vos autres appareils reçoivent l'identifiant sans lui.", "La password resta su questo dispositivo e non viene sincronizzata: gli altri dispositivi ricevono l'accesso senza di essa."},
+    rowOf("deviceOnlyPasswordNote", shared::deviceOnlyPasswordNote),
     rowOf("deviceOnlyKeyNote", shared::deviceOnlyKeyNote),
-    {"elsewherePassword", "Kept on another device: this one does not have the password. Type one to keep it here.", "Guardada en otro dispositivo: este no tiene la contraseña. Escribe una para guardarla aquí.", "Conservé sur un autre appareil : celui-ci n'a pas le mot de passe. Saisissez-en un pour le garder ici.", "Conservata su un altro dispositivo: questo non ha la password. Scrivine una per tenerla qui."},
+    rowOf("elsewherePassword", shared::elsewherePassword),
     rowOf("elsewhereKey", shared::elsewhereKey),
     rowOf("thisDeviceOnly", shared::deviceKeyBadge),
     rowOf("onAnotherDevice", shared::onAnotherDevice),
@@ -160,31 +160,6 @@ constexpr TextRow PTRows[] = {
     {"capsAsCaps", "Uppercase", "Mayúsculas", "Majuscules", "Maiuscole"},
     {"capsAsEscape", "Escape", "Escape", "Échap", "Esc"},
     {"capsAsControl", "Control", "Control", "Contrôle", "Control"},
-    rowOf("wizStepKind", shared::wizStepKind),
-    {"wizStepServer", "Server", "Servidor", "Serveur", "Server"},
-    {"wizStepPorts", "Ports", "Puertos", "Ports", "Porte"},
-    {"wizLocal", "Local", "Local", "Local", "Locale"},
-    {"wizLocalText", "Reach a service of the server, or of a machine only the server can see, from this Mac.", "Llega a un servicio del servidor, o de una máquina que solo ve el servidor, desde este Mac.", "Atteignez depuis ce Mac un service du serveur, ou d'une machine que seul le serveur voit.", "Raggiungi da questo Mac un servizio del server, o di una macchina che solo il server vede."},
-    {"wizLocalExample", "Example: the server's database on port 5432 answers at 127.0.0.1:5432 on this Mac.", "Ejemplo: la base de datos del servidor en el puerto 5432 responde en 127.0.0.1:5432 en este Mac.", "Exemple : la base de données du serveur sur le port 5432 répond à 127.0.0.1:5432 sur ce Mac.", "Esempio: il database del server sulla porta 5432 risponde a 127.0.0.1:5432 su questo Mac."},
-    {"wizRemote", "Remote", "Remoto", "Distant", "Remoto"},
-    {"wizRemoteText", "Let the server reach a service running on this Mac.", "Permite que el servidor llegue a un servicio que se ejecuta en este Mac.", "Permettez au serveur d'atteindre un service qui tourne sur ce Mac.", "Permetti al server di raggiungere un servizio in esecuzione su questo Mac."},
-    {"wizRemoteExample", "Example: a web app on this Mac at port 3000 answers at port 8080 on the server.", "Ejemplo: una app web en este Mac en el puerto 3000 responde en el puerto 8080 del servidor.", "Exemple : une app web sur ce Mac au port 3000 répond au port 8080 du serveur.", "Esempio: un'app web su questo Mac alla porta 3000 risponde alla porta 8080 del server."},
-    rowOf("wizDynamic", shared::wizDynamic),
-    rowOf("wizDynamicText", shared::wizDynamicText),
-    rowOf("wizDynamicExample", shared::wizDynamicExample),
-    rowOf("wizServerText", shared::wizServerText),
-    rowOf("wizNameHint", shared::wizNameHint),
-    {"wizPortsLocal", "The port opens on this Mac, for this Mac only. The address is as seen from the server: localhost is the server itself.", "El puerto se abre en este Mac, solo para este Mac. La dirección es la que ve el servidor: localhost es el propio servidor.", "Le port s'ouvre sur ce Mac, pour ce Mac seulement. L'adresse est vue depuis le serveur : localhost est le serveur lui-même.", "La porta si apre su questo Mac, solo per questo Mac. L'indirizzo è quello visto dal server: localhost è il server stesso."},
-    {"wizPortsRemote", "The port opens on the server. Connections to it come to this address and port, as seen from this Mac.", "El puerto se abre en el servidor. Las conexiones a él llegan a esta dirección y puerto, tal como se ven desde este Mac.", "Le port s'ouvre sur le serveur. Les connexions vers lui arrivent à cette adresse et ce port, vus depuis ce Mac.", "La porta si apre sul server. Le connessioni verso di essa arrivano a questo indirizzo e porta, visti da questo Mac."},
-    {"wizPortsDynamic", "The port opens on this Mac. Point the app's SOCKS proxy to it.", "El puerto se abre en este Mac. Apunta a él el proxy SOCKS de la app.", "Le port s'ouvre sur ce Mac. Faites-y pointer le proxy SOCKS de l'app.", "La porta si apre su questo Mac. Punta lì il proxy SOCKS dell'app."},
-    {"wizMacPort", "Port on this Mac", "Puerto en este Mac", "Port sur ce Mac", "Porta su questo Mac"},
-    rowOf("wizServerPort", shared::wizServerPort),
-    rowOf("wizServerTarget", shared::wizServerTarget),
-    {"wizMacTarget", "Address seen from this Mac", "Dirección vista desde este Mac", "Adresse vue depuis ce Mac", "Indirizzo visto da questo Mac"},
-    {"wizStartNow", "Open it now", "Abrirlo ahora", "L'ouvrir maintenant", "Aprilo ora"},
-    rowOf("wizSkip", shared::wizSkip),
-    {"wizNext", "Next", "Siguiente", "Suivant", "Avanti"},
-    {"wizCreate", "Create", "Crear", "Créer", "Crea"},
     rowOf("moveToGroup", shared::moveToGroup),
     {"movedTo", "{n} moved to {where}", "{n} movidos a {where}", "{n} déplacés dans {where}", "{n} spostati in {where}"},
     {"generatePassword", "Suggest a strong password", "Sugerir una contraseña segura", "Suggérer un mot de passe fort", "Suggerisci una password sicura"},
@@ -606,31 +581,6 @@ QString PT::capsLockFooter() const { return table().text(_language, QStringLiter
 QString PT::capsAsCaps() const { return table().text(_language, QStringLiteral("capsAsCaps")); }
 QString PT::capsAsEscape() const { return table().text(_language, QStringLiteral("capsAsEscape")); }
 QString PT::capsAsControl() const { return table().text(_language, QStringLiteral("capsAsControl")); }
-QString PT::wizStepKind() const { return table().text(_language, QStringLiteral("wizStepKind")); }
-QString PT::wizStepServer() const { return table().text(_language, QStringLiteral("wizStepServer")); }
-QString PT::wizStepPorts() const { return table().text(_language, QStringLiteral("wizStepPorts")); }
-QString PT::wizLocal() const { return table().text(_language, QStringLiteral("wizLocal")); }
-QString PT::wizLocalText() const { return table().text(_language, QStringLiteral("wizLocalText")); }
-QString PT::wizLocalExample() const { return table().text(_language, QStringLiteral("wizLocalExample")); }
-QString PT::wizRemote() const { return table().text(_language, QStringLiteral("wizRemote")); }
-QString PT::wizRemoteText() const { return table().text(_language, QStringLiteral("wizRemoteText")); }
-QString PT::wizRemoteExample() const { return table().text(_language, QStringLiteral("wizRemoteExample")); }
-QString PT::wizDynamic() const { return table().text(_language, QStringLiteral("wizDynamic")); }
-QString PT::wizDynamicText() const { return table().text(_language, QStringLiteral("wizDynamicText")); }
-QString PT::wizDynamicExample() const { return table().text(_language, QStringLiteral("wizDynamicExample")); }
-QString PT::wizServerText() const { return table().text(_language, QStringLiteral("wizServerText")); }
-QString PT::wizNameHint() const { return table().text(_language, QStringLiteral("wizNameHint")); }
-QString PT::wizPortsLocal() const { return table().text(_language, QStringLiteral("wizPortsLocal")); }
-QString PT::wizPortsRemote() const { return table().text(_language, QStringLiteral("wizPortsRemote")); }
-QString PT::wizPortsDynamic() const { return table().text(_language, QStringLiteral("wizPortsDynamic")); }
-QString PT::wizMacPort() const { return table().text(_language, QStringLiteral("wizMacPort")); }
-QString PT::wizServerPort() const { return table().text(_language, QStringLiteral("wizServerPort")); }
-QString PT::wizServerTarget() const { return table().text(_language, QStringLiteral("wizServerTarget")); }
-QString PT::wizMacTarget() const { return table().text(_language, QStringLiteral("wizMacTarget")); }
-QString PT::wizStartNow() const { return table().text(_language, QStringLiteral("wizStartNow")); }
-QString PT::wizSkip() const { return table().text(_language, QStringLiteral("wizSkip")); }
-QString PT::wizNext() const { return table().text(_language, QStringLiteral("wizNext")); }
-QString PT::wizCreate() const { return table().text(_language, QStringLiteral("wizCreate")); }
 QString PT::moveToGroup() const { return table().text(_language, QStringLiteral("moveToGroup")); }
 QString PT::movedTo(const QString &n, const QString &where) const { return table().text(_language, QStringLiteral("movedTo"), {{QStringLiteral("n"), n}, {QStringLiteral("where"), where}}); }
 QString PT::generatePassword() const { return table().text(_language, QStringLiteral("generatePassword")); }

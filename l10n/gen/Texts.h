@@ -181,7 +181,7 @@ private:
     QString _language;
 };
 
-// The text table PT: 94 keys in English, Spanish, French and Italian.
+// The text table PT: 69 keys in English, Spanish, French and Italian.
 class PT final {
 public:
     // The table in the language of a code or locale tag ("fr-CA" speaks French), else English.
@@ -200,31 +200,6 @@ public:
     QString capsAsCaps() const;
     QString capsAsEscape() const;
     QString capsAsControl() const;
-    QString wizStepKind() const;
-    QString wizStepServer() const;
-    QString wizStepPorts() const;
-    QString wizLocal() const;
-    QString wizLocalText() const;
-    QString wizLocalExample() const;
-    QString wizRemote() const;
-    QString wizRemoteText() const;
-    QString wizRemoteExample() const;
-    QString wizDynamic() const;
-    QString wizDynamicText() const;
-    QString wizDynamicExample() const;
-    QString wizServerText() const;
-    QString wizNameHint() const;
-    QString wizPortsLocal() const;
-    QString wizPortsRemote() const;
-    QString wizPortsDynamic() const;
-    QString wizMacPort() const;
-    QString wizServerPort() const;
-    QString wizServerTarget() const;
-    QString wizMacTarget() const;
-    QString wizStartNow() const;
-    QString wizSkip() const;
-    QString wizNext() const;
-    QString wizCreate() const;
     QString moveToGroup() const;
     QString movedTo(const QString &n, const QString &where) const;
     QString generatePassword() const;

@@ -1,6 +1,7 @@
 #include "mobile/assistant/AskSheet.h"
 
 #include "app/assistant/service/AskHome.h"
+#include "app/assistant/views/AskRows.h"
 #include "app/assistant/views/OsBadge.h"
 #include "app/assistant/views/OwnModelSetting.h"
 #include "app/kit/AnyIcon.h"
@@ -12,6 +13,7 @@
 #include "mobile/kit/FieldFrame.h"
 #include "mobile/kit/FittedSheet.h"
 #include "mobile/kit/Haptic.h"
+#include "mobile/kit/ModelSections.h"
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/Section.h"
 #include "mobile/kit/SheetBar.h"
@@ -178,8 +180,8 @@ AskSheet::AskSheet(::assistant::AskHome &home, std::optional<vault::ServerOs> os
     connect(_field, &QLineEdit::textChanged, this, [this](const QString &text) { _controller->edit(text); });
     // The keyboard's action key asks, even while a request runs; it never chooses.
     connect(_field, &QLineEdit::returnPressed, this, [this] { _controller->ask(); });
-    connect(_controller.get(), &assist::AskController::changed, this, &AskSheet::rebuild);
-    rebuild();
+    connect(_controller.get(), &assist::AskController::changed, this, &AskSheet::refresh);
+    refresh();
     QTimer::singleShot(0, _field, [field = QPointer<QLineEdit>(_field)] {
         if (field) field->setFocus();
     });
@@ -188,12 +190,44 @@ AskSheet::AskSheet(::assistant::AskHome &home, std::optional<vault::ServerOs> os
 
 AskSheet::~AskSheet() { _controller->dispose(); }
 
-void AskSheet::rebuild()
+void AskSheet::refresh()
 {
     const auto phase = _controller->phase();
     const auto &result = _controller->result();
     _progress->setWorking(phase == assist::AskPhase::working);
     _go->setEnabled(phase != assist::AskPhase::working && !_controller->typed().trimmed().isEmpty());
+    const Body kind = _controller->body();
+    // The body is made again only when what kind of body it is changes; an answer arriving
+    // changes only the tiles it changed, so the one under the finger keeps its widget.
+    if (kind != _bodyKind) makeBody(kind);
+    if (kind != Body::answer) return;
+    const assist::AskTexts t(_controller->language());
+    std::vector<kit::RowsModel::Row> slotRows, tiles;
+    for (kit::RowsModel::Row &row : ::assistant::askRows(_controller->lines())) {
+        const auto line = row.value.value<assist::AskLine>();
+        if (line.kind == assist::AskLine::slot) slotRows.push_back(std::move(row));
+        else if (line.kind == assist::AskLine::row) tiles.push_back(std::move(row));
+    }
+    std::vector<ModelSections::Part> parts;
+    if (result->slotCount > 0)
+        parts.push_back({.id = QStringLiteral("suggested"),
+                         .header = t.t("suggested"),
+                         .key = QStringLiteral("ask-section-suggested"),
+                         .rows = std::move(slotRows)});
+    const bool library = !tiles.empty();
+    if (library)
+        parts.push_back({.id = QStringLiteral("library"),
+                         .header = result->slotCount > 0 ? t.t("library") : QString(),
+                         .footer = t.footer(*result),
+                         .key = QStringLiteral("ask-section-library"),
+                         .rows = std::move(tiles)});
+    _sections->setSections(std::move(parts));
+    _source->setText(library ? QString() : t.footer(*result, false));
+    _source->setVisible(!library);
+}
+
+void AskSheet::makeBody(Body kind)
+{
     while (QLayoutItem *item = _body->takeAt(0)) {
         if (QWidget *old = item->widget()) {
             old->hide();
@@ -202,73 +236,71 @@ void AskSheet::rebuild()
         }
         delete item;
     }
+    _bodyKind = kind;
+    _sections = nullptr;
+    _source = nullptr;
     const assist::AskTexts t(_controller->language());
     const auto paragraph = [&](const QString &text, const char *name) {
         auto *block = new TextBlock(text, Ws::subhead, Ws::secondary, 6);
         if (name) block->setObjectName(QLatin1String(name));
         return block;
     };
-    if (phase == assist::AskPhase::needsModel) {
+    if (kind == Body::needsModel || kind == Body::modelFailed) {
         ::assistant::ModelRowLook look{
             role(Ws::label, this), role(Ws::secondary, this), role(Ws::accent, this), role(Ws::fill, this), 15, 13};
         QPointer<AskSheet> self(this);
         auto *notice = new ::assistant::AskModelNeeded(
-            _home.store(), _controller->modelFailed(),
+            _home.store(), kind == Body::modelFailed,
             [self] {
                 if (self) self->_controller->retry();
             },
             _controller->language(), look);
         notice->setContentsMargins(16, 12, 16, 12);
         _body->addWidget(new Section({notice}, {}));
-        return;
-    }
-    if (phase == assist::AskPhase::working && (!result || result->rows.empty())) {
+    } else if (kind == Body::looking) {
         _body->addWidget(paragraph(t.t("looking"), "ask-looking"));
-        return;
-    }
-    if (!result) return;
-    if (result->suggestions.empty() && !(result->slotCount > 0 && !result->done)) {
+    } else if (kind == Body::nothing) {
         _body->addWidget(paragraph(t.t("nothing"), "ask-nothing"));
-        return;
+    } else if (kind == Body::answer) {
+        auto *list = new QWidget;
+        list->setObjectName(QStringLiteral("ask-list"));
+        auto *listColumn = new QVBoxLayout(list);
+        listColumn->setContentsMargins(0, 0, 0, 0);
+        listColumn->setSpacing(16);
+        _sections = new ModelSections([this](const kit::RowsModel &rows, int at) {
+            const auto line = rows.value<assist::AskLine>(at);
+            QWidget *made = line.kind == assist::AskLine::slot ? slotView(line) : tile(line);
+            made->setProperty("qv-line", QVariant::fromValue(line));
+            return made;
+        });
+        _sections->setUpdate([](QWidget *widget, const kit::RowsModel &rows, int at) {
+            const auto now = rows.value<assist::AskLine>(at);
+            const auto was = widget->property("qv-line").value<assist::AskLine>();
+            // The phone shows no highlight: only a new number is taken in place.
+            if (!::assistant::askRowTakes(was, now)) return false;
+            if (now.number != was.number) ::assistant::renumberAskKeys(widget, now.number);
+            widget->setProperty("qv-line", QVariant::fromValue(now));
+            return true;
+        });
+        listColumn->addWidget(_sections);
+        _source = paragraph(QString(), "ask-source");
+        listColumn->addWidget(_source);
+        _body->addWidget(list);
     }
-    auto *list = new QWidget;
-    list->setObjectName(QStringLiteral("ask-list"));
-    auto *listColumn = new QVBoxLayout(list);
-    listColumn->setContentsMargins(0, 0, 0, 0);
-    listColumn->setSpacing(16);
-    std::vector<QWidget *> slotViews, tiles;
-    for (const auto &item : assist::askListItems(*result)) {
-        if (const auto *s = std::get_if<assist::AskSlot>(&item))
-            slotViews.push_back(slotView(s->index, s->number, s->firstEmpty, !result->done));
-        else if (const auto *r = std::get_if<assist::AskRow>(&item)) tiles.push_back(tile(r->index, r->number));
-    }
-    if (result->slotCount > 0) {
-        auto *suggested = new Section(slotViews, {.header = t.t("suggested")});
-        suggested->setObjectName(QStringLiteral("ask-section-suggested"));
-        listColumn->addWidget(suggested);
-    }
-    if (!tiles.empty()) {
-        auto *library = new Section(
-            tiles, {.header = result->slotCount > 0 ? t.t("library") : QString(), .footer = t.footer(*result)});
-        library->setObjectName(QStringLiteral("ask-section-library"));
-        listColumn->addWidget(library);
-    } else {
-        listColumn->addWidget(paragraph(t.footer(*result, false), "ask-source"));
-    }
-    _body->addWidget(list);
 }
 
-QWidget *AskSheet::slotView(int index, int number, bool firstEmpty, bool waiting)
+QWidget *AskSheet::slotView(const assist::AskLine &slot)
 {
-    const auto &row = _controller->result()->rows[size_t(index)];
+    const auto &row = slot.suggestion;
+    const int number = slot.number;
     const assist::AskTexts t(_controller->language());
     QWidget *view;
     if (!row) {
         view = new QWidget;
         auto *line = new QHBoxLayout(view);
         line->setContentsMargins(60, 0, 16, 0);
-        if (waiting) line->addWidget(new Bars);
-        else if (firstEmpty) line->addWidget(new TextBlock(t.t("noMore"), Ws::subhead, Ws::tertiary));
+        if (slot.waiting) line->addWidget(new Bars);
+        else if (slot.firstEmpty) line->addWidget(new TextBlock(t.t("noMore"), Ws::subhead, Ws::tertiary));
         line->addStretch(1);
     } else {
         const auto s = *row;
@@ -306,16 +338,17 @@ QWidget *AskSheet::slotView(int index, int number, bool firstEmpty, bool waiting
     }
     view->setFixedHeight(slotHeight);
     auto *holder = new QWidget;
-    holder->setObjectName(id("ask-slot-", index));
+    holder->setObjectName(id("ask-slot-", slot.index));
     auto *wrap = new QVBoxLayout(holder);
     wrap->setContentsMargins(0, 0, 0, 0);
     wrap->addWidget(view);
     return holder;
 }
 
-QWidget *AskSheet::tile(int index, int number)
+QWidget *AskSheet::tile(const assist::AskLine &row)
 {
-    const auto s = *_controller->result()->rows[size_t(index)];
+    const auto s = *row.suggestion;
+    const int number = row.number;
     const assist::AskTexts t(_controller->language());
     const ::agents::DT dt(_controller->language());
     QWidget *mark;

@@ -18,6 +18,11 @@ namespace assistant {
 class AskHome;
 }
 
+namespace mobile {
+class ModelSections;
+class TextBlock;
+} // namespace mobile
+
 namespace mobile::assistant {
 
 // Ask on the phone: a sheet over the terminal page with the request field, an "Ask" button and
@@ -39,9 +44,13 @@ public:
     std::function<void()> close;
 
 private:
-    void rebuild();
-    QWidget *slotView(int index, int number, bool firstEmpty, bool waiting);
-    QWidget *tile(int index, int number);
+    using Body = assist::AskBody;
+
+    // Brings the body to the controller's state.
+    void refresh();
+    void makeBody(Body kind);
+    QWidget *slotView(const assist::AskLine &slot);
+    QWidget *tile(const assist::AskLine &row);
 
     ::assistant::AskHome &_home;
     std::unique_ptr<assist::AskController> _controller;
@@ -49,6 +58,10 @@ private:
     QWidget *_go = nullptr;
     kit::SweepLine *_progress = nullptr;
     QVBoxLayout *_body = nullptr;
+    Body _bodyKind = Body::none;
+    // The answer's sections, and the source line shown when no library rows are.
+    ModelSections *_sections = nullptr;
+    TextBlock *_source = nullptr;
 };
 
 // Opens the sheet over the window of the context; a chosen command reaches `type` once the sheet

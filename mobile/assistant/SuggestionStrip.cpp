@@ -1,5 +1,7 @@
 #include "mobile/assistant/SuggestionStrip.h"
 
+#include "app/kit/ModelColumn.h"
+#include "app/kit/RowsModel.h"
 #include "app/kit/T.h"
 #include "l10n/TextTable.h"
 #include "l10n/gen/Shared.h"
@@ -47,6 +49,8 @@ QString addText(const QString &language, const QString &what)
     return stripTexts().text(language, QStringLiteral("add"), {{"what", what}});
 }
 
+const QString folderGlyph = QStringLiteral("▰");
+
 QFont codeFont(bool strong)
 {
     // The terminal's face, which the app installs: a family it lacks would fall back to a proportional one.
@@ -65,22 +69,81 @@ QLabel *label(const QString &text, const QColor &colour, const QFont &font)
     return l;
 }
 
-// One chip: a button spoken as one label, its content not read apart.
+// What a chip shows. Kinds: a shell choice, the reveal of held-back ones, a suggestion, the
+// folder offer, and the busy mark while the folder is listed (not a button).
+struct ChipLine {
+    enum Kind { choice, more, item, folder, busy };
+    int kind = item;
+    QString key;
+    QString spoken;
+    // A path's mark before the text.
+    QString glyph;
+    // A whole line's part already typed, shown muted before the rest.
+    QString typed;
+    QString text;
+    bool line = false;
+    bool strong = false;
+    bool operator==(const ChipLine &) const = default;
+    // What cannot change in place: the labels a chip holds and their looks.
+    bool sameShape(const ChipLine &other) const
+    {
+        return kind == other.kind && glyph.isEmpty() == other.glyph.isEmpty() &&
+            typed.isEmpty() == other.typed.isEmpty() && line == other.line && strong == other.strong;
+    }
+};
+
+// One chip: a button spoken as one label, its content not read apart. It takes a new line of the
+// same shape in place, so a chip under the finger stays as the typed line changes.
 class StripChip final : public QAbstractButton {
 public:
-    StripChip(const StripColors &colors, bool line, bool strong, QWidget *content) : _colors(colors), _strong(strong)
+    StripChip(const StripColors &colors, const QFont &font, const ChipLine &shown) : _colors(colors), _shown(shown)
     {
         setFixedHeight(SuggestionStrip::chipHeight);
-        setMinimumWidth(44);
-        setMaximumWidth(line ? 1600 : 260);
+        setMaximumWidth(shown.line ? 1600 : 260);
         setFocusPolicy(Qt::NoFocus);
+        auto *content = new QWidget;
+        content->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto *inner = new QHBoxLayout(content);
+        inner->setContentsMargins(0, 0, 0, 0);
+        inner->setSpacing(shown.kind == ChipLine::more ? 4 : 5);
+        const bool path = shown.kind == ChipLine::item && !shown.glyph.isEmpty();
+        if (!shown.glyph.isEmpty())
+            inner->addWidget(
+                _glyph = label(shown.glyph, path && !isFolder(shown.glyph) ? colors.muted : colors.accent, font));
+        if (!shown.typed.isEmpty()) inner->addWidget(_typed = label(shown.typed, colors.muted, codeFont(false)));
+        QFont textFont = font;
+        QColor textColour = colors.text;
+        if (shown.kind == ChipLine::choice || shown.line) textFont = codeFont(true);
+        else if (shown.kind == ChipLine::item) textFont = codeFont(false);
+        else if (shown.kind == ChipLine::more) {
+            textFont.setWeight(QFont::DemiBold);
+            textColour = colors.accent;
+        }
+        inner->addWidget(_text = label(shown.text, textColour, textFont));
+        if (shown.kind == ChipLine::more) inner->addWidget(label(QStringLiteral("›"), colors.accent, font));
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(10, 0, 10, 0);
         row->addWidget(content);
-        content->setAttribute(Qt::WA_TransparentForMouseEvents);
-        // As wide as what it shows, within its bounds; the row scrolls instead of squeezing.
-        setMinimumWidth(std::clamp(row->sizeHint().width(), 44, maximumWidth()));
+        _content = content;
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        name(shown);
+    }
+
+    bool take(const ChipLine &shown)
+    {
+        if (!_shown.sameShape(shown)) return false;
+        if (_glyph) {
+            _glyph->setText(shown.glyph);
+            QPalette palette = _glyph->palette();
+            palette.setColor(QPalette::WindowText,
+                             shown.kind == ChipLine::item && !isFolder(shown.glyph) ? _colors.muted : _colors.accent);
+            _glyph->setPalette(palette);
+        }
+        if (_typed) _typed->setText(shown.typed);
+        _text->setText(shown.text);
+        _shown = shown;
+        name(shown);
+        return true;
     }
 
 protected:
@@ -88,16 +151,32 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QColor edge = _strong ? _colors.accent : _colors.hairline;
-        if (_strong) edge.setAlphaF(0.7);
-        p.setPen(QPen(edge, _strong ? 1.0 : 0.5));
+        QColor edge = _shown.strong ? _colors.accent : _colors.hairline;
+        if (_shown.strong) edge.setAlphaF(0.7);
+        p.setPen(QPen(edge, _shown.strong ? 1.0 : 0.5));
         p.setBrush(_colors.key);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     }
 
 private:
+    static bool isFolder(const QString &glyph) { return glyph == folderGlyph; }
+
+    void name(const ChipLine &shown)
+    {
+        setObjectName(shown.key);
+        setAccessibleName(shown.spoken);
+        // As wide as what it shows, within its bounds; the row scrolls instead of squeezing.
+        _content->layout()->invalidate();
+        _content->updateGeometry();
+        setMinimumWidth(std::clamp(_content->sizeHint().width() + 20, 44, maximumWidth()));
+    }
+
     StripColors _colors;
-    bool _strong;
+    ChipLine _shown;
+    QWidget *_content = nullptr;
+    QLabel *_glyph = nullptr;
+    QLabel *_typed = nullptr;
+    QLabel *_text = nullptr;
 };
 
 } // namespace
@@ -131,9 +210,28 @@ SuggestionStrip::SuggestionStrip(CompletionModel *model, StripColors colors, std
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(_scroll);
-    connect(_model, &CompletionModel::changed, this, &SuggestionStrip::rebuild);
-    connect(&_model->session(), &terminal::TerminalSession::changed, this, &SuggestionStrip::rebuild);
-    rebuild();
+    // The row of chips is made once: each pass brings the chips to what the model shows, so a
+    // chip under the finger and the place scrolled to stay as the line changes.
+    _row = new QWidget;
+    _row->setAutoFillBackground(false);
+    auto *chips = new QHBoxLayout(_row);
+    const int side = int(_inset) + 8;
+    chips->setContentsMargins(side, 5, side, 5);
+    chips->setSpacing(0);
+    _chipRows = new kit::RowsModel(this);
+    _chips = new kit::ModelColumn(*_chipRows, [this](const kit::RowsModel &rows, int at) { return chip(rows, at); });
+    _chips->setRow(6);
+    _chips->setUpdate([](QWidget *widget, const kit::RowsModel &rows, int at) {
+        auto *shown = dynamic_cast<StripChip *>(widget);
+        return shown && shown->take(rows.value<ChipLine>(at));
+    });
+    chips->addWidget(_chips);
+    chips->addStretch(1);
+    _scroll->setWidget(_row);
+    _row->installEventFilter(this);
+    connect(_model, &CompletionModel::changed, this, &SuggestionStrip::refresh);
+    connect(&_model->session(), &terminal::TerminalSession::changed, this, &SuggestionStrip::refresh);
+    refresh();
 }
 
 QSize SuggestionStrip::sizeHint() const { return {360, _model ? stripHeight : 0}; }
@@ -144,30 +242,26 @@ void SuggestionStrip::pressAndHold()
     if (_menu) _menu();
 }
 
-QWidget *SuggestionStrip::chip(const QString &identity, const QString &spoken, std::function<void()> action, bool line,
-                               bool strong, QWidget *content)
+QWidget *SuggestionStrip::chip(const kit::RowsModel &rows, int at)
 {
-    auto *c = new StripChip(_colors, line, strong, content);
-    c->setObjectName(identity);
-    c->setAccessibleName(spoken);
-    connect(c, &QAbstractButton::clicked, this, [action = std::move(action)] {
+    const ChipLine shown = rows.value<ChipLine>(at);
+    if (shown.kind == ChipLine::busy) {
+        auto *busy = label(shown.text, _colors.muted, font());
+        busy->setObjectName(shown.key);
+        return busy;
+    }
+    auto *c = new StripChip(_colors, font(), shown);
+    // The chip acts on what its row holds at the tap, found by the row's id.
+    connect(c, &QAbstractButton::clicked, this, [this, id = rows.at(at).id] {
         Haptic::light();
-        action();
+        if (const auto action = _actions.find(id); action != _actions.end()) action.value()();
     });
     return c;
 }
 
-void SuggestionStrip::rebuild()
+void SuggestionStrip::refresh()
 {
     if (!_model) return;
-    const int offset = _scroll->horizontalScrollBar()->value();
-    _row = new QWidget;
-    _row->setAutoFillBackground(false);
-    _chips = new QHBoxLayout(_row);
-    const int side = int(_inset) + 8;
-    _chips->setContentsMargins(side, 5, side, 5);
-    _chips->setSpacing(6);
-
     CompletionModel &m = *_model;
     const bool content = m.hasContent();
     const auto choices = content ? m.chipChoices() : terminal::completion::Suggestions{};
@@ -176,83 +270,74 @@ void SuggestionStrip::rebuild()
     const bool folder = m.offerPaths() || (!items.empty() && m.canOfferPaths() && !m.askingPaths());
     QPointer<CompletionModel> model(&m);
 
+    std::vector<kit::RowsModel::Row> rows;
+    _actions.clear();
+    const auto add = [&](const QString &id, ChipLine shown, std::function<void()> action) {
+        if (action) _actions.insert(id, std::move(action));
+        rows.push_back({id, QVariant::fromValue(std::move(shown))});
+    };
+    const auto accept = [model](const SuggestionPtr &s) {
+        return [model, s] {
+            if (model) model->accept(s);
+        };
+    };
     if (!choices.empty() || !items.empty() || folder || m.askingPaths()) {
         for (size_t i = 0; i < choices.size(); ++i) {
-            const SuggestionPtr s = choices[i];
-            _chips->addWidget(chip(
-                QStringLiteral("completion-%1").arg(i), addText(_language, s->label),
-                [model, s] {
-                    if (model) model->accept(s);
-                },
-                false, true, label(s->label, _colors.text, codeFont(true))));
+            const SuggestionPtr &s = choices[i];
+            ChipLine shown;
+            shown.kind = ChipLine::choice;
+            shown.key = QStringLiteral("completion-%1").arg(i);
+            shown.spoken = addText(_language, s->label);
+            shown.text = s->label;
+            shown.strong = true;
+            add(QStringLiteral("choice:") + s->label, std::move(shown), accept(s));
         }
         if (held > 0) {
-            auto *more = new QWidget;
-            auto *row = new QHBoxLayout(more);
-            row->setContentsMargins(0, 0, 0, 0);
-            row->setSpacing(4);
-            QFont bold = font();
-            bold.setWeight(QFont::DemiBold);
-            row->addWidget(label(stripText(_language, "more", held), _colors.accent, bold));
-            row->addWidget(label(QStringLiteral("›"), _colors.accent, font()));
-            _chips->addWidget(chip(
-                QStringLiteral("completion-more"), stripText(_language, "more", held),
-                [model] {
-                    if (model) model->showMore();
-                },
-                false, false, more));
+            ChipLine shown;
+            shown.kind = ChipLine::more;
+            shown.key = QStringLiteral("completion-more");
+            shown.spoken = shown.text = stripText(_language, "more", held);
+            add(QStringLiteral("more"), std::move(shown), [model] {
+                if (model) model->showMore();
+            });
         }
         for (size_t i = 0; i < items.size(); ++i) {
-            const SuggestionPtr s = items[i];
-            auto *body = new QWidget;
-            auto *row = new QHBoxLayout(body);
-            row->setContentsMargins(0, 0, 0, 0);
-            row->setSpacing(5);
-            const bool wholeLine = !s->isPath && !s->kind;
-            if (s->isPath) {
-                const bool dir = s->label.endsWith(QLatin1Char('/'));
-                row->addWidget(label(dir ? QStringLiteral("▰") : QStringLiteral("▭"),
-                                     dir ? _colors.accent : _colors.muted, font()));
-            }
-            QString spoken;
-            if (wholeLine) {
-                row->addWidget(label(m.shownLine(), _colors.muted, codeFont(false)));
-                row->addWidget(label(s->insertText, _colors.text, codeFont(true)));
-                spoken = addText(_language, m.shownLine() + s->insertText);
+            const SuggestionPtr &s = items[i];
+            ChipLine shown;
+            shown.key = QStringLiteral("suggestion-%1").arg(i);
+            shown.line = !s->isPath && !s->kind;
+            if (s->isPath) shown.glyph = s->label.endsWith(QLatin1Char('/')) ? folderGlyph : QStringLiteral("▭");
+            if (shown.line) {
+                shown.typed = m.shownLine();
+                shown.text = s->insertText;
+                shown.spoken = addText(_language, m.shownLine() + s->insertText);
             } else {
-                row->addWidget(label(s->label, _colors.text, codeFont(false)));
-                spoken = addText(_language, s->label);
+                shown.text = s->label;
+                shown.spoken = addText(_language, s->label);
             }
-            _chips->addWidget(chip(
-                QStringLiteral("suggestion-%1").arg(i), spoken,
-                [model, s] {
-                    if (model) model->accept(s);
-                },
-                wholeLine, false, body));
+            // A whole line is the same chip as the typed part grows: its id is the line it ends in.
+            const QString id = shown.line ? QStringLiteral("line:") + m.shownLine() + s->insertText
+                                          : QStringLiteral("item:") + s->label + QLatin1Char('\n') + s->insertText;
+            add(id, std::move(shown), accept(s));
         }
         if (m.askingPaths()) {
-            auto *busy = label(QStringLiteral("…"), _colors.muted, font());
-            busy->setObjectName(QStringLiteral("suggestion-folder-busy"));
-            _chips->addWidget(busy);
+            ChipLine shown;
+            shown.kind = ChipLine::busy;
+            shown.key = QStringLiteral("suggestion-folder-busy");
+            shown.text = QStringLiteral("…");
+            add(QStringLiteral("busy"), std::move(shown), {});
         } else if (folder) {
-            auto *body = new QWidget;
-            auto *row = new QHBoxLayout(body);
-            row->setContentsMargins(0, 0, 0, 0);
-            row->setSpacing(5);
-            row->addWidget(label(QStringLiteral("▰"), _colors.accent, font()));
-            row->addWidget(label(stripText(_language, "files"), _colors.text, font()));
-            _chips->addWidget(chip(
-                QStringLiteral("suggestion-folder"), stripText(_language, "files"),
-                [model] {
-                    if (model) model->askPaths();
-                },
-                false, false, body));
+            ChipLine shown;
+            shown.kind = ChipLine::folder;
+            shown.key = QStringLiteral("suggestion-folder");
+            shown.glyph = folderGlyph;
+            shown.spoken = shown.text = stripText(_language, "files");
+            add(QStringLiteral("folder"), std::move(shown), [model] {
+                if (model) model->askPaths();
+            });
         }
     }
-    _chips->addStretch(1);
-    _scroll->setWidget(_row);
-    _row->installEventFilter(this);
-    _scroll->horizontalScrollBar()->setValue(offset);
+    _chipRows->setRows(std::move(rows));
     update();
 }
 

@@ -6,13 +6,18 @@
 // long press on the strip opens the page's strip menu. The page places it and decides when.
 
 #include <QColor>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
-class QHBoxLayout;
 class QScrollArea;
+
+namespace kit {
+class ModelColumn;
+class RowsModel;
+} // namespace kit
 
 namespace terminal {
 class TerminalSession;
@@ -55,9 +60,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void rebuild();
-    QWidget *chip(const QString &identity, const QString &spoken, std::function<void()> action, bool line, bool strong,
-                  QWidget *content);
+    // Brings the chips to what the model shows now.
+    void refresh();
+    QWidget *chip(const kit::RowsModel &rows, int at);
 
     QPointer<terminal::completion::CompletionModel> _model;
     StripColors _colors;
@@ -66,7 +71,10 @@ private:
     QString _language;
     QScrollArea *_scroll = nullptr;
     QWidget *_row = nullptr;
-    QHBoxLayout *_chips = nullptr;
+    kit::RowsModel *_chipRows = nullptr;
+    kit::ModelColumn *_chips = nullptr;
+    // What each chip does, by its row's id, as of the last pass.
+    QHash<QString, std::function<void()>> _actions;
     class QTimer *_hold = nullptr;
 };
 

@@ -64,6 +64,13 @@ void GroupHeader::setCollapsed(bool collapsed)
     _turning->start();
 }
 
+void GroupHeader::setCount(int count)
+{
+    if (_count == count) return;
+    _count = count;
+    update();
+}
+
 void GroupHeader::paintContent(QPainter &p)
 {
     const QColor secondary = Ws::secondary.resolve(this);

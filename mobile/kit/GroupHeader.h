@@ -24,6 +24,9 @@ public:
                 const QString &key = {}, QWidget *parent = nullptr);
 
     void setCollapsed(bool collapsed);
+    void setCount(int count);
+    int count() const { return _count; }
+    const QString &title() const { return _title; }
     double chevronTurn() const { return _turn; }
     QSize sizeHint() const override { return {320, 32}; }
 

@@ -35,9 +35,10 @@ void ModelSections::setSections(std::vector<Part> parts)
         kit::RowsModel *&rows = _rows[part.id];
         if (!rows) rows = new kit::RowsModel(this);
         rows->setRows(std::move(part.rows));
-        heads.push_back({part.id,
-                         QVariant::fromValue(Head{part.header, part.footer, part.footerIsError, part.info,
-                                                  part.dividerInset, std::move(part.head), std::move(part.key)})});
+        heads.push_back(
+            {part.id,
+             QVariant::fromValue(Head{part.header, part.footer, part.footerIsError, part.info, part.dividerInset,
+                                      std::move(part.head), std::move(part.key), part.collapsed})});
     }
     _sections.setRows(std::move(heads));
     const int count = rowCount();
@@ -58,11 +59,12 @@ bool ModelSections::updateSection(QWidget *section, const kit::RowsModel &sectio
     const QString id = sections.at(row).id;
     const Head now = sections.value<Head>(row);
     const Head was = section->property("qv-head").value<Head>();
-    // Only the footer and the head view's value may differ, and the view must take its own.
+    // Only the footer, the fold and the head view's value may differ, and the view must take its own.
     Head same = was;
     same.view = now.view;
     same.footer = now.footer;
     same.footerIsError = now.footerIsError;
+    same.collapsed = now.collapsed;
     if (!(same == now)) return false;
     if (now.view != was.view) {
         QWidget *view = _heads.value(id);
@@ -70,6 +72,7 @@ bool ModelSections::updateSection(QWidget *section, const kit::RowsModel &sectio
     }
     if (now.footer != was.footer || now.footerIsError != was.footerIsError)
         static_cast<Section *>(section)->setFooter(now.footer, now.footerIsError);
+    if (now.collapsed != was.collapsed) static_cast<Section *>(section)->setCollapsed(now.collapsed);
     section->setProperty("qv-head", QVariant::fromValue(now));
     return true;
 }
@@ -85,6 +88,7 @@ QWidget *ModelSections::sectionWidget(const kit::RowsModel &sections, int row)
     options.footerIsError = head.footerIsError;
     options.info = head.info;
     options.dividerInset = head.dividerInset;
+    options.collapsed = head.collapsed;
     if (_headMake && head.view.isValid()) options.headerView = _headMake(id, head.view);
     auto *shown = new ModelRows(*rows, _make, 14 + head.dividerInset);
     if (_update) shown->setUpdate(_update);

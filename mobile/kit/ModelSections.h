@@ -16,7 +16,7 @@ namespace mobile {
 // sections and rows that differ (see ModelRows). A section's footer changes in place; a section
 // whose head changes is made again around the same rows' model, unless its head is a view of the
 // page's own (setHeadView) that takes the change in place: counts and buttons in a header then
-// keep their widgets.
+// keep their widgets. A section folds and unfolds in place (Part::collapsed), keeping its rows.
 class ModelSections final : public QWidget {
     Q_OBJECT
 
@@ -33,6 +33,8 @@ public:
         QVariant head;
         // The section widget's object name; "section-" and the id when empty.
         QString key;
+        // Folded: only the head and footer show (a group the user closed).
+        bool collapsed = false;
         std::vector<kit::RowsModel::Row> rows;
     };
     // Makes the view over a section's rows from its part's head value.
@@ -67,6 +69,7 @@ private:
         int dividerInset = 2;
         QVariant view;
         QString key;
+        bool collapsed = false;
         bool operator==(const Head &) const = default;
     };
 

@@ -172,11 +172,7 @@ CommandsPage::CommandsPage(CommandServices services, std::optional<QString> fold
         frameColumn->addWidget(_page);
         outer->addWidget(frame);
     }
-    _scopeRow = new QWidget;
-    auto *scopeLine = new QHBoxLayout(_scopeRow);
-    scopeLine->setContentsMargins(16, 0, 16, 8);
-    scopeLine->addWidget(new vaults::VaultScopeButton(_vault));
-    scopeLine->addStretch(1);
+    _scopeRow = vaults::makeScopeRow(_vault);
     _body->addWidget(_scopeRow);
     _cards = new hosts::CardSections([this](const kit::RowsModel &cards, int row) {
         const Card card = cards.value<Card>(row);

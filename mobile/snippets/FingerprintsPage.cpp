@@ -118,10 +118,6 @@ FingerprintsPage::FingerprintsPage(app::OpenVault &vault, QWidget *parent)
         _query = typed;
         _rebuilds.schedule();
     });
-    auto *bodyWidget = new QWidget;
-    auto *body = new QVBoxLayout(bodyWidget);
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(0);
     LargePage::Options options;
     options.search = _searchRow;
     options.trailing = new BarButton(
@@ -130,16 +126,10 @@ FingerprintsPage::FingerprintsPage(app::OpenVault &vault, QWidget *parent)
             if (self) self->importFile();
         },
         std::nullopt, QStringLiteral("fingerprints-import"));
-    _page = new LargePage(text(_language, "title"), {bodyWidget}, options);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(_page);
-    _scopeRow = new QWidget;
-    auto *scopeLine = new QHBoxLayout(_scopeRow);
-    scopeLine->setContentsMargins(16, 0, 16, 8);
-    scopeLine->addWidget(new vaults::VaultScopeButton(_vault));
-    scopeLine->addStretch(1);
-    body->addWidget(_scopeRow);
+    const vaults::ScopedListPage frame = vaults::makeScopedListPage(this, _vault, text(_language, "title"), options);
+    _page = frame.page;
+    _scopeRow = frame.scopeRow;
+    QVBoxLayout *body = frame.column;
     _cards = new hosts::CardSections(
         [this](const kit::RowsModel &cards, int row) { return card(cards.value<Card>(row)); });
     body->addWidget(_cards);

@@ -82,11 +82,9 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(Ws::tone(Ws::accent.resolve(this), this));
         p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 9, 9);
-        QFont font(QStringLiteral("Source Code Pro"));
-        font.setStyleHint(QFont::Monospace);
-        font.setWeight(QFont::DemiBold);
-        font.setPointSizeF(_compact ? 16 : 18);
-        p.setFont(font);
+        // The kit's monospace face: a face asked for by a name the system may lack falls back to
+        // a proportional one.
+        p.setFont(Ws::body.sized(_compact ? 16 : 18).monospace().font(600));
         p.setPen(Ws::secondary.resolve(this));
         p.drawText(box, Qt::AlignCenter, _letter);
     }
@@ -196,10 +194,6 @@ TunnelsPage::TunnelsPage(TunnelServices services, ::tunnels::TunnelManager *mana
         _query = text;
         scheduleRebuild();
     });
-    auto *body = new QWidget;
-    _body = new QVBoxLayout(body);
-    _body->setContentsMargins(0, 0, 0, 0);
-    _body->setSpacing(0);
     LargePage::Options options;
     options.search = _searchRow;
     options.trailing = new BarButton(
@@ -208,16 +202,10 @@ TunnelsPage::TunnelsPage(TunnelServices services, ::tunnels::TunnelManager *mana
             if (self) self->newTunnel();
         },
         std::nullopt, QStringLiteral("tunnels-add"));
-    _page = new LargePage(t.t("tunnels"), {body}, options);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(_page);
-    _scopeRow = new QWidget;
-    auto *scopeLine = new QHBoxLayout(_scopeRow);
-    scopeLine->setContentsMargins(16, 0, 16, 8);
-    scopeLine->addWidget(new vaults::VaultScopeButton(_vault));
-    scopeLine->addStretch(1);
-    _body->addWidget(_scopeRow);
+    const vaults::ScopedListPage frame = vaults::makeScopedListPage(this, _vault, t.t("tunnels"), options);
+    _page = frame.page;
+    _scopeRow = frame.scopeRow;
+    _body = frame.column;
     _cards = new hosts::CardSections(
         [this](const kit::RowsModel &cards, int row) { return card(cards.value<Card>(row)); });
     _body->addWidget(_cards);

@@ -10,6 +10,7 @@
 #include "mobile/kit/PhoneIcons.h"
 #include "mobile/kit/Ws.h"
 
+#include <QBoxLayout>
 #include <QPainter>
 
 namespace mobile::vaults {
@@ -156,6 +157,33 @@ void VaultScopeButton::paintContent(QPainter &p)
     p.drawText(QRectF(x, pill.top(), room, pill.height()), Qt::AlignVCenter | Qt::AlignLeft,
                QFontMetrics(font).elidedText(label(), Qt::ElideRight, int(room)));
     phoneicon::paint(p, phoneicon::expandMore, QRectF(chevronLeft, middle - 6.5, 13, 13), 13, ink);
+}
+
+QWidget *makeScopeRow(app::OpenVault &vault)
+{
+    auto *row = new QWidget;
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(16, 0, 16, 8);
+    line->addWidget(new VaultScopeButton(vault));
+    line->addStretch(1);
+    return row;
+}
+
+ScopedListPage makeScopedListPage(QWidget *owner, app::OpenVault &vault, const QString &title,
+                                  LargePage::Options options)
+{
+    ScopedListPage made;
+    auto *body = new QWidget;
+    made.column = new QVBoxLayout(body);
+    made.column->setContentsMargins(0, 0, 0, 0);
+    made.column->setSpacing(0);
+    made.page = new LargePage(title, {body}, std::move(options));
+    auto *outer = new QVBoxLayout(owner);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(made.page);
+    made.scopeRow = makeScopeRow(vault);
+    made.column->addWidget(made.scopeRow);
+    return made;
 }
 
 } // namespace mobile::vaults

@@ -2,6 +2,7 @@
 
 #include "app/kit/AnyIcon.h"
 #include "data/vaults/VaultChoices.h"
+#include "mobile/kit/LargePage.h"
 #include "mobile/kit/PhonePress.h"
 
 #include <QPointer>
@@ -9,6 +10,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+
+class QVBoxLayout;
 
 namespace app {
 class OpenVault;
@@ -50,5 +53,19 @@ private:
 
     app::OpenVault &_vault;
 };
+
+// The row of a list page that holds the scope button, 16 in from each side and 8 above the cards.
+QWidget *makeScopeRow(app::OpenVault &vault);
+
+// A vault's list page as the phone shows it: the large page with `title` and `options` filling
+// `owner`, and the page's column, which starts with the scope row. The page adds its cards and
+// notes to the column.
+struct ScopedListPage {
+    LargePage *page = nullptr;
+    QVBoxLayout *column = nullptr;
+    QWidget *scopeRow = nullptr;
+};
+ScopedListPage makeScopedListPage(QWidget *owner, app::OpenVault &vault, const QString &title,
+                                  LargePage::Options options);
 
 } // namespace mobile::vaults

@@ -30,7 +30,7 @@ struct Table {
 const Table tables[] = {
     {"AppLocalizations", AppLocalizations::rows(), -1},
     {"P4", P4::rows(), 120},
-    {"PT", PT::rows(), 94},
+    {"PT", PT::rows(), 69},
     {"PhT", PhT::rows(), 22},
     {"ST", ST::rows(), 28},
 };

@@ -278,11 +278,42 @@ AgentView::AgentView(AgentsHub &hub, AgentViewHost host, bool phone, QWidget *pa
     _column = new QVBoxLayout(this);
     _column->setContentsMargins(0, 0, 0, 0);
     _column->setSpacing(0);
+    // The parts stand in slots made once: above the composer the header, the question, the
+    // facts and the tasks; below it the controls and the way to the terminal. A part is made
+    // again only when what it shows changes, so its buttons stay under the pointer as the agent
+    // works; a slot with no part is hidden and takes no space.
+    const int gap = _phone ? 14 : 16;
+    _top = new QWidget(this);
+    auto *top = new QVBoxLayout(_top);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(gap);
+    _bottom = new QWidget(this);
+    auto *bottom = new QVBoxLayout(_bottom);
+    bottom->setContentsMargins(0, gap, 0, 0);
+    bottom->setSpacing(gap);
+    for (Part *part : {&_header, &_question, &_facts, &_tasks, &_controls, &_waysOut}) {
+        part->slot = new QWidget(part == &_controls || part == &_waysOut ? _bottom : _top);
+        auto *holds = new QVBoxLayout(part->slot);
+        holds->setContentsMargins(0, 0, 0, 0);
+        part->slot->hide();
+    }
+    top->addWidget(_header.slot);
+    top->addSpacing((_phone ? 18 : 20) - gap);
+    top->addWidget(_question.slot);
+    top->addWidget(_facts.slot);
+    top->addWidget(_tasks.slot);
+    bottom->addWidget(_controls.slot);
+    bottom->addWidget(_waysOut.slot);
+    // The composer of the entry shown stands between the two (setEntry).
+    _column->addWidget(_top);
+    _column->addSpacing(gap);
+    _column->addWidget(_bottom);
+    _column->addStretch(1);
     _ticker->setInterval(1000);
     connect(_ticker, &QTimer::timeout, this, &AgentView::tick);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this] {
         tick();
-        rebuild();
+        refresh();
     });
 }
 
@@ -299,46 +330,100 @@ void AgentView::setEntry(const AgentEntry &entry)
         _composer->setObjectName(QStringLiteral("agent-composer-%1").arg(entry.session ? entry.session->id() : 0));
     }
     _composer->setEntry(entry);
-    rebuild();
+    refresh();
 }
 
-void AgentView::rebuild()
+void AgentView::put(Part &part, QVariant shown, const std::function<QWidget *()> &make)
+{
+    if (part.widget && shown == part.shown) return;
+    // A button of the old part may be the one pressed now: it goes after this event.
+    if (part.widget) {
+        part.widget->hide();
+        part.widget->deleteLater();
+        part.widget = nullptr;
+    }
+    part.shown = shown;
+    if (shown.isValid()) part.widget = make();
+    if (part.widget) {
+        part.widget->setParent(part.slot);
+        part.slot->layout()->addWidget(part.widget);
+        part.widget->show();
+    }
+    part.slot->setVisible(part.widget != nullptr);
+}
+
+void AgentView::refresh()
 {
     if (!_hub) return;
-    // A choice's button may be the one pressed now: the old pieces go after this event.
-    for (QWidget *old : {_top, _bottom})
-        if (old) {
-            old->hide();
-            old->deleteLater();
+    const QString title = _entry.state.detail.value_or(QString()).trimmed();
+    put(_header,
+        QStringList{_hub->language(), tool(), _entry.barName, _entry.server, _entry.state.state,
+                    QString::number(_entry.kept), _entry.waiting() ? QString() : title},
+        [this] { return header(); });
+    QVariant question;
+    if (_entry.waiting()) {
+        QStringList shown{_hub->language(), tool(), _entry.state.tool, _entry.state.waitKind,
+                          _entry.state.detail.value_or(QString())};
+        if (_entry.wait) {
+            shown << QString::fromStdString(_entry.wait->question);
+            for (const wire::AgentChoice &choice : _entry.wait->choices) shown << QString::fromStdString(choice.label);
         }
-    _clock = nullptr;
-    _top = new QWidget(this);
-    auto *top = new QVBoxLayout(_top);
-    top->setContentsMargins(0, 0, 0, 0);
-    const int gap = _phone ? 14 : 16;
-    top->setSpacing(gap);
-    top->addWidget(header());
-    top->addSpacing((_phone ? 18 : 20) - gap);
-    if (_entry.waiting()) top->addWidget(questionCard());
-    if (QWidget *f = facts()) top->addWidget(f);
-    if (!_entry.state.tasks.empty()) top->addWidget(tasks());
-    _bottom = new QWidget(this);
-    auto *bottom = new QVBoxLayout(_bottom);
-    bottom->setContentsMargins(0, gap, 0, 0);
-    bottom->setSpacing(gap);
-    if (_entry.controls().any()) bottom->addWidget(controls());
-    bottom->addWidget(waysOut());
-    while (_column->count()) _column->takeAt(0);
-    _column->addWidget(_top);
-    _column->addSpacing(gap);
-    _column->addWidget(_composer);
-    _column->addWidget(_bottom);
-    _column->addStretch(1);
+        question = shown;
+    }
+    put(_question, question, [this] { return questionCard(); });
+    QVariant facts;
+    if (_entry.state.contextLeft || (_entry.state.turnTokens && _entry.state.state == QLatin1String("working")))
+        facts = QStringList{_hub->language(), QString::number(_entry.state.contextLeft.value_or(-1)),
+                            _entry.state.state == QLatin1String("working") ? _entry.state.turnTokens.value_or(QString())
+                                                                           : QString(),
+                            QString::number(factColumns())};
+    put(_facts, facts, [this] { return this->facts(); });
+    QVariant tasks;
+    if (!_entry.state.tasks.empty()) {
+        QStringList shown{_hub->language()};
+        for (const wire::AgentTaskInfo &task : _entry.state.tasks)
+            shown << (task.done ? QStringLiteral("+") : QStringLiteral("-")) + QString::fromStdString(task.title);
+        tasks = shown;
+    }
+    put(_tasks, tasks, [this] { return this->tasks(); });
+    const AgentControls c = _entry.controls();
+    QVariant controls;
+    if (c.any())
+        controls = QStringList{_hub->language(),
+                               c.model.value_or(QString()),
+                               c.efforts.join(QLatin1Char(' ')),
+                               c.permissions.value_or(QString()),
+                               QString::number(c.modes),
+                               _entry.mode().value_or(QString())};
+    put(_controls, controls, [this] { return this->controls(); });
+    put(_waysOut, QStringList{_hub->language()}, [this] { return waysOut(); });
+    takeState();
+
+    if (_composer && _column->indexOf(_composer) < 0) _column->insertWidget(2, _composer);
     const bool ticks = _entry.state.state == QLatin1String("working") && !_entry.state.turnSecs && appVisible();
     if (ticks && !_ticker->isActive()) _ticker->start();
     if (!ticks) _ticker->stop();
     tick();
 }
+
+void AgentView::takeState()
+{
+    // The buttons of kept parts take what may change without their part: whether the tool is at
+    // its prompt, a question, and the choice on its way.
+    const bool ready = _entry.atPrompt();
+    for (const auto &[button, action] : _promptButtons)
+        if (button) button->setOnPressed(ready ? action : kit::ButtonFrame::Action());
+    if (_nextModeButton)
+        _nextModeButton->setOnPressed(_entry.question() ? kit::ButtonFrame::Action() : [this] { nextMode(); });
+    for (const auto &[button, labelText] : _choiceButtons) {
+        if (!button) continue;
+        const QString chosen = labelText;
+        button->setOnPressed(_sending ? kit::ButtonFrame::Action() : [this, chosen] { choose(chosen); });
+        button->setBusy(_sending && *_sending == labelText);
+    }
+}
+
+int AgentView::factColumns() const { return width() >= 520 || _phone == false ? 3 : 2; }
 
 void AgentView::tick()
 {
@@ -352,7 +437,7 @@ void AgentView::tick()
 QWidget *AgentView::header()
 {
     const AT at(_hub->language());
-    auto *box = new QWidget(_top);
+    auto *box = new QWidget;
     auto *col = new QVBoxLayout(box);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
@@ -411,7 +496,7 @@ QWidget *AgentView::questionCard()
     const AT at(_hub->language());
     QColor tint = kit::T::amber();
     tint.setAlphaF(0.1);
-    auto *card = new Card(tint, kit::T::amberEdge(), _top);
+    auto *card = new Card(tint, kit::T::amberEdge(), nullptr);
     card->setObjectName(QStringLiteral("agent-question"));
     auto *col = new QVBoxLayout(card);
     col->setContentsMargins(16, 14, 16, 14);
@@ -432,6 +517,7 @@ QWidget *AgentView::questionCard()
         auth->setWordWrap(true);
         col->addWidget(auth);
     }
+    _choiceButtons.clear();
     if (_entry.wait && !_entry.wait->choices.empty()) {
         auto *choices = new QVBoxLayout;
         choices->setSpacing(8);
@@ -443,8 +529,7 @@ QWidget *AgentView::questionCard()
                 std::nullopt, _phone ? 48 : 38, QStringLiteral("agent-choice-%1").arg(index),
                 [this, labelText] { choose(labelText); }, card);
             b->setExpand(true);
-            if (_sending) b->setOnPressed({});
-            if (_sending && *_sending == labelText) b->setBusy(true);
+            _choiceButtons.emplace_back(b, labelText);
             choices->addWidget(b);
             ++index;
         }
@@ -474,11 +559,11 @@ QWidget *AgentView::facts()
                        at.t(QStringLiteral("turnTokens"), {{QStringLiteral("n"), *_entry.state.turnTokens}}),
                        std::nullopt, kit::T::teal()});
     if (all.empty()) return nullptr;
-    auto *box = new QWidget(_top);
+    auto *box = new QWidget;
     auto *grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(8);
-    const int columns = width() >= 520 || _phone == false ? 3 : 2;
+    const int columns = factColumns();
     int at_ = 0;
     for (const Fact &f : all) {
         auto *card = new Card(kit::T::raised(), kit::T::line(), box);
@@ -525,7 +610,7 @@ QWidget *AgentView::tasks()
                    at.t(QStringLiteral("tasksDone"),
                         {{QStringLiteral("done"), QString::number(done)},
                          {QStringLiteral("all"), QString::number(_entry.state.tasks.size())}}),
-                   list, _top);
+                   list, nullptr);
 }
 
 QWidget *AgentView::controls()
@@ -537,32 +622,31 @@ QWidget *AgentView::controls()
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(10);
     const double h = _phone ? 40 : 32;
-    const bool ready = _entry.atPrompt();
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
-    auto enabledIf = [ready](kit::ButtonFrame *b) {
-        if (!ready) b->setOnPressed({});
+    // Pressed only while the tool is at its prompt (takeState).
+    _promptButtons.clear();
+    const auto atPrompt = [&](const QString &text, char32_t glyph, const QString &key,
+                              kit::ButtonFrame::Action action) {
+        auto *b = button(kit::ButtonTone::secondary, text, kit::AnyIcon::Source(glyph), h, key, {}, body);
+        _promptButtons.emplace_back(b, std::move(action));
+        row->addWidget(b);
         return b;
     };
     if (c.model) {
         const QString cmd = *c.model;
-        row->addWidget(enabledIf(button(
-            kit::ButtonTone::secondary, at.t(QStringLiteral("model")), kit::AnyIcon::Source(cubeGlyph), h,
-            QStringLiteral("agent-model"), [this, cmd] { sendControl(AgentControls::command(cmd), cmd); }, body)));
+        atPrompt(at.t(QStringLiteral("model")), cubeGlyph, QStringLiteral("agent-model"),
+                 [this, cmd] { sendControl(AgentControls::command(cmd), cmd); });
     }
     if (!c.efforts.isEmpty()) {
-        auto *effort = button(kit::ButtonTone::secondary, at.t(QStringLiteral("effort")),
-                              kit::AnyIcon::Source(gaugeGlyph), h, QStringLiteral("agent-effort"), {}, body);
+        auto *effort = atPrompt(at.t(QStringLiteral("effort")), gaugeGlyph, QStringLiteral("agent-effort"), {});
         QPointer<QWidget> anchor(effort);
-        effort->setOnPressed([this, anchor] { pickEffort(anchor); });
-        row->addWidget(enabledIf(effort));
+        _promptButtons.back().second = [this, anchor] { pickEffort(anchor); };
     }
     if (c.permissions) {
         const QString cmd = *c.permissions;
-        row->addWidget(enabledIf(button(
-            kit::ButtonTone::secondary, at.t(QStringLiteral("permissions")), kit::AnyIcon::Source(shieldGlyph), h,
-            QStringLiteral("agent-permissions"), [this, cmd] { sendControl(AgentControls::command(cmd), cmd); },
-            body)));
+        atPrompt(at.t(QStringLiteral("permissions")), shieldGlyph, QStringLiteral("agent-permissions"),
+                 [this, cmd] { sendControl(AgentControls::command(cmd), cmd); });
     }
     row->addStretch(1);
     if (row->count() > 1) col->addLayout(row);
@@ -583,17 +667,17 @@ QWidget *AgentView::controls()
         auto *next = button(
             kit::ButtonTone::secondary, at.t(QStringLiteral("nextMode")), kit::AnyIcon::Source(cycleGlyph),
             _phone ? 36 : 28, QStringLiteral("agent-next-mode"), [this] { nextMode(); }, box);
-        if (_entry.question()) next->setOnPressed({});
+        _nextModeButton = next;
         line->addWidget(next);
         col->addWidget(box);
     }
-    return section(at.t(QStringLiteral("controls")), QString(), body, _bottom);
+    return section(at.t(QStringLiteral("controls")), QString(), body, nullptr);
 }
 
 QWidget *AgentView::waysOut()
 {
     const AT at(_hub->language());
-    auto *box = new QWidget(_bottom);
+    auto *box = new QWidget;
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     auto *go = button(
@@ -629,11 +713,11 @@ QCoro::Task<void> AgentView::choose(QString label)
     if (_sending || !_hub) co_return;
     QPointer<AgentView> self(this);
     _sending = label;
-    rebuild();
+    takeState();
     const bool typed = co_await _hub->choose(_entry, label);
     if (!self || !self->_hub) co_return;
     self->_sending.reset();
-    self->rebuild();
+    self->takeState();
     const AT at(self->_hub->language());
     self->notice(at.t(typed ? QStringLiteral("sent") : QStringLiteral("questionGone")));
 }

@@ -10,12 +10,15 @@
 #include "app/agents/service/AgentsHub.h"
 
 #include <QPointer>
+#include <QVariant>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QLabel;
 class QPlainTextEdit;
@@ -87,7 +90,19 @@ public:
     AgentComposer *composer() const { return _composer; }
 
 private:
-    void rebuild();
+    // A part of the view in its slot, and what it shows.
+    struct Part {
+        QWidget *slot = nullptr;
+        QWidget *widget = nullptr;
+        QVariant shown;
+    };
+    // Shows the part made by `make` for `shown`, keeping the one there while it shows the same;
+    // an invalid `shown` leaves the slot empty.
+    void put(Part &part, QVariant shown, const std::function<QWidget *()> &make);
+    // Brings every part to the entry.
+    void refresh();
+    void takeState();
+    int factColumns() const;
     QWidget *header();
     QWidget *questionCard();
     QWidget *facts();
@@ -110,8 +125,13 @@ private:
     QVBoxLayout *_column;
     QWidget *_top = nullptr;    // everything above the composer
     QWidget *_bottom = nullptr; // controls and ways out
+    Part _header, _question, _facts, _tasks, _controls, _waysOut;
+    // The buttons of the parts shown whose press follows the entry, with what they do.
+    std::vector<std::pair<QPointer<kit::ButtonFrame>, std::function<void()>>> _promptButtons;
+    std::vector<std::pair<QPointer<kit::ButtonFrame>, QString>> _choiceButtons;
+    QPointer<kit::ButtonFrame> _nextModeButton;
     AgentComposer *_composer = nullptr;
-    QLabel *_clock = nullptr;
+    QPointer<QLabel> _clock;
     QTimer *_ticker;
     std::optional<QString> _sending; // the choice on its way
 };

@@ -47,10 +47,11 @@ CloudForm::CloudForm(const CloudProvider &provider, CloudChoices &choices, bool 
         auto *field = new kit::Field(options);
         field->setObjectName(cloudFieldKey(f));
         const QString name = f.name;
-        const bool clearsError = !f.extra;
-        connect(field, &kit::Field::changed, this, [this, name, clearsError](const QString &text) {
+        // Every credential field, the extra ones under "more" too, takes the error away: the
+        // user is correcting what was refused.
+        connect(field, &kit::Field::changed, this, [this, name](const QString &text) {
             _choices.values.insert(name, text);
-            if (clearsError) setError(std::nullopt);
+            setError(std::nullopt);
             Q_EMIT readyChanged();
         });
         connect(field, &kit::Field::submitted, this, [onSubmit] {

@@ -371,6 +371,14 @@ QWidget *ContainerMore::facts(const ContainerInspect &inspect)
     return box;
 }
 
+QString containerStatusText(const DockerContainer &c, const Ct &texts)
+{
+    // As in the list: the runtime's own text ("Up 2 hours") for a container that plainly runs,
+    // else the state's word; "Exited (137) 2 seconds ago" told little and went stale.
+    const ContainerState state = c.state();
+    return state == ContainerState::running ? shown(c.shortStatus()) : containerStateLabel(texts, state);
+}
+
 QWidget *containerPage(const DockerContainer &c, ContainerDetail *detail, bool readOnly, bool busy, bool shellOffered,
                        ContainerMoreState &more, const Ct &texts, ContainerPageActions actions)
 {
@@ -427,10 +435,7 @@ QWidget *containerPage(const DockerContainer &c, ContainerDetail *detail, bool r
         line->addWidget(text, 1);
         facts->addLayout(line);
     };
-    // As in the list: the runtime's own text ("Up 2 hours") for a container that plainly runs,
-    // else the state's word; "Exited (137) 2 seconds ago" told little and went stale.
-    fact(texts.t(QStringLiteral("status")),
-         state == ContainerState::running ? shown(c.shortStatus()) : containerStateLabel(texts, state), false,
+    fact(texts.t(QStringLiteral("status")), containerStatusText(c, texts), false,
          QStringLiteral("container-status-text"));
     fact(texts.t(QStringLiteral("image")), shown(c.shortImage()), true, QStringLiteral("container-image"));
     if (!c.ports.isEmpty())

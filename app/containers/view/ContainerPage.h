@@ -130,6 +130,9 @@ struct ContainerPageActions {
     std::function<void(ContainerVerb)> act;
 };
 
+// The page's status fact: what a kept page takes in place as the runtime's status text moves.
+QString containerStatusText(const DockerContainer &container, const Ct &texts);
+
 QWidget *containerPage(const DockerContainer &container, ContainerDetail *detail, bool readOnly, bool busy,
                        bool shellOffered, ContainerMoreState &more, const Ct &texts, ContainerPageActions actions);
 

@@ -134,8 +134,10 @@ void KeyWaitGate::run()
             },
             fingerprintOf());
         std::vector<KeyWait> waits = co_await std::move(building);
-        // Only the computation of the latest list is shown, and only while the gate is.
-        if (!*alive || !self || self->_signature != signature || !self->_listening) co_return;
+        // Only the computation of the latest list is shown. A gate hidden meanwhile takes it all
+        // the same: showing it again finds the same list and computes nothing, so a dropped
+        // result would leave the bar stale.
+        if (!*alive || !self || self->_signature != signature) co_return;
         self->showWaits(std::move(waits));
     }(this, _alive, list, signature);
 }

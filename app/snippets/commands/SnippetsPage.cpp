@@ -852,8 +852,11 @@ void SnippetsPage::itemMenu(const std::shared_ptr<vault::Snippet> &snippet, QPoi
                                  }));
             }
             menu->addSeparator();
-            QObject::connect(kit::addMenuItem(menu, QStringLiteral("desk-menu-delete"), t.t("delete")),
-                             &QAction::triggered, self, later([snippet](SnippetsPage &p) { p.remove(snippet); }));
+            QAction *remove = kit::addMenuItem(menu, QStringLiteral("desk-menu-delete"), t.t("delete"), true,
+                                               QStringLiteral("desk-menu-delete"));
+            remove->setProperty("destructive", true);
+            QObject::connect(remove, &QAction::triggered, self,
+                             later([snippet](SnippetsPage &p) { p.remove(snippet); }));
         }
         menu->popup(global);
     }(this, snippet, global);

@@ -9,6 +9,8 @@
 #include "app/kit/T.h"
 #include "app/sessions/ToolConnections.h"
 #include "app/snippets/CodeBox.h"
+#include "app/workspace/ServerPicker.h"
+#include "core_api/ShownText.h"
 #include "data/snippets/SnippetVars.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
@@ -167,11 +169,10 @@ QString MultiRunDialog::title() const
 
 std::vector<std::shared_ptr<vault::Host>> MultiRunDialog::allHosts() const
 {
-    std::vector<std::shared_ptr<vault::Host>> out;
-    if (!_alive) return out;
-    for (const auto &host : _connections.data().shownHosts())
-        if (!host->address.trimmed().isEmpty() && host->protocol != vault::HostProtocol::telnet) out.push_back(host);
-    return out;
+    if (!_alive) return {};
+    // The hosts a server picker offers: those of every open vault, whatever scope the lists show.
+    const auto pickable = workspace::pickableHosts(_connections.data());
+    return {pickable.begin(), pickable.end()};
 }
 
 std::vector<std::shared_ptr<vault::Host>> MultiRunDialog::targets() const
@@ -194,7 +195,7 @@ bool MultiRunDialog::ready() const
 std::shared_ptr<vault::Snippet> MultiRunDialog::chosenSnippet() const
 {
     if (!_snippetId || !_alive) return nullptr;
-    for (const auto &snippet : _connections.data().shownSnippets())
+    for (const auto &snippet : _connections.data().snippets)
         if (snippet->id == *_snippetId) return snippet;
     return nullptr;
 }
@@ -256,7 +257,7 @@ void MultiRunDialog::addGroup(const QString &groupId)
         visited.insert(id);
         for (const auto &host : hosts)
             if (host->groupId == id) _chosen.insert(host->id);
-        for (const auto &group : data.shownGroups())
+        for (const auto &group : data.groups)
             if (group->parentId == id) visit(group->id);
     };
     visit(groupId);
@@ -424,7 +425,7 @@ QWidget *MultiRunDialog::composeStep()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
 
-    const auto snippets = data.shownSnippets();
+    const auto &snippets = data.snippets;
     if (!snippets.empty()) {
         column->addWidget(new kit::FormLabel(runText(_language, "savedCommand")));
         auto *pick = new QComboBox;
@@ -434,7 +435,7 @@ QWidget *MultiRunDialog::composeStep()
         for (const auto &snippet : snippets) {
             const QString name = snippet->label.isEmpty() ? snippet->script.section(QLatin1Char('\n'), 0, 0)
                                                           : snippet->label;
-            pick->addItem(name, snippet->id);
+            pick->addItem(core::shownFromServer(name), snippet->id);
             if (_snippetId == snippet->id) pick->setCurrentIndex(pick->count() - 1);
         }
         connect(pick, &QComboBox::activated, this, [self, pick](int index) {
@@ -471,18 +472,17 @@ QWidget *MultiRunDialog::composeStep()
     header->setSpacing(8);
     header->addWidget(new kit::KitLabel(runText(_language, "servers"), T::font(13, 600), &T::text));
     header->addStretch(1);
-    const auto groups = data.shownGroups();
-    if (!groups.empty()) {
+    if (!data.groups.empty()) {
         auto *addGroup = new kit::FlatButton(runText(_language, "addGroup"), nullptr);
         addGroup->setObjectName(QStringLiteral("run-add-group"));
         QPointer<kit::FlatButton> button(addGroup);
         addGroup->setOnPressed([self, button] {
             if (!self || !button) return;
             QMenu menu(button);
-            for (const auto &group : self->_connections.data().shownGroups()) {
+            for (const auto &group : self->_connections.data().groups) {
                 const QString name = group->label.isEmpty() ? runText(self->_language, "newGroup") : group->label;
                 const QString id = group->id;
-                menu.addAction(name, self, [self, id] {
+                menu.addAction(core::shownFromServer(name), self, [self, id] {
                     if (self) self->addGroup(id);
                 });
             }
@@ -591,7 +591,7 @@ void MultiRunDialog::rebuildHostList()
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 2, 0, 2);
         const QString title = host->title(_language);
-        auto *check = new QCheckBox(title);
+        auto *check = new QCheckBox(core::shownFromServer(title));
         check->setObjectName(QStringLiteral("run-host-") + title);
         check->setFont(T::font(13));
         check->setChecked(_chosen.contains(host->id));
@@ -649,8 +649,8 @@ QWidget *MultiRunDialog::reviewStep()
         line->addWidget(envBar(kit::widgets::environmentColour(environment).value_or(T::lineStrong())));
         QFont font = T::font(13);
         font.setStrikeOut(out);
-        line->addWidget(
-            new kit::KitLabel(title, font, out ? kit::ColourRole(&T::textFaint) : kit::ColourRole(&T::text)));
+        line->addWidget(new kit::KitLabel(core::shownFromServer(title), font,
+                                          out ? kit::ColourRole(&T::textFaint) : kit::ColourRole(&T::text)));
         if (isProduction(*host))
             line->addWidget(new kit::KitLabel(runText(_language, "production"), T::font(12, 500), &T::production));
         line->addStretch(1);
@@ -768,7 +768,7 @@ QWidget *MultiRunDialog::resultsStep()
         line->setSpacing(8);
         line->addWidget(
             new kit::KitLabel(open ? QStringLiteral("▾") : QStringLiteral("▸"), T::font(12), &T::textMuted));
-        auto *name = new kit::CellText(title);
+        auto *name = new kit::CellText(core::shownFromServer(title));
         line->addWidget(name, 1);
         const kit::ColourRole colour = state == RunState::succeeded      ? kit::ColourRole(&T::good)
             : (state == RunState::failed || state == RunState::timedOut) ? kit::ColourRole(&T::danger)

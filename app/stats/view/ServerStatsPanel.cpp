@@ -306,18 +306,7 @@ QWidget *ServerStatsPanel::notice(const QString &message, const std::optional<QS
         v->addWidget(more);
     }
     v->addSpacing(12);
-    // On the phone a text button in the accent colour, tall enough to tap.
-    auto *button = new kit::FlatButton(
-        _sst.t(QStringLiteral("tryAgain")), [this] { _model->retry(); },
-        [phone = _phone] {
-            kit::FlatButton::Options options = phone ? kit::FlatButton::tinted(&kit::T::amber)
-                                                     : kit::FlatButton::Options{};
-            options.height = phone ? 44 : 28;
-            return options;
-        }());
-    if (_phone) button->setMinimumWidth(44);
-    button->setObjectName(QStringLiteral("stats-retry"));
-    v->addWidget(button, 0, Qt::AlignHCenter);
+    v->addWidget(tryAgain([this] { _model->retry(); }), 0, Qt::AlignHCenter);
     v->addStretch(2);
     return w;
 }
@@ -394,16 +383,22 @@ QWidget *ServerStatsPanel::stoppedRow(const StatsLook &look)
     auto *h = new QHBoxLayout(stopped);
     h->setContentsMargins(0, 0, 0, 0);
     h->addWidget(text(_sst.t(QStringLiteral("stopped")), look.noteFont(), look.secondary), 1);
-    auto *again = new kit::FlatButton(
-        _sst.t(QStringLiteral("tryAgain")), [this] { _model->refresh(); },
-        [] {
-            kit::FlatButton::Options options;
-            options.height = 28;
-            return options;
-        }());
-    again->setObjectName(QStringLiteral("stats-retry"));
-    h->addWidget(again);
+    // Stopped updates go on with a refresh; a failed look is tried again from the start.
+    h->addWidget(tryAgain([this] { _model->refresh(); }));
     return stopped;
+}
+
+QWidget *ServerStatsPanel::tryAgain(std::function<void()> action)
+{
+    kit::FlatButton::Options options = _phone ? kit::FlatButton::tinted(&kit::T::amber) : kit::FlatButton::Options{};
+    options.height = _phone ? 44 : 28;
+    auto *button = new kit::FlatButton(_sst.t(QStringLiteral("tryAgain")), std::move(action), options);
+    if (_phone) {
+        button->setMinimumWidth(44);
+        button->setLabel(_sst.t(QStringLiteral("tryAgain")), std::nullopt, 15, 600);
+    }
+    button->setObjectName(QStringLiteral("stats-retry"));
+    return button;
 }
 
 } // namespace stats

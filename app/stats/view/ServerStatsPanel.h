@@ -55,6 +55,8 @@ private:
     void buildReady();
     void fillReady();
     QWidget *stoppedRow(const StatsLook &look);
+    // "Try again": on the phone a text button in the accent colour, tall enough to tap.
+    QWidget *tryAgain(std::function<void()> action);
 
     ServerStatsModel *_model;
     Sst _sst;

@@ -1,6 +1,7 @@
 #include "app/tunnels/service/TunnelRules.h"
 
 #include "app/tunnels/service/TunnelTexts.h"
+#include "core_api/ShownText.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 
@@ -102,7 +103,7 @@ QString TunnelWizardState::route(const vault::AppData &data, const QString &lang
 {
     const TunnelTexts t(language);
     const auto host = data.host(rule.hostId);
-    const QString hostTitle = host ? host->title(language) : t.t("noServer");
+    const QString hostTitle = host ? core::shownFromServer(host->title(language)) : t.t("noServer");
     const QString port = QString::number(rule.bindPort);
     const QString bind = rule.bindAddress + QLatin1Char(':') + port;
     const QString destination = rule.destAddress + QLatin1Char(':') + QString::number(rule.destPort);

@@ -690,11 +690,13 @@ QCoro::Task<void> PhoneEditorPage::save()
         auto loading = self->load();
         co_await std::move(loading);
     };
+    // Held here: the file page reloads its listing after a save even when this page closed meanwhile.
+    const std::function<void()> onSaved = _onSaved;
     auto flow = editor::saveWithQuestions(*_session, text, *this, reloadAction);
     const editor::SaveEnd end = co_await std::move(flow);
     if (end == editor::SaveEnd::saved) {
         Haptic::success();
-        if (self && self->_onSaved) self->_onSaved();
+        if (onSaved) onSaved();
     }
     if (!self) co_return;
     _saving = false;
@@ -802,6 +804,7 @@ QCoro::Task<void> PhoneEditorPage::history()
         auto loading = self->load();
         co_await std::move(loading);
     };
+    const std::function<void()> onSaved = _onSaved;
     auto flow = editor::saveWithQuestions(*_session, _controller->text(), *this, reloadAction, true, version);
     const editor::SaveEnd end = co_await std::move(flow);
     if (end == editor::SaveEnd::saved) {
@@ -809,7 +812,7 @@ QCoro::Task<void> PhoneEditorPage::history()
             _hasText = true;
             take(_session->text);
         }
-        if (self && self->_onSaved) self->_onSaved();
+        if (onSaved) onSaved();
     }
     if (!self) co_return;
     _saving = false;

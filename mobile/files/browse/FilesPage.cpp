@@ -20,6 +20,7 @@
 #include "mobile/kit/GroupHeader.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/LargePage.h"
+#include "mobile/kit/ModelSections.h"
 #include "mobile/kit/NoticePage.h"
 #include "mobile/kit/PhoneIcons.h"
 #include "mobile/kit/PhoneMarks.h"
@@ -118,6 +119,27 @@ private:
     QString _placeholder;
 };
 
+// What a server's tile shows.
+struct ServerLine {
+    QString hostId;
+    QString title;
+    QString line;
+    int environment = 0;
+    bool open = false;
+    // The server whose files the split pane shows.
+    bool chosen = false;
+    bool operator==(const ServerLine &) const = default;
+};
+
+// What a group's foldable head shows.
+struct FoldHead {
+    QString groupId;
+    QString title;
+    int count = 0;
+    bool closed = false;
+    bool operator==(const FoldHead &) const = default;
+};
+
 } // namespace
 
 FilesPage::FilesPage(BrowseServices services, QWidget *parent)
@@ -126,19 +148,19 @@ FilesPage::FilesPage(BrowseServices services, QWidget *parent)
     setObjectName(QStringLiteral("files-page"));
     _outer = new QVBoxLayout(this);
     _outer->setContentsMargins(0, 0, 0, 0);
-    connect(&GroupFolds::shared(), &GroupFolds::changed, this, &FilesPage::scheduleRebuild);
-    connect(&_vault.data(), &vault::AppData::updated, this, &FilesPage::scheduleRebuild);
+    connect(&GroupFolds::shared(), &GroupFolds::changed, this, &FilesPage::scheduleRefresh);
+    connect(&_vault.data(), &vault::AppData::updated, this, &FilesPage::scheduleRefresh);
     connect(&_tabs.tabsNotifier(), &app::Notifier::changed, this, &FilesPage::follow);
     if (tablet::SplitPane *split = tablet::SplitPane::current())
-        connect(split, &tablet::SplitPane::changed, this, &FilesPage::scheduleRebuild);
+        connect(split, &tablet::SplitPane::changed, this, &FilesPage::scheduleRefresh);
     follow();
-    rebuild();
+    refresh();
 }
 
 void FilesPage::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) scheduleRebuild();
+    if (event->type() == QEvent::PaletteChange) scheduleRefresh();
 }
 
 void FilesPage::follow()
@@ -146,49 +168,46 @@ void FilesPage::follow()
     // A shown pane's session that connects or closes moves its server between the sections.
     for (const auto &tab : _tabs.tabs())
         for (const auto &pane : tab->panes)
-            connect(&pane->session(), &terminal::TerminalSession::changed, this, &FilesPage::scheduleRebuild,
+            connect(&pane->session(), &terminal::TerminalSession::changed, this, &FilesPage::scheduleRefresh,
                     Qt::UniqueConnection);
-    scheduleRebuild();
+    scheduleRefresh();
 }
 
-void FilesPage::scheduleRebuild()
+void FilesPage::scheduleRefresh()
 {
     if (_scheduled) return;
     _scheduled = true;
     QPointer<FilesPage> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (self) self->rebuild();
+        if (self) self->refresh();
     });
 }
 
-QWidget *FilesPage::serverTile(const std::shared_ptr<vault::Host> &host, bool open)
+QWidget *FilesPage::serverTile(const kit::RowsModel &rows, int at)
 {
-    const vault::Environment environment = kit::widgets::environmentOf(_vault.data(), host.get());
+    const ServerLine line = rows.value<ServerLine>(at);
     Tile::Parts parts;
-    parts.key = QStringLiteral("server-") + host->id;
+    parts.key = rows.at(at).id;
     parts.leadingSize = 32;
-    parts.leading = new EnvironmentSquare(static_cast<Environment>(static_cast<int>(environment)), 32,
-                                          kit::QvGlyph::files);
-    parts.title = new TextBlock(host->titleIn(_language), Ws::body, Ws::label, 1, 500);
-    parts.subtitle = new TextBlock(kit::widgets::hostLine(_vault.data(), *host, _language), Ws::footnote, Ws::secondary,
-                                   1);
+    parts.leading = new EnvironmentSquare(static_cast<Environment>(line.environment), 32, kit::QvGlyph::files);
+    parts.title = new TextBlock(line.title, Ws::body, Ws::label, 1, 500);
+    parts.subtitle = new TextBlock(line.line, Ws::footnote, Ws::secondary, 1);
     auto *end = new QWidget;
     auto *row = new QHBoxLayout(end);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    if (open) row->addWidget(new OpenDot, 0, Qt::AlignVCenter);
+    if (line.open) row->addWidget(new OpenDot, 0, Qt::AlignVCenter);
     row->addWidget(new TileChevron);
     parts.trailing = end;
+    // A kept tile opens its server as the vault holds it at the tap.
     QPointer<FilesPage> self(this);
-    parts.onTap = [self, host] {
+    parts.onTap = [self, id = line.hostId] {
         if (!self) return;
         Haptic::select();
-        self->openServer(host);
+        self->openServer(self->_vault.data().host(id));
     };
     auto *tile = new Tile(std::move(parts));
-    tablet::SplitPane *split = tablet::SplitPane::current();
-    const auto shown = split && split->on() && split->filesShown() ? sessionOf(split->session()) : nullptr;
-    if (shown && shown->host() && shown->host()->id == host->id) return new Chosen(tile);
+    if (line.chosen) return new Chosen(tile);
     return tile;
 }
 
@@ -218,7 +237,7 @@ QCoro::Task<void> FilesPage::search()
     if (self && host) self->openServer(std::move(host));
 }
 
-void FilesPage::rebuild()
+void FilesPage::refresh()
 {
     _scheduled = false;
     const BrowseTexts texts(_language);
@@ -233,99 +252,116 @@ void FilesPage::rebuild()
     for (const auto &tab : _tabs.tabs())
         if (connected(*tab) && tab->pane().host()) openIds.insert(tab->pane().host()->id);
 
-    // The head: the search look-alike only while there are servers.
+    // The page is made again only as the search look-alike comes or goes with the first server.
     const bool anyServers = !servers.empty();
-    if (!_page || anyServers != _hadServers) {
-        if (_page) {
-            _page->hide();
-            _page->deleteLater();
-        }
-        _body = new QWidget;
-        _bodyRows = new QVBoxLayout(_body);
-        _bodyRows->setContentsMargins(0, 0, 0, 0);
-        _bodyRows->setSpacing(0);
-        QPointer<FilesPage> self(this);
-        LargePage::Options options;
-        options.trailing = new BarButton(
-            iconUpDown, l10n::P4(_language).transfersTitle(),
-            [self] {
-                if (!self) return;
-                if (PhoneNavigator *navigator = PhoneNavigator::of(self))
-                    navigator->push(new TransfersPage(self->_services.get<app::ToolConnections>(),
-                                                      BrowseTexts(self->_language).t("files")));
-            },
-            std::nullopt, QStringLiteral("files-transfers"));
-        if (anyServers)
-            options.search = new SearchLink(mobile::hosts::PickerTexts(_language).t(QStringLiteral("searchServers")),
-                                            [self] {
-                                                if (self) self->search();
-                                            });
-        _page = new LargePage(texts.t("files"), {_body}, options);
-        _outer->addWidget(_page);
-        if (isVisible()) _page->show();
-        _hadServers = anyServers;
-    }
+    if (!_page || anyServers != _hadServers) makePage(anyServers);
+    _empty->setVisible(!anyServers);
+    _sections->setVisible(anyServers);
 
-    if (QWidget *old = _body->findChild<QWidget *>(QStringLiteral("files-rows"), Qt::FindDirectChildrenOnly)) {
-        old->hide();
-        old->setObjectName(QString());
-        old->deleteLater();
+    QString chosenId;
+    if (tablet::SplitPane *split = tablet::SplitPane::current(); split && split->on() && split->filesShown())
+        if (const auto shown = sessionOf(split->session()); shown && shown->host()) chosenId = shown->host()->id;
+    const auto line = [&](const std::shared_ptr<vault::Host> &host) {
+        ServerLine shown;
+        shown.hostId = host->id;
+        shown.title = host->titleIn(_language);
+        shown.line = kit::widgets::hostLine(data, *host, _language);
+        shown.environment = int(kit::widgets::environmentOf(data, host.get()));
+        shown.open = openIds.contains(host->id);
+        shown.chosen = host->id == chosenId;
+        return kit::RowsModel::Row{QStringLiteral("server-") + host->id, QVariant::fromValue(shown)};
+    };
+    std::vector<ModelSections::Part> parts;
+    const auto section = [&](const QString &id, const QString &header, const QString &key, const auto &wanted) {
+        ModelSections::Part part;
+        part.id = id;
+        part.header = header;
+        part.key = key;
+        part.dividerInset = 46;
+        for (const auto &host : servers)
+            if (wanted(*host)) part.rows.push_back(line(host));
+        if (!part.rows.empty()) parts.push_back(std::move(part));
+    };
+    section(QStringLiteral("open"), texts.t("openSessions"), QStringLiteral("files-open"),
+            [&](const vault::Host &host) { return openIds.contains(host.id); });
+    section(QStringLiteral("choose"), texts.t("chooseServer"), QStringLiteral("files-choose"),
+            [&](const vault::Host &host) { return !openIds.contains(host.id) && !data.group(host.groupId); });
+    std::vector<std::shared_ptr<vault::HostGroup>> groups(data.groups.begin(), data.groups.end());
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const auto &a, const auto &b) { return a->label.toLower() < b->label.toLower(); });
+    for (const auto &group : groups) {
+        const QString id = group->id;
+        section(QStringLiteral("group-") + id, QString(), QStringLiteral("files-group-section-") + id,
+                [&](const vault::Host &host) { return host.groupId == id && !openIds.contains(host.id); });
+        if (parts.empty() || parts.back().id != QStringLiteral("group-") + id) continue;
+        ModelSections::Part &part = parts.back();
+        part.collapsed = GroupFolds::shared().isClosed(id);
+        part.head = QVariant::fromValue(FoldHead{id, group->label.isEmpty() ? texts.t("newGroup") : group->label,
+                                                 int(part.rows.size()), part.collapsed});
     }
-    auto *content = new QWidget(_body);
-    content->setObjectName(QStringLiteral("files-rows"));
-    auto *rows = new QVBoxLayout(content);
+    _sections->setSections(std::move(parts));
+}
+
+void FilesPage::makePage(bool anyServers)
+{
+    if (_page) {
+        _page->hide();
+        _page->deleteLater();
+    }
+    const BrowseTexts texts(_language);
+    auto *body = new QWidget;
+    auto *rows = new QVBoxLayout(body);
     rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(16);
-
-    if (!anyServers) {
-        auto *empty = new NoticePage(kit::QvGlyph::files, texts.t("noServerTitle"), texts.t("noServerText"));
-        empty->setObjectName(QStringLiteral("files-empty"));
-        empty->setMinimumHeight(420);
-        rows->addWidget(empty);
-    } else {
-        std::vector<QWidget *> open, loose;
-        for (const auto &host : servers) {
-            if (openIds.contains(host->id)) open.push_back(serverTile(host, true));
-            else if (!data.group(host->groupId)) loose.push_back(serverTile(host, false));
-        }
-        auto section = [&](std::vector<QWidget *> tiles, const QString &header, const QString &key) {
-            if (tiles.empty()) return;
-            Section::Options options;
-            options.header = header;
-            options.dividerInset = 46;
-            auto *made = new Section(std::move(tiles), options);
-            made->setObjectName(key);
-            rows->addWidget(made);
-        };
-        section(std::move(open), texts.t("openSessions"), QStringLiteral("files-open"));
-        section(std::move(loose), texts.t("chooseServer"), QStringLiteral("files-choose"));
-        std::vector<std::shared_ptr<vault::HostGroup>> groups(data.groups.begin(), data.groups.end());
-        std::stable_sort(groups.begin(), groups.end(),
-                         [](const auto &a, const auto &b) { return a->label.toLower() < b->label.toLower(); });
-        for (const auto &group : groups) {
-            std::vector<QWidget *> tiles;
-            for (const auto &host : servers)
-                if (host->groupId == group->id && !openIds.contains(host->id)) tiles.push_back(serverTile(host, false));
-            if (tiles.empty()) continue;
-            const QString id = group->id;
-            const bool closed = GroupFolds::shared().isClosed(id);
-            const int count = int(tiles.size());
-            Section::Options options;
-            options.dividerInset = 46;
-            options.collapsed = closed;
-            options.headerView = new GroupHeader(
-                group->label.isEmpty() ? texts.t("newGroup") : group->label, count, closed,
+    rows->setSpacing(0);
+    _empty = new NoticePage(kit::QvGlyph::files, texts.t("noServerTitle"), texts.t("noServerText"));
+    _empty->setObjectName(QStringLiteral("files-empty"));
+    _empty->setMinimumHeight(420);
+    rows->addWidget(_empty);
+    // A vault change or a session connecting makes again only the tiles it changed: the others
+    // keep their widgets, the place scrolled to and a press held on one.
+    _sections = new ModelSections([this](const kit::RowsModel &model, int at) { return serverTile(model, at); });
+    _sections->setObjectName(QStringLiteral("files-rows"));
+    _sections->setHeadView(
+        [](const QString &, const QVariant &value) -> QWidget * {
+            const FoldHead head = value.value<FoldHead>();
+            const QString id = head.groupId;
+            return new GroupHeader(
+                head.title, head.count, head.closed,
                 [id] { GroupFolds::shared().set(id, !GroupFolds::shared().isClosed(id)); },
                 QStringLiteral("files-group-") + id);
-            auto *made = new Section(std::move(tiles), options);
-            made->setObjectName(QStringLiteral("files-group-section-") + id);
-            rows->addWidget(made);
-        }
-    }
+        },
+        [](QWidget *view, const QVariant &value) {
+            const FoldHead head = value.value<FoldHead>();
+            auto *header = qobject_cast<GroupHeader *>(view);
+            if (!header || header->objectName() != QStringLiteral("files-group-") + head.groupId ||
+                header->title() != head.title)
+                return false;
+            header->setCount(head.count);
+            header->setCollapsed(head.closed);
+            return true;
+        });
+    rows->addWidget(_sections);
     rows->addStretch(1);
-    _bodyRows->addWidget(content);
-    content->show();
-    Q_EMIT rebuilt();
+    QPointer<FilesPage> self(this);
+    LargePage::Options options;
+    options.trailing = new BarButton(
+        iconUpDown, l10n::P4(_language).transfersTitle(),
+        [self] {
+            if (!self) return;
+            if (PhoneNavigator *navigator = PhoneNavigator::of(self))
+                navigator->push(new TransfersPage(self->_services.get<app::ToolConnections>(),
+                                                  BrowseTexts(self->_language).t("files")));
+        },
+        std::nullopt, QStringLiteral("files-transfers"));
+    if (anyServers)
+        options.search = new SearchLink(mobile::hosts::PickerTexts(_language).t(QStringLiteral("searchServers")),
+                                        [self] {
+                                            if (self) self->search();
+                                        });
+    _page = new LargePage(texts.t("files"), {body}, options);
+    _outer->addWidget(_page);
+    if (isVisible()) _page->show();
+    _hadServers = anyServers;
 }
 
 TerminalFilesPage::TerminalFilesPage(BrowseServices services, app::TerminalTab &tab, std::optional<QString> keptFolder,

@@ -23,9 +23,13 @@ namespace vault {
 class Host;
 }
 
+namespace kit {
+class RowsModel;
+}
 namespace mobile {
 class LargePage;
-}
+class ModelSections;
+} // namespace mobile
 
 namespace mobile::files {
 
@@ -38,19 +42,18 @@ public:
     // Opens a server's files: the split pane's files when it already shows this host, else a
     // new visit with the back title "Files".
     void openServer(std::shared_ptr<vault::Host> host);
-    void rebuildNow() { rebuild(); }
-
-Q_SIGNALS:
-    void rebuilt();
+    void refreshNow() { refresh(); }
 
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void scheduleRebuild();
-    void rebuild();
+    void scheduleRefresh();
+    // Brings the sections to the vault, the open sessions and the folds.
+    void refresh();
+    void makePage(bool anyServers);
     void follow();
-    QWidget *serverTile(const std::shared_ptr<vault::Host> &host, bool open);
+    QWidget *serverTile(const kit::RowsModel &rows, int at);
     QCoro::Task<void> search();
 
     BrowseServices _services;
@@ -59,11 +62,10 @@ private:
     QString _language;
     QVBoxLayout *_outer = nullptr;
     LargePage *_page = nullptr;
-    QWidget *_body = nullptr;
-    QVBoxLayout *_bodyRows = nullptr;
+    QWidget *_empty = nullptr;
+    ModelSections *_sections = nullptr;
     bool _hadServers = false;
     bool _scheduled = false;
-    bool _built = false;
     std::shared_ptr<bool> _life = std::make_shared<bool>(true);
 };
 

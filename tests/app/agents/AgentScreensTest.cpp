@@ -186,6 +186,61 @@ TEST(AgentView, AChoiceIsTypedAndRefusalsAreTold)
     }));
 }
 
+// As the shown agent works, the parts whose content stays keep their widgets: the buttons under
+// the pointer (a choice, a control, the way to the terminal) stay; a changed figure shows.
+TEST(AgentView, ItsButtonsStayAsTheAgentWorks)
+{
+    Scene s;
+    const auto findIn = [](AgentView *view, const QString &key) { return view->findChild<QWidget *>(key); };
+    const struct {
+        const char *name;
+        std::function<terminal::TerminalSession *(Scene &)> agent;
+        std::vector<QString> kept;
+        std::function<void(Scene &)> change;
+        QString shows;
+    } cases[] = {
+        {"the turn's tokens grow",
+         [](Scene &scene) { return scene.working; },
+         {QStringLiteral("agent-effort"), QStringLiteral("agent-go-terminal"), QStringLiteral("agent-tasks")},
+         [](Scene &scene) {
+             wire::AgentScreenInfo busy{"claude", "working", std::nullopt, std::nullopt, "13.1k", 35, {}};
+             busy.tasks = {{"Read the failing test", true}, {"Fix the tokenizer", false}, {"Run the suite", false}};
+             scene.w.show(*scene.working, busy);
+         },
+         QStringLiteral("13.1k tokens this turn")},
+        {"the context shrinks while it asks",
+         [](Scene &scene) { return scene.waiting; },
+         {QStringLiteral("agent-choice-0"), QStringLiteral("agent-permissions"), QStringLiteral("agent-go-terminal")},
+         [](Scene &scene) {
+             scene.w.show(
+                 *scene.waiting,
+                 wire::AgentScreenInfo{"codex", "waiting", question("Run cargo test --workspace?"), {}, {}, 40, {}});
+         },
+         QStringLiteral("40% left")},
+    };
+    for (const auto &step : cases) {
+        s.w.hub->select(step.agent(s));
+        AgentsPage page(*s.w.hub);
+        page.resize(1100, 720);
+        page.show();
+        settle();
+        std::vector<QPointer<QWidget>> kept;
+        for (const QString &key : step.kept) {
+            kept.emplace_back(findIn(page.view(), key));
+            ASSERT_TRUE(kept.back()) << step.name << " " << key.toStdString();
+        }
+        step.change(s);
+        settle();
+        for (size_t i = 0; i < kept.size(); ++i)
+            EXPECT_EQ(findIn(page.view(), step.kept[i]), kept[i].data())
+                << step.name << " " << step.kept[i].toStdString();
+        QStringList texts;
+        for (const QLabel *label : page.view()->findChildren<QLabel *>())
+            if (label->isVisibleTo(page.view())) texts << label->text();
+        EXPECT_TRUE(texts.contains(step.shows)) << step.name << ": " << texts.join(QStringLiteral(" | ")).toStdString();
+    }
+}
+
 TEST(AgentView, ShowsTheQuestionInBothPalettes)
 {
     World w;

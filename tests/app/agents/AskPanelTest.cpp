@@ -17,7 +17,9 @@
 
 #include <QDir>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 
@@ -178,6 +180,38 @@ TEST(AskPanel, TheModelsStates)
     // The slot keeps its height once filled.
     EXPECT_EQ(rig.find(QStringLiteral("ask-row-0"))->height(), assistant::AskPanel::slotHeight);
     rig.shoot(QStringLiteral("ask-panel-used"));
+}
+
+// As the model's slots fill, the library's rows keep their widgets (the one under the pointer
+// stays) and take their new numbers in place.
+TEST(AskPanel, TheLibrarysRowsStayAsTheSlotsFill)
+{
+    FakeModelCore fake;
+    PanelRig rig(fake, QStringLiteral("free disk space"));
+    ASSERT_TRUE(spinUntil([&] { return fake.answers.size() == 1; }));
+    QCoreApplication::processEvents();
+    const auto rowSaying = [&](const QString &command) -> QWidget * {
+        for (auto *label : rig.window->findChildren<QLabel *>())
+            if (label->objectName().startsWith(QStringLiteral("ask-command-")) && label->text() == command)
+                for (QWidget *w = label; w; w = w->parentWidget())
+                    if (w->objectName().startsWith(QStringLiteral("ask-row-"))) return w;
+        return nullptr;
+    };
+    const QPointer<QWidget> ncdu = rowSaying(QStringLiteral("ncdu /"));
+    ASSERT_TRUE(ncdu);
+    const int before = ncdu->objectName().mid(8).toInt();
+    fake.answers[0].push(FakeModelCore::item("df -h /", "Show free space of the root file system"));
+    ASSERT_TRUE(spinUntil([&] {
+        const auto &result = rig.panel->controller().result();
+        return result && !result->rows.empty() && result->rows[0].has_value();
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rowSaying(QStringLiteral("ncdu /")), ncdu.data());
+    EXPECT_EQ(ncdu->objectName(), QStringLiteral("ask-row-%1").arg(before + 1)) << "its key follows its place";
+    fake.answers[0].push(FakeModelCore::done());
+    ASSERT_TRUE(spinUntil([&] { return rig.panel->controller().phase() == AskPhase::done; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rowSaying(QStringLiteral("ncdu /")), ncdu.data());
 }
 
 TEST(AskPanel, TheModelIsNeededOrDidNotStart)

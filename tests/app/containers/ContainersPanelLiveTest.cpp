@@ -546,11 +546,19 @@ TEST_F(ContainersPanelLive, ContainerPageShowsFactsAndLiveStatsAndFollowsItsStat
     EXPECT_NEAR(panel->findChild<ShareBar *>(QStringLiteral("container-memory-bar"))->share(), 0.0625, 1e-9);
     EXPECT_FALSE(panel->findChild<QWidget *>(QStringLiteral("container-more-facts"))) << "closed at first";
 
-    // A pass of the list that changes nothing of this container keeps its page and the meters.
+    // A pass of the list that changes nothing of this container but the runtime's status text,
+    // which moves as it runs, keeps its page and the meters; the text is taken in place.
     const QPointer<QWidget> keptPage = panel->findChild<QWidget *>(QStringLiteral("container-page-") +
                                                                    QLatin1String(kCacheId));
     const QPointer<QWidget> keptMeter = panel->findChild<QWidget *>(QStringLiteral("container-memory-bar"));
     ASSERT_TRUE(keptPage && keptMeter);
+    EXPECT_EQ(labelText(panel, QStringLiteral("container-status-text")), QStringLiteral("Up 5 minutes"));
+    {
+        const QString stateFile = _fake->filePath(QStringLiteral("state/") + QLatin1String(kCacheId));
+        QString state = readAll(stateFile);
+        ASSERT_TRUE(state.contains(QStringLiteral("Up 5 minutes")));
+        writeFile(stateFile, state.replace(QStringLiteral("Up 5 minutes"), QStringLiteral("Up 6 minutes")).toUtf8());
+    }
     {
         bool passed = false;
         const auto connection = QObject::connect(&panel->model(), &ContainersModel::changed, [&] { passed = true; });
@@ -562,6 +570,7 @@ TEST_F(ContainersPanelLive, ContainerPageShowsFactsAndLiveStatsAndFollowsItsStat
     EXPECT_EQ(panel->findChild<QWidget *>(QStringLiteral("container-page-") + QLatin1String(kCacheId)),
               keptPage.data());
     EXPECT_EQ(panel->findChild<QWidget *>(QStringLiteral("container-memory-bar")), keptMeter.data());
+    EXPECT_EQ(labelText(panel, QStringLiteral("container-status-text")), QStringLiteral("Up 6 minutes"));
 
     // Show more: the facts, the environment's values hidden until asked.
     auto click = [&](const QString &key) {

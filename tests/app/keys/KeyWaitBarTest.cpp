@@ -18,9 +18,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorosignal.h>
 
 namespace keys {
 namespace {
@@ -162,6 +164,31 @@ TEST_F(KeyWaitBarTest, HiddenGateStopsFollowing)
     EXPECT_EQ(memberAsks, 1);
     EXPECT_EQ(textOf(QStringLiteral("ops")),
               QStringLiteral("The key of Ops is not verified yet. Your changes stay on this device."));
+}
+
+TEST_F(KeyWaitBarTest, AListWorkedOutWhileTheGateHidesShowsWhenItComesBack)
+{
+    // The team's answer is held until the gate has been hidden.
+    QTimer answer;
+    answer.setSingleShot(true);
+    KeyWaitGate::members() = [this, &answer]() -> QCoro::Task<std::vector<KeyWaitMember>> {
+        ++memberAsks;
+        co_await qCoro(&answer, &QTimer::timeout);
+        co_return std::vector<KeyWaitMember>(team);
+    };
+    show();
+    syncWith({{"ops", "SHA256:ANNKEY", false}});
+    EXPECT_EQ(memberAsks, 1);
+    bar->hide();
+    answer.start(0);
+    settle();
+    bar->show();
+    settle();
+    EXPECT_EQ(memberAsks, 1) << "the same list is not worked out again";
+    EXPECT_TRUE(window->findChild<QWidget *>(QStringLiteral("key-wait-verify-ops")));
+    EXPECT_EQ(textOf(QStringLiteral("ops")),
+              QStringLiteral("Verify ann@x.io to trust the key of Ops. Until then you can read its content, and your "
+                             "changes stay on this device."));
 }
 
 TEST_F(KeyWaitBarTest, Screenshots)

@@ -252,6 +252,35 @@ TEST_F(Keychain, SearchMatchesEveryWordInLabelsTypesAndLogins)
     EXPECT_TRUE(page->sections().empty());
 }
 
+TEST_F(Keychain, LoginTilesEndWithTheirUseCountBesideAKeyOrPassword)
+{
+    const auto laptop = addKey(QStringLiteral("laptop"), pairs->ed);
+    const auto withKey = addLogin(QStringLiteral("admin"), QStringLiteral("root"), std::nullopt, laptop->id);
+    const auto withPassword = addLogin(QStringLiteral("deploy"), QStringLiteral("ci"), QStringLiteral("pw"));
+    const auto plain = addLogin(QStringLiteral("plain"), QStringLiteral("me"));
+    auto host = std::make_shared<vault::Host>();
+    host->address = QStringLiteral("web.example");
+    host->ssh.identityId = withKey->id;
+    data.hosts.push_back(host);
+    show();
+    struct Case {
+        std::shared_ptr<vault::Identity> login;
+        std::optional<QString> count; // none: the footer itself tells the use count
+    };
+    for (const Case &c : std::vector<Case>{{withKey, QStringLiteral("1 server")},
+                                           {withPassword, QStringLiteral("Not used")},
+                                           {plain, std::nullopt}}) {
+        ASSERT_TRUE(find<kit::DeskTile>(QStringLiteral("login-") + c.login->id)) << c.login->label.toStdString();
+        auto *count = find<kit::ElidedText>(QStringLiteral("login-uses-") + c.login->id);
+        if (!c.count) {
+            EXPECT_FALSE(count) << c.login->label.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(count) << c.login->label.toStdString();
+        EXPECT_EQ(count->text(), *c.count);
+    }
+}
+
 TEST_F(Keychain, EmptyPageHasOnlyNewKey)
 {
     show();
@@ -1067,6 +1096,7 @@ TEST_F(Keychain, SecurityKeysAreMadeFromTheNewKeyMenu)
     for (const auto &[text, ok] : {std::pair{QStringLiteral("ssh:"), true},
                                    {QStringLiteral("ssh:work.example"), true},
                                    {QStringLiteral("ssh:a b"), false},
+                                   {QStringLiteral("ssh:x "), false},
                                    {QStringLiteral("SSH:x"), false},
                                    {QStringLiteral("web:x"), false}}) {
         application->setText(text);

@@ -3,6 +3,7 @@
 #include "FakeTmuxCore.h"
 #include "SessionFakes.h"
 
+#include "app/kit/ModelColumn.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/PromptLine.h"
 #include "app/sessions/ReconnectStatus.h"
@@ -11,6 +12,7 @@
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabRestore.h"
 #include "app/sessions/TerminalLook.h"
+#include "app/sessions/TileView.h"
 #include "app/sessions/TmuxTabs.h"
 #include "app/sessions/service/SessionAlerts.h"
 #include "app/sessions/service/TmuxService.h"
@@ -29,6 +31,7 @@
 #include "data/vault/VaultRef.h"
 #include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
+#include "terminal/view/TerminalView.h"
 #include "tests/app/sessions/TeamVault.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/StubSyncCore.h"
@@ -36,6 +39,9 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -260,6 +266,53 @@ TEST(SessionsTiles, TileViewNeedsTwoTabsAndEndsWithThem)
     EXPECT_EQ(w.c.tileHearing().size(), 1u);
     w.c.closeTab(w.c.tabs()[0].get());
     EXPECT_FALSE(w.c.tiled());
+}
+
+// A tab renamed by its shell, typing to all, a tab coming or going: every other tile keeps its
+// terminal view (and with it the keyboard), and the changed tile shows its change in place.
+TEST(SessionsTiles, EachTileKeepsItsTerminalViewAsTheTabsChange)
+{
+    World w;
+    for (int i = 0; i < 3; ++i) w.c.openLocal();
+    TileView tiles(w.c);
+    tiles.resize(900, 600);
+    tiles.show();
+    QCoreApplication::processEvents();
+    const auto viewOf = [&](TerminalTab *tab) -> terminal::TerminalView * {
+        for (auto *view : tiles.findChildren<terminal::TerminalView *>())
+            if (view->session() == &tab->pane().session()) return view;
+        return nullptr;
+    };
+    TerminalTab *first = w.c.tabs()[0].get();
+    TerminalTab *second = w.c.tabs()[1].get();
+    const QPointer<terminal::TerminalView> kept = viewOf(first);
+    const QPointer<terminal::TerminalView> renamed = viewOf(second);
+    ASSERT_TRUE(kept && renamed);
+    const struct {
+        const char *name;
+        std::function<void()> change;
+    } cases[] = {
+        {"another is renamed",
+         [&] {
+             second->name = QStringLiteral("htop");
+             Q_EMIT w.c.changed();
+         }},
+        {"typing to all", [&] { w.c.setTileWriting(true); }},
+        {"another is left out", [&] { w.c.toggleTileLeftOut(second); }},
+        {"another comes", [&] { w.c.openLocal(); }},
+        {"another goes", [&] { w.c.closeTab(w.c.tabs()[2].get()); }},
+    };
+    for (const auto &step : cases) {
+        step.change();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(viewOf(first), kept.data()) << step.name;
+        EXPECT_EQ(viewOf(second), renamed.data()) << step.name << ": its own change is taken in place";
+    }
+    EXPECT_EQ(tiles.grid()->count(), 3);
+    QStringList titles;
+    for (const auto *label : tiles.findChildren<QLabel *>()) titles << label->text();
+    EXPECT_TRUE(titles.contains(QStringLiteral("htop")));
+    EXPECT_TRUE(tiles.composer()->isVisibleTo(&tiles));
 }
 
 TEST(SessionsOpen, QuickConnectParsesAndChecksPorts)
@@ -801,9 +854,9 @@ TEST(SessionsOpen, OtherProtocolsSayWhyTheyDoNotStart)
     auto serial = w.host(QStringLiteral("s"));
     serial->protocol = vault::HostProtocol::serial;
     w.c.connect(serial);
-    EXPECT_EQ(
-        w.c.tabs().back()->pane().session().error(),
-        QStringLiteral("Serial consoles work on a computer with the adapter plugged in. This device has no serial port."));
+    EXPECT_EQ(w.c.tabs().back()->pane().session().error(),
+              QStringLiteral(
+                  "Serial consoles work on a computer with the adapter plugged in. This device has no serial port."));
     w.controllerCore->serial = true;
     appdata::DevicePrefs::shared().serialPaths.remove(serial->id);
     w.c.connect(serial);

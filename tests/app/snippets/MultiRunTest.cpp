@@ -607,8 +607,13 @@ protected:
 
 TEST_F(Dialog, ASnippetWithSavedTargetsVariablesAndTheReview)
 {
+    // The lists show only the personal vault; the dialog still offers a host of another vault,
+    // as the server picker does.
+    c->vaultId = QStringLiteral("team-vault");
+    data.chooseScope(QStringLiteral("personal"), false);
     auto *dialog = open({}, snippet);
     ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(find<QCheckBox>("run-host-gamma"), nullptr) << "a host outside the lists' scope";
     EXPECT_EQ(dialog->title(), QStringLiteral("Run on several servers"));
     EXPECT_EQ(dialog->command(), snippet->script);
     EXPECT_EQ(dialog->chosen(), QSet<QString>{a->id}) << "the saved targets that still exist";

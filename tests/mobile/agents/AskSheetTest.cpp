@@ -5,6 +5,7 @@
 #include "app/kit/SweepLine.h"
 #include "app/kit/SystemAppearance.h"
 #include "mobile/kit/PhoneButton.h"
+#include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Tile.h"
 #include "tests/assist/FakeModelCore.h"
 #include "tests/assist/UnstoredAskCache.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 
@@ -73,6 +75,15 @@ struct SheetRig {
         column->addWidget(sheet);
         window->show();
     }
+    // Asks from the field; true once the model has the request.
+    bool askTheModel(FakeModelCore &fake, const QString &request)
+    {
+        sheet->field()->setText(request);
+        QTest::keyClick(sheet->field(), Qt::Key_Return);
+        if (!spinUntil([&] { return fake.answers.size() == 1; })) return false;
+        QCoreApplication::processEvents();
+        return true;
+    }
     void shoot(const QString &name)
     {
         for (const kit::Brightness b : {kit::Brightness::dark, kit::Brightness::light}) {
@@ -113,14 +124,42 @@ TEST(AskSheet, LibraryRowsInOneSectionAndATapChooses)
     EXPECT_EQ(rig.closes, 1);
 }
 
+// As the model's slots fill, the library's tiles keep their widgets (the one under the finger
+// stays) and take their new numbers in place.
+TEST(AskSheet, TheLibrarysTilesStayAsTheSlotsFill)
+{
+    FakeModelCore fake;
+    SheetRig rig(fake);
+    ASSERT_TRUE(rig.askTheModel(fake, QStringLiteral("processi in esecuzione")));
+    const auto tileSaying = [&](const QString &command) -> mobile::Tile * {
+        for (auto *tile : rig.window->findChildren<mobile::Tile *>())
+            for (const auto *text : tile->findChildren<mobile::TextBlock *>())
+                if (text->objectName().startsWith(QStringLiteral("ask-command-")) && text->text() == command)
+                    return tile;
+        return nullptr;
+    };
+    const QPointer<mobile::Tile> top = tileSaying(QStringLiteral("top"));
+    ASSERT_TRUE(top);
+    const int before = top->objectName().mid(8).toInt();
+    fake.answers[0].push(FakeModelCore::item("ps -ef", "Tutti i processi in formato completo"));
+    ASSERT_TRUE(spinUntil([&] {
+        const auto &result = rig.sheet->controller().result();
+        return result && !result->rows.empty() && result->rows[0].has_value();
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tileSaying(QStringLiteral("top")), top.data());
+    EXPECT_EQ(top->objectName(), QStringLiteral("ask-row-%1").arg(before + 1)) << "its key follows its place";
+    fake.answers[0].push(FakeModelCore::done());
+    ASSERT_TRUE(spinUntil([&] { return rig.sheet->controller().phase() == AskPhase::done; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tileSaying(QStringLiteral("top")), top.data());
+}
+
 TEST(AskSheet, TheModelsSlotsAndItsNotice)
 {
     FakeModelCore fake;
     SheetRig rig(fake);
-    rig.sheet->field()->setText(QStringLiteral("processi in esecuzione"));
-    QTest::keyClick(rig.sheet->field(), Qt::Key_Return);
-    ASSERT_TRUE(spinUntil([&] { return fake.answers.size() == 1; }));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(rig.askTheModel(fake, QStringLiteral("processi in esecuzione")));
     EXPECT_TRUE(rig.window->findChild<QWidget *>(QStringLiteral("ask-section-suggested")));
     auto *progress = rig.window->findChild<kit::SweepLine *>(QStringLiteral("ask-progress"));
     ASSERT_TRUE(progress);

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -107,6 +108,52 @@ TEST(SuggestionStrip, HistoryLinesTypeOnlyTheRestAndALongPressOpensTheMenu)
     EXPECT_TRUE(chipNames(strip).isEmpty());
     EXPECT_EQ(strip.height(), SuggestionStrip::stripHeight);
     mobile::Haptic::setPlayer({});
+}
+
+// As the line is typed, a chip whose suggestion stays keeps its widget (a finger on it keeps its
+// press) and takes its new text in place; the reveal keeps the choices already shown.
+TEST(SuggestionStrip, AChipStaysAsTheLineChangesAroundIt)
+{
+    Pane pane;
+    pane.history = {"git status --short", "git stash list"};
+    pane.typed("git st");
+    SuggestionStrip strip(&pane.model, colours(true), {}, 0, QStringLiteral("en"));
+    strip.resize(390, SuggestionStrip::stripHeight);
+    strip.show();
+    const auto chipSaying = [&](const QString &spoken) -> QAbstractButton * {
+        for (auto *chip : strip.findChildren<QAbstractButton *>())
+            if (chip->accessibleName() == spoken) return chip;
+        return nullptr;
+    };
+    const QPointer<QAbstractButton> stash = chipSaying(QStringLiteral("Add git stash list"));
+    ASSERT_TRUE(stash);
+    ASSERT_TRUE(chipSaying(QStringLiteral("Add git status --short")));
+    const struct {
+        const char *typed;
+        bool statusShown;
+    } steps[] = {{"git sta", true}, {"git stas", false}};
+    for (const auto &step : steps) {
+        pane.typed(step.typed);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(chipSaying(QStringLiteral("Add git stash list")), stash.data()) << step.typed;
+        EXPECT_EQ(chipSaying(QStringLiteral("Add git status --short")) != nullptr, step.statusShown) << step.typed;
+    }
+    ASSERT_TRUE(stash);
+    EXPECT_EQ(stash->objectName(), QStringLiteral("suggestion-0")) << "its key follows its place";
+    pane.core->clear();
+    stash->click();
+    EXPECT_EQ(pane.core->written(), QByteArray("h list"));
+
+    Pane choices;
+    ASSERT_EQ(completion_test::listChoices(choices, 20), terminal::completion::CompleteOutcome::choices);
+    SuggestionStrip revealed(&choices.model, colours(true), {}, 0, QStringLiteral("en"));
+    revealed.show();
+    const QPointer<QAbstractButton> first = revealed.findChild<QAbstractButton *>("completion-0");
+    auto *more = revealed.findChild<QAbstractButton *>("completion-more");
+    ASSERT_TRUE(first && more);
+    more->click();
+    EXPECT_EQ(revealed.findChild<QAbstractButton *>("completion-0"), first.data());
+    EXPECT_FALSE(revealed.findChild<QAbstractButton *>("completion-more"));
 }
 
 TEST(SuggestionStrip, ATapLeavesTheKeyboardWithTheLine)

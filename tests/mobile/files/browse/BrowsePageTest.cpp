@@ -29,6 +29,7 @@
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/PhoneToast.h"
+#include "mobile/kit/Section.h"
 #include "mobile/kit/TextAlert.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Ws.h"
@@ -236,6 +237,26 @@ protected:
         EXPECT_TRUE(waitFor([&] { return listed(page); }));
         settle();
         return page;
+    }
+    // A server in the vault, in the group when one is given.
+    std::shared_ptr<vault::Host> addServer(const QString &label, const QString &address, const QString &groupId = {})
+    {
+        auto server = std::make_shared<vault::Host>();
+        server->label = label;
+        server->address = address;
+        if (!groupId.isEmpty()) server->groupId = groupId;
+        data.hosts.push_back(server);
+        return server;
+    }
+    // The group "Web", open, holding web-1.
+    std::shared_ptr<vault::HostGroup> addWebGroup()
+    {
+        auto group = std::make_shared<vault::HostGroup>();
+        group->label = QStringLiteral("Web");
+        data.groups.push_back(group);
+        addServer(QStringLiteral("web-1"), QStringLiteral("10.0.0.5"), group->id);
+        GroupFolds::shared().set(group->id, false);
+        return group;
     }
 
     vault::AppData data;
@@ -452,23 +473,11 @@ TEST_F(Browse, OneTransferAtATimeAndItsConflictQuestion)
 
 TEST_F(Browse, FilesPageSectionsAndFolds)
 {
-    auto group = std::make_shared<vault::HostGroup>();
-    group->label = QStringLiteral("Web");
-    data.groups.push_back(group);
-    auto web = std::make_shared<vault::Host>();
-    web->label = QStringLiteral("web-1");
-    web->address = QStringLiteral("10.0.0.5");
-    web->groupId = group->id;
-    data.hosts.push_back(web);
-    auto telnet = std::make_shared<vault::Host>();
-    telnet->label = QStringLiteral("old switch");
-    telnet->address = QStringLiteral("10.0.0.9");
+    const auto group = addWebGroup();
+    const auto web = data.hosts.back();
+    auto telnet = addServer(QStringLiteral("old switch"), QStringLiteral("10.0.0.9"));
     telnet->protocol = vault::HostProtocol::telnet;
-    data.hosts.push_back(telnet);
-    auto blank = std::make_shared<vault::Host>();
-    blank->label = QStringLiteral("nowhere");
-    data.hosts.push_back(blank);
-    GroupFolds::shared().set(group->id, false);
+    const auto blank = addServer(QStringLiteral("nowhere"), QString());
 
     auto *files = new FilesPage(c);
     navigator->push(files);
@@ -499,9 +508,73 @@ TEST_F(Browse, FilesPageSectionsAndFolds)
     settle();
 
     data.hosts.clear();
-    files->rebuildNow();
+    files->refreshNow();
     settle();
     EXPECT_TRUE(find(QStringLiteral("files-empty")));
+}
+
+// The files page keeps the other servers' tiles (the one under the finger, the place scrolled to)
+// as the vault changes, a session connects and a group folds; the group's head folds in place.
+TEST_F(Browse, FilesPageKeepsATileAsAnotherServerChanges)
+{
+    const auto group = addWebGroup();
+    const auto web = data.hosts.back();
+    const auto other = addServer(QStringLiteral("other"), QStringLiteral("10.0.0.6"));
+    auto *files = new FilesPage(c);
+    navigator->push(files);
+    settle();
+    const QString webKey = QStringLiteral("server-") + web->id;
+    const QPointer<QWidget> tile = find(webKey);
+    const QPointer<QWidget> head = find(QStringLiteral("files-group-") + group->id);
+    ASSERT_TRUE(tile && head);
+    app::TerminalTab *tab = nullptr;
+    const struct {
+        const char *name;
+        std::function<void()> change;
+    } cases[] = {
+        {"another is renamed",
+         [&] {
+             other->label = QStringLiteral("other-one");
+             data.changed();
+         }},
+        {"another is added",
+         [&] {
+             addServer(QStringLiteral("cache"), QStringLiteral("10.0.2.1"));
+             data.changed();
+         }},
+        {"another's session connects",
+         [&] {
+             tab = c.openServer(host);
+             ASSERT_TRUE(tab);
+             ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("files-open")) != nullptr; }));
+         }},
+    };
+    for (const auto &step : cases) {
+        step.change();
+        settle();
+        EXPECT_EQ(find(webKey), tile.data()) << step.name;
+        EXPECT_EQ(find(QStringLiteral("files-group-") + group->id), head.data()) << step.name;
+    }
+    ASSERT_TRUE(find(QStringLiteral("files-open")));
+    EXPECT_TRUE(find(QStringLiteral("files-open"))->findChild<QWidget *>(QStringLiteral("server-") + host->id))
+        << "the connected server moved to the open sessions";
+    QStringList texts;
+    for (const TextBlock *text : find(QStringLiteral("server-") + other->id)->findChildren<TextBlock *>())
+        texts << text->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("other-one"))) << "its own change shows";
+
+    // Folding keeps the head and the tiles; the section shows its head only.
+    clickKey(QStringLiteral("files-group-") + group->id);
+    settle();
+    auto *section = window.findChild<Section *>(QStringLiteral("files-group-section-") + group->id);
+    ASSERT_TRUE(section);
+    EXPECT_TRUE(section->collapsed());
+    EXPECT_EQ(window.findChild<QWidget *>(QStringLiteral("files-group-") + group->id), head.data());
+    EXPECT_EQ(window.findChild<QWidget *>(webKey), tile.data());
+    GroupFolds::shared().set(group->id, false);
+    settle();
+    EXPECT_FALSE(section->collapsed());
+    if (tab) c.closeTab(tab);
 }
 
 TEST_F(Browse, TabletFolderPaneBesideTheServers)
