@@ -3,6 +3,8 @@
 #include "app/sessions/OpenVault.h"
 #include "app/shell/SettingsWindow.h"
 #include "app/shell/ShellRail.h"
+#include "app/shell/ShellTexts.h"
+#include "app/shell/UpdatePages.h"
 #include "app/shell/seams/ShellSeams.h"
 #include "core_api/Refusal.h"
 #include "data/account/AccountApi.h"
@@ -63,6 +65,20 @@ public:
 
 namespace {
 
+// The profile tab's about row: "Update ready" while the shell's updates hold one.
+class UpdateLine final : public mobile::accountpage::ProfileValue {
+public:
+    std::optional<QString> value(app::OpenVault &, const QString &language) override
+    {
+        if (!shell::MacUpdates::instance().ready()) return std::nullopt;
+        return shell::ShellTexts(language).t(QStringLiteral("updateReady"));
+    }
+    void follow(app::OpenVault &, QObject *context, std::function<void()> changed) override
+    {
+        QObject::connect(&shell::MacUpdates::instance(), &shell::MacUpdates::changed, context, std::move(changed));
+    }
+};
+
 class CompactProfileTab final : public shell::CompactProfileList {
 public:
     QWidget *list(app::OpenVault &vault, const appdata::ProfileRow &shown,
@@ -88,6 +104,7 @@ void joinAccount(app::HostContext)
     (void)asksForAccount;
     // The tablet settings sheet lists the rows of the compact profile tab.
     shell::compactProfileList().provide<CompactProfileTab>();
+    mobile::accountpage::updateValue().provide<UpdateLine>();
     shell::addSettingsPage({appdata::ProfileRow::Kind::account}, [](shell::SettingsVault vault) -> QWidget * {
         return new mobile::accountpage::AccountPage(vault.get<app::OpenVault>(), shell::settingsLanguage());
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/enrolment/service/RecoveryKitInput.h"
 #include "core_api/Refusal.h"
 #include "data/enrolment/CodeWait.h"
 #include "data/enrolment/KitInfo.h"
@@ -27,43 +28,6 @@ struct UnlockHelpApi {
     // Recovers the locked vault with the kit's reference; keeps the new Secret Key.
     std::function<QCoro::Task<KitInfo>(std::optional<QString> emailCode, QString kit, QString password)> recover;
     std::function<QCoro::Task<void>(QString server, QString email)> sendCode;
-};
-
-// The pasted recovery kit's problems.
-enum class KitProblem { none, empty, notAKit, recoveryTypo, secretKeyTypo, onlySecretKey, again };
-
-// A pasted recovery kit as the core read it: a reference to the kit the core holds (the app never
-// sees the recovery code) and the problem to show.
-class RecoveryKitInput final : public QObject {
-    Q_OBJECT
-
-public:
-    explicit RecoveryKitInput(UnlockHelpApi api, QObject *parent = nullptr);
-    ~RecoveryKitInput() override;
-
-    void setText(const QString &text);
-    const QString &text() const { return _text; }
-    const std::optional<QString> &reference() const { return _reference; }
-    KitProblem problem() const { return _problem; }
-    bool shownProblem() const { return _shown; }
-    // True when a kit was read; otherwise shows the last problem (empty when none) and answers false.
-    bool check();
-    // Forgets the kit and shows the problem.
-    void readAgain(KitProblem problem);
-    // Forgets the kit and shows no problem.
-    void clear();
-
-Q_SIGNALS:
-    void changed();
-
-private:
-    void forget();
-
-    UnlockHelpApi _api;
-    QString _text;
-    std::optional<QString> _reference;
-    KitProblem _problem = KitProblem::empty;
-    bool _shown = false;
 };
 
 enum class RecoverProblem { code, differ, emailCode, key, kit, server, shortPassword, weak };
@@ -152,8 +116,6 @@ private:
 // The confirmation word of deleting the vault here in a language: "DELETE", "BORRAR",
 // "SUPPRIMER", "CANCELLA".
 QString wipeWord(const QString &language);
-// The text of the kit field's problem; none for none.
-std::optional<QString> kitProblemText(const QString &language, KitProblem problem);
 // The words for a failure of a request to the account's server or the core (the account error
 // texts): known refusal codes, no network, a short reference, else the failure's own text.
 QString accountErrorText(const QString &language, const core::Failure &failure);

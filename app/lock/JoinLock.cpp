@@ -26,6 +26,11 @@ public:
     {
         return app::lockSecurityValue(app::AppLock::current(), language);
     }
+    void follow(app::OpenVault &, QObject *context, std::function<void()> changed) override
+    {
+        if (app::AppLock *lock = app::AppLock::current())
+            QObject::connect(lock, &app::AppLock::changed, context, std::move(changed));
+    }
 };
 
 // The phone forms' password generator.

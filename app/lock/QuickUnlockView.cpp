@@ -201,7 +201,7 @@ QuickUnlockView::QuickUnlockView(AppLock &lock, std::optional<QString> email, st
     items->addWidget(lockLabel(t.lockedTitle, 22, 700, &kit::T::text, holder));
     if (email && !email->isEmpty()) {
         auto *mail = lockLabel(*email, 13, 500, &kit::T::textMuted, holder);
-        mail->setObjectName(QStringLiteral("unlock-email"));
+        mail->setObjectName(QStringLiteral("lock-account-email"));
         items->addWidget(mail);
     }
     _subtitle = lockLabel(QString(), 15, 400, &kit::T::textMuted, holder);

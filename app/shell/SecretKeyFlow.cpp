@@ -29,6 +29,17 @@ KitInfo kitOf(const wire::UnseenKit &kit)
     return info;
 }
 
+// The core reads a pasted kit and keeps it: the app holds only the reference it answers.
+std::pair<std::optional<QString>, QString> kitReadByCore(QString text)
+{
+    const wire::KitRead read = core::vault::kitRead(text.toStdString());
+    std::optional<QString> reference;
+    if (read.kit) reference = QString::fromStdString(*read.kit);
+    return {reference, QString::fromStdString(read.status)};
+}
+
+void kitForgottenByCore(QString reference) { core::vault::kitForget(reference.toStdString()); }
+
 } // namespace
 
 QCoro::Task<KitInfo> SecretKeyFlow::create(QString password)
@@ -47,7 +58,8 @@ QCoro::Task<KitInfo> SecretKeyFlow::create(QString password)
         co_await core::vault::keychainSecretKeyWrite(made.secretKey);
     } catch (const std::exception &error) {
         kit.keyStored = false;
-        qDebug().noquote() << QStringLiteral("Secret Key not kept: ") + QString::fromUtf8(error.what());
+        qDebug().noquote() << QStringLiteral("Secret Key not checked in the keychain: ") +
+                QString::fromUtf8(error.what());
     }
     co_return kit;
 }
@@ -70,7 +82,8 @@ QCoro::Task<void> SecretKeyFlow::unlock(QString password, std::optional<QString>
     try {
         co_await core::vault::keychainSecretKeyWrite(*secretKey);
     } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("Secret Key not kept: ") + QString::fromUtf8(error.what());
+        qDebug().noquote() << QStringLiteral("Secret Key not checked in the keychain: ") +
+                QString::fromUtf8(error.what());
     }
 }
 
@@ -182,7 +195,8 @@ QCoro::Task<std::optional<KitInfo>> SecretKeyFlow::signIn(QString server, QStrin
     try {
         co_await core::vault::keychainSecretKeyKeepOpen();
     } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("Secret Key not kept: ") + QString::fromUtf8(error.what());
+        qDebug().noquote() << QStringLiteral("Secret Key not checked in the keychain: ") +
+                QString::fromUtf8(error.what());
     }
     if (!made) co_return std::nullopt;
     KitInfo kit{QString::fromStdString(made->secretKey), QString::fromStdString(made->recoveryCode), email};
@@ -223,7 +237,8 @@ QCoro::Task<void> SecretKeyFlow::finishSignIn()
     try {
         co_await core::vault::keychainSecretKeyKeepOpen();
     } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("Secret Key not kept: ") + QString::fromUtf8(error.what());
+        qDebug().noquote() << QStringLiteral("Secret Key not checked in the keychain: ") +
+                QString::fromUtf8(error.what());
     }
 }
 
@@ -287,6 +302,7 @@ enrolment::FirstOpenApi SecretKeyFlow::firstOpenApi(QString server) const
     api.server = serverOf;
     if (server.isEmpty() && !vault::SyncService::serverFromEnvironment())
         api.chooseServer = [](QString chosen) { vault::SyncService::chooseServer(chosen); };
+    api.normalizeKey = &SecretKeyFlow::normalizeSecretKey;
     api.strength = [](QString password, QString email) -> QCoro::Task<int> {
         const std::string secret = password.toStdString();
         const std::string address = email.toStdString();
@@ -387,12 +403,8 @@ enrolment::FirstOpenApi SecretKeyFlow::firstOpenApi(QString server) const
         co_return co_await flow.signIn(server, email, password, none, code, false);
     };
     api.recover.strength = api.strength;
-    api.recover.readKit = [](QString text) -> std::optional<QString> {
-        const wire::KitRead read = core::vault::kitRead(text.toStdString());
-        if (!read.kit) return std::nullopt;
-        return QString::fromStdString(*read.kit);
-    };
-    api.recover.forgetKit = [](QString reference) { core::vault::kitForget(reference.toStdString()); };
+    api.recover.readKit = &kitReadByCore;
+    api.recover.forgetKit = &kitForgottenByCore;
     api.recover.sendCode = [serverOf](QString email) -> QCoro::Task<void> {
         const QString server = serverOf();
         const std::string url = server.toStdString();
@@ -512,13 +524,8 @@ enrolment::UnlockHelpApi SecretKeyFlow::unlockHelpApi() const
         const uint8_t score = co_await core::vault::passwordStrength(secret, address);
         co_return int(score);
     };
-    api.readKit = [](QString text) -> std::pair<std::optional<QString>, QString> {
-        const wire::KitRead read = core::vault::kitRead(text.toStdString());
-        std::optional<QString> reference;
-        if (read.kit) reference = QString::fromStdString(*read.kit);
-        return {reference, QString::fromStdString(read.status)};
-    };
-    api.forgetKit = [](QString reference) { core::vault::kitForget(reference.toStdString()); };
+    api.readKit = &kitReadByCore;
+    api.forgetKit = &kitForgottenByCore;
     const SecretKeyFlow flow = *this;
     api.recover = [flow](std::optional<QString> code, QString kit, QString password) -> QCoro::Task<KitInfo> {
         SecretKeyFlow own = flow;

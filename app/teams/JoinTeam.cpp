@@ -245,6 +245,11 @@ public:
         if (!overview->hasAccess && !overview->team->isOwner) return TeamTexts(language).t("statusWaiting");
         return account::untrustedText(QString::fromStdString(overview->team->name));
     }
+    void follow(app::OpenVault &vault, QObject *context, std::function<void()> changed) override
+    {
+        if (TeamService *team = app::findVaultPart<TeamService>(vault))
+            QObject::connect(team, &TeamService::changed, context, std::move(changed));
+    }
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core_api/modules/Enrol.h"
 
 #include <QPointer>
+#include <QStringList>
 
 namespace enrolment {
 
@@ -165,6 +166,33 @@ void LinkDeviceController::dropRequest()
     if (!_request || _busy) return;
     _request.reset();
     Q_EMIT changed();
+}
+
+QString deviceKindText(const wire::SignInRequestItem &request)
+{
+    QString model;
+    for (const QChar c : QString::fromStdString(request.deviceModel))
+        if (c.unicode() > 0x1F && c.unicode() != 0x7F) model += c;
+    model = model.trimmed().left(40);
+    const auto says = [&](const char *word) { return model.toLower().contains(QLatin1String(word)); };
+    QString kind;
+    switch (request.platform) {
+    case 1:
+        kind = says("ipad") ? QStringLiteral("iPad") : QStringLiteral("iPhone");
+        break;
+    case 2:
+        kind = QStringLiteral("Android");
+        break;
+    case 3:
+        if (says("mac")) kind = QStringLiteral("Mac");
+        break;
+    default:
+        break;
+    }
+    QStringList parts;
+    for (const QString &part : {kind, model})
+        if (!part.isEmpty()) parts << part;
+    return parts.join(QStringLiteral(", "));
 }
 
 } // namespace enrolment

@@ -78,4 +78,8 @@ private:
     std::optional<QString> _added;
 };
 
+// The kind and model of a device asking to sign in, as one line ("iPad, iPad13,8"); empty when
+// nothing is known. The model is the other device's words: controls dropped, cut at 40.
+QString deviceKindText(const wire::SignInRequestItem &request);
+
 } // namespace enrolment

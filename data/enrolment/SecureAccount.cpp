@@ -6,6 +6,7 @@
 #include "l10n/gen/Shared.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace enrolment {
 
@@ -13,7 +14,15 @@ namespace {
 
 class CoreSecureAccountApi final : public SecureAccountApi {
 public:
-    int pending() override { return int(core::vault::vaultSecureAccountPending()); }
+    // A failing question counts as nothing pending: the pages that ask it are being built.
+    int pending() override
+    {
+        try {
+            return int(core::vault::vaultSecureAccountPending());
+        } catch (const std::exception &) {
+            return 0;
+        }
+    }
     QCoro::Task<wire::SecureAccountResult> secure(QString current, QString replacement) override
     {
         const std::string was = current.toStdString(), now = replacement.toStdString();

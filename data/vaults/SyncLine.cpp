@@ -1,5 +1,6 @@
 #include "data/vaults/SyncLine.h"
 
+#include "data/account/AccountTexts.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Identity.h"
 #include "data/vault/SyncService.h"
@@ -54,30 +55,10 @@ int vaultSectionCount(const vault::AppData &data, PhoneSection section)
     return 0;
 }
 
+// The state in the account page's words, so that the drawer, the rail and the account say the same.
 QString syncStateText(const VaultViewTexts &texts, vault::SyncState state)
 {
-    using vault::SyncState;
-    switch (state) {
-    case SyncState::off:
-        return texts.t("stateOff");
-    case SyncState::syncing:
-        return texts.t("stateSyncing");
-    case SyncState::upToDate:
-        return texts.t("stateUpToDate");
-    case SyncState::altered:
-        return texts.t("stateAltered");
-    case SyncState::offline:
-        return texts.t("stateOffline");
-    case SyncState::failed:
-        return texts.t("stateFailed");
-    case SyncState::signedOut:
-        return texts.t("stateSignedOut");
-    case SyncState::startedOver:
-        return texts.t("stateStartedOver");
-    case SyncState::teamTwoFactor:
-        return texts.t("stateTeamTwoFactor");
-    }
-    return {};
+    return account::AccountTexts(texts.language()).syncLabel(state);
 }
 
 QString syncLineText(const VaultViewTexts &texts, int conflicts, vault::SyncState state,

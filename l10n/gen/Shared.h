@@ -377,6 +377,11 @@ inline constexpr SharedText kitSavedVault{"You saved it as a PDF when you create
 inline constexpr SharedText kitSavedAccount{"You saved it as a PDF when you created your account.", "Lo guardaste como PDF al crear tu cuenta.", "Vous l'avez enregistré en PDF en créant votre compte.", "L'hai salvato come PDF quando hai creato il tuo account."};
 inline constexpr SharedText recoverText{"Paste your recovery kit, then choose a new vault password. You get a new kit at the end.", "Pega tu kit de recuperación y elige una nueva contraseña de la bóveda. Al final recibes un kit nuevo.", "Collez votre kit de récupération, puis choisissez un nouveau mot de passe de coffre. Vous recevez un nouveau kit à la fin.", "Incolla il kit di recupero, poi scegli una nuova password della cassaforte. Alla fine ricevi un nuovo kit."};
 inline constexpr SharedText recoverTitle{"Use your recovery kit", "Usa tu kit de recuperación", "Utilisez votre kit de récupération", "Usa il tuo kit di recupero"};
+inline constexpr SharedText setNewPassword{"Set new password", "Poner la nueva contraseña", "Définir le nouveau mot de passe", "Imposta la nuova password"};
+inline constexpr SharedText tryOtherWay{"Try another way", "Probar de otra forma", "Essayer autrement", "Prova in un altro modo"};
+inline constexpr SharedText recoverNext{"Next, we email you a code to confirm it's you.", "Después te enviamos un código por correo para confirmar que eres tú.", "Ensuite, nous vous envoyons un code par e-mail pour confirmer que c'est bien vous.", "Poi ti inviamo un codice via email per confermare che sei tu."};
+inline constexpr SharedText codeSentStart{"We sent a code to ", "Enviamos un código a ", "Nous avons envoyé un code à ", "Abbiamo inviato un codice a "};
+inline constexpr SharedText codeSentKit{". Type it to use your recovery kit.", ". Escríbelo para usar tu kit de recuperación.", ". Saisissez-le pour utiliser votre kit de récupération.", ". Inseriscilo per usare il tuo kit di recupero."};
 inline constexpr SharedText wipeButton{"Delete and start over", "Borrar y empezar de nuevo", "Supprimer et recommencer", "Elimina e ricomincia"};
 inline constexpr SharedText withDevice{"Sign in with another device", "Iniciar sesión con otro dispositivo", "Se connecter avec un autre appareil", "Accedi con un altro dispositivo"};
 inline constexpr SharedText deviceAdded{"A new device was added to your account. If it was not you, change your vault password and remove the device.", "Se ha añadido un dispositivo nuevo a tu cuenta. Si no has sido tú, cambia la contraseña de la bóveda y elimina el dispositivo.", "Un nouvel appareil a été ajouté à votre compte. Si ce n’était pas vous, changez le mot de passe du coffre et supprimez l’appareil.", "Un nuovo dispositivo è stato aggiunto al tuo account. Se non sei stato tu, cambia la password della cassaforte e rimuovi il dispositivo."};
@@ -432,7 +437,6 @@ inline constexpr SharedText stopTypingToAll{"Stop typing to all", "Dejar de escr
 inline constexpr SharedText showFilesHere{"Show files here", "Mostrar archivos aquí", "Afficher les fichiers ici", "Mostra i file qui"};
 inline constexpr SharedText sendNewCode{"Send a new code", "Enviar un código nuevo", "Envoyer un nouveau code", "Manda un nuovo codice"};
 inline constexpr SharedText otherVaults{"Other vaults on this device", "Otras bóvedas en este dispositivo", "Autres coffres sur cet appareil", "Altre cassaforti su questo dispositivo"};
-inline constexpr SharedText notRecoveryKit{"This is not a recovery kit. Paste the whole kit, with its recovery code.", "Esto no es un kit de recuperación. Pega el kit entero, con su código de recuperación.", "Ce n'est pas un kit de récupération. Collez le kit entier, avec son code de récupération.", "Questo non è un kit di recupero. Incolla il kit intero, con il suo codice di recupero."};
 inline constexpr SharedText unencrypted{"Unencrypted", "Sin cifrar", "Non chiffré", "Non cifrato"};
 
 } // namespace l10n::shared

@@ -1,5 +1,7 @@
 #include "mobile/account/AccountPage.h"
 
+#include "app/kit/QvIcon.h"
+#include "app/kit/T.h"
 #include "app/sessions/OpenVault.h"
 #include "data/account/AccountErrors.h"
 #include "data/account/AccountSwitch.h"
@@ -9,6 +11,7 @@
 #include "data/enrolment/SecureAccount.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
+#include "data/vaults/VaultViewTexts.h"
 #include "mobile/account/AccountPageHooks.h"
 #include "mobile/account/AccountSectionHooks.h"
 #include "mobile/account/AccountSheetFrame.h"
@@ -27,6 +30,7 @@
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/ValueRow.h"
 #include "mobile/kit/Ws.h"
+#include "mobile/vaults/ConflictsPage.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -92,6 +96,40 @@ private:
     SyncState _state;
     QString _text;
     double _turn = 0;
+};
+
+// The conflicts row's count: semibold on-accent figures on a pill in the danger colour.
+class ConflictBadge final : public QWidget {
+public:
+    explicit ConflictBadge(int count) : _text(QString::number(count))
+    {
+        setObjectName(QStringLiteral("sync-conflicts-badge"));
+        setAccessibleName(_text);
+    }
+    const QString &text() const { return _text; }
+    QSize sizeHint() const override
+    {
+        const int wide = int(QFontMetricsF(font()).horizontalAdvance(_text)) + 14;
+        return {std::max(wide, 22), 22};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QSize size = sizeHint();
+        const QRectF pill(width() - size.width(), (height() - size.height()) / 2.0, size.width(), size.height());
+        p.setPen(Qt::NoPen);
+        p.setBrush(Ws::danger.resolve(this));
+        p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+        p.setFont(Ws::footnote.font(600));
+        p.setPen(Ws::onAccent.resolve(this));
+        p.drawText(pill, Qt::AlignCenter, _text);
+    }
+
+private:
+    QString _text;
 };
 
 ValueRow *accountRow(const QString &label, ValueRow::Options options)
@@ -334,6 +372,17 @@ std::vector<QWidget *> AccountPage::signedInView()
                                                if (self) self->openAccountArea();
                                            },
                                        .key = QStringLiteral("account-2fa")}));
+    // Conflicts to settle: a row with their count, opening the conflicts page.
+    if (const int conflicts = sync.conflictCount(); conflicts > 0) {
+        ValueRow::Options look;
+        look.leading = new kit::QvIcon(kit::QvGlyph::conflict, 22, &kit::T::warning);
+        look.valueView = new ConflictBadge(conflicts);
+        look.key = QStringLiteral("sync-conflicts");
+        look.onTap = [self] {
+            if (self) self->push(new mobile::vaults::ConflictsPage(self->_vault));
+        };
+        syncRows.push_back(accountRow(::vaults::VaultViewTexts(_language).t("conflicts"), look));
+    }
     Section::Options syncLook;
     syncLook.header = t.t("sync");
     if (const auto detail = t.syncDetail(sync)) syncLook.footer = *detail;

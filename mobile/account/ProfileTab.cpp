@@ -5,6 +5,7 @@
 #include "app/kit/QvGlyph.h"
 #include "app/sessions/OpenVault.h"
 #include "data/account/AccountTexts.h"
+#include "data/diagnostics/Product.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
 #include "mobile/account/AccountPageHooks.h"
@@ -229,11 +230,13 @@ namespace {
 kit::ExtensionPoint<ProfilePages> profilePagesPoint("mobile::accountpage::profilePages");
 kit::ExtensionPoint<ProfileValue> securityValuePoint("mobile::accountpage::securityValue");
 kit::ExtensionPoint<ProfileValue> teamValuePoint("mobile::accountpage::teamValue");
+kit::ExtensionPoint<ProfileValue> updateValuePoint("mobile::accountpage::updateValue");
 } // namespace
 
 kit::ExtensionPoint<ProfilePages> &profilePages() { return profilePagesPoint; }
 kit::ExtensionPoint<ProfileValue> &securityValue() { return securityValuePoint; }
 kit::ExtensionPoint<ProfileValue> &teamValue() { return teamValuePoint; }
+kit::ExtensionPoint<ProfileValue> &updateValue() { return updateValuePoint; }
 
 QString fitOneLine(const QString &text, QFont font, int size, int smallest, int width, int *chosen)
 {
@@ -310,6 +313,9 @@ ProfileTab::ProfileTab(app::OpenVault &vault, QString language, Show show, std::
     };
     connect(&_vault.sync(), &vault::SyncService::changed, this, later);
     connect(&_vault.data(), &vault::AppData::updated, this, later);
+    // The team, the app lock and the updates tell of their own changes.
+    for (auto *point : {&teamValue(), &securityValue(), &updateValue()})
+        if (auto *source = point->get()) source->follow(_vault, this, later);
     rebuild();
 }
 
@@ -331,6 +337,7 @@ QString ProfileTab::shape() const
     if (!sync.linked()) parts << QString::number(_vault.data().hosts.size());
     if (auto *read = teamValue().get()) parts << read->value(_vault, _language).value_or(QString());
     if (auto *read = securityValue().get()) parts << read->value(_vault, _language).value_or(QString());
+    if (auto *read = updateValue().get()) parts << read->value(_vault, _language).value_or(QString());
     return parts.join(QChar(0x1f));
 }
 
@@ -450,11 +457,13 @@ QWidget *ProfileTab::card()
 void ProfileTab::rebuild()
 {
     const AccountTexts t(_language);
-    const auto rowOf = [this](const ProfileRow &row, std::optional<QString> value = std::nullopt) -> QWidget * {
+    const auto rowOf = [this](const ProfileRow &row, std::optional<QString> value = std::nullopt,
+                              QWidget *valueView = nullptr) -> QWidget * {
         const bool chosen = _shown == row;
         ValueRow::Options options;
         options.leading = new ProfileIcon(kit::profileRowIcon(row), chosen ? Ws::accent : Ws::secondary);
         options.value = std::move(value);
+        options.valueView = valueView;
         options.key = keyOf(row);
         options.onTap = [this, row] { open(row); };
         auto *shown = new ValueRow(NavSections::label(row, NavLayout::desktop, _language), options);
@@ -473,10 +482,24 @@ void ProfileTab::rebuild()
         groups.push_back(rowOf({ProfileRow::Kind::group, group}, value));
     }
     sections.push_back(rowsSection(groups, t.t("settings"), QStringLiteral("profile-settings")));
-    const QString version = QCoreApplication::applicationVersion();
-    sections.push_back(rowsSection(
-        {rowOf({ProfileRow::Kind::feedback}),
-         rowOf({ProfileRow::Kind::about}, version.isEmpty() ? std::nullopt : std::optional<QString>(version))}));
+    std::optional<QString> update;
+    if (auto *read = updateValue().get()) update = read->value(_vault, _language);
+    QWidget *about = nullptr;
+    if (update) {
+        auto *ready = new TextBlock(*update, Ws::body, Ws::accent);
+        ready->setObjectName(QStringLiteral("profile-update-ready"));
+        about = rowOf({ProfileRow::Kind::about}, std::nullopt, ready);
+    } else {
+        // The version with its build number, as the about page shows it.
+        std::optional<QString> version;
+        try {
+            version = product::AppInfo::load().label();
+        } catch (const std::exception &) {
+            if (const QString plain = QCoreApplication::applicationVersion(); !plain.isEmpty()) version = plain;
+        }
+        about = rowOf({ProfileRow::Kind::about}, version);
+    }
+    sections.push_back(rowsSection({rowOf({ProfileRow::Kind::feedback}), about}));
     while (QLayoutItem *item = _column->takeAt(0)) {
         if (QWidget *old = item->widget()) {
             old->hide();

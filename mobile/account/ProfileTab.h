@@ -37,9 +37,14 @@ class ProfileValue {
 public:
     virtual ~ProfileValue() = default;
     virtual std::optional<QString> value(app::OpenVault &vault, const QString &language) = 0;
+    // Calls `changed`, while `context` lives, whenever the value may have changed.
+    virtual void follow(app::OpenVault &vault, QObject *context, std::function<void()> changed) = 0;
 };
 kit::ExtensionPoint<ProfileValue> &securityValue();
 kit::ExtensionPoint<ProfileValue> &teamValue();
+// The about row's "Update ready" while an update waits (of the account's join, over the shell's
+// updates); none otherwise, and the row shows the app's version.
+kit::ExtensionPoint<ProfileValue> &updateValue();
 
 // The largest text of `text` that fits `width` on one line: the size lowered from `size` down to
 // `smallest`, then, for an e-mail address, the start of its local part cut before "…" and the

@@ -1,13 +1,13 @@
 #include "mobile/enrolment/LinkDevicePage.h"
 
 #include "app/enrolment/service/FirstOpenTexts.h"
+#include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
-#include "app/kit/QvIcon.h"
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
 #include "app/kit/Toast.h"
-#include "core_api/ShownText.h"
+#include "data/account/UntrustedName.h"
 #include "data/vault/SyncService.h"
 #include "mobile/enrolment/ApprovalParts.h"
 #include "mobile/enrolment/PhoneApproveSheet.h"
@@ -130,12 +130,8 @@ QLabel *line(const QString &value, int pixelSize, int weight, kit::ColourRole co
     return label;
 }
 
-// A name another device chose, as shown: without controls, in quotes, a question mark when empty.
-QString quoted(const std::string &name)
-{
-    const QString clean = core::shownFromServer(QString::fromStdString(name)).simplified();
-    return QStringLiteral("\u201C%1\u201D").arg(clean.isEmpty() ? QStringLiteral("?") : clean.left(60));
-}
+// A name another device chose, as shown: the untrusted-name cleaning, in quotes.
+QString quoted(const std::string &name) { return account::untrustedName(QString::fromStdString(name)); }
 
 } // namespace
 
@@ -227,8 +223,8 @@ void LinkDevicePage::refreshRequests()
         rowLayout->setContentsMargins(0, 0, 0, 0);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        QLabel *name = line(core::shownFromServer(QString::fromStdString(request.deviceName)).simplified(), 14, 600,
-                            &kit::T::text, QStringLiteral("add-device-request-name"));
+        QLabel *name = line(quoted(request.deviceName), 14, 600, &kit::T::text,
+                            QStringLiteral("add-device-request-name"));
         name->setWordWrap(false);
         texts->addWidget(name);
         const auto optional = [](const std::optional<std::string> &text) -> std::optional<QString> {
@@ -307,7 +303,11 @@ void LinkDevicePage::openSheet(const wire::SignInRequestItem &request)
     auto *sheet = new QVBoxLayout(sheetWidget);
     sheet->setContentsMargins(24, 22, 24, 22);
     sheet->setSpacing(10);
-    sheet->addWidget(new kit::QvIcon(kit::QvGlyph::devices, 40, &kit::T::amber), 0, Qt::AlignHCenter);
+    // A computer asks with a laptop, a phone or tablet with a phone.
+    constexpr char32_t laptopIcon = 0xe31e, phoneIcon = 0xe32c;
+    sheet->addWidget(
+        new kit::AnyIcon(kit::AnyIcon::Source(request.platform == 3 ? laptopIcon : phoneIcon), 40, &kit::T::amber), 0,
+        Qt::AlignHCenter);
     QLabel *title = line(t.askTitle.arg(quoted(request.deviceName)), 20, 700, &kit::T::text,
                          QStringLiteral("sign-in-approve-title"));
     title->setAlignment(Qt::AlignHCenter);
@@ -318,6 +318,11 @@ void LinkDevicePage::openSheet(const wire::SignInRequestItem &request)
     };
     sheet->addWidget(
         new RequestPlaceLine(request.createdAt, optional(request.city), optional(request.country), _language));
+    if (const QString kind = deviceKindText(request); !kind.isEmpty()) {
+        QLabel *kindLine = line(kind, 13, 400, &kit::T::textMuted, QStringLiteral("sign-in-approve-kind"));
+        kindLine->setAlignment(Qt::AlignHCenter);
+        sheet->addWidget(kindLine);
+    }
     _far = new FarRequestWarning(optional(request.country), _language, [this] { _c.acknowledgeFar(); });
     _far->setVisible(request.far);
     sheet->addWidget(_far);

@@ -31,7 +31,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -90,12 +89,10 @@ QWidget *printRow(const QString &fingerprint, const QString &language)
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(16, 10, 10, 10);
-    QFont mono(QStringLiteral("Source Code Pro"));
-    mono.setPixelSize(13);
-    mono.setStyleHint(QFont::Monospace);
-    auto *print = new QLabel(fingerprint);
-    print->setFont(mono);
-    print->setWordWrap(true);
+    // The fingerprint is read aloud in groups over a call: the wider line height keeps the groups
+    // of one line apart from the next.
+    static const mobile::TextStyle printStyle{13, 0, 0, 1.45, true};
+    auto *print = new mobile::TextBlock(fingerprint, printStyle, Ws::label, 6);
     print->setObjectName(QStringLiteral("team-own-fingerprint"));
     layout->addWidget(print, 1);
     QPointer<QWidget> self(row);
@@ -175,7 +172,7 @@ public:
             segments->addWidget(segment, 1);
         }
         column->addWidget(bar);
-        auto *progress = new mobile::TextBlock(step.title, Ws::subhead, step.on ? Ws::success : Ws::accent, 1, 600);
+        auto *progress = new mobile::TextBlock(step.title, Ws::footnote, step.on ? Ws::success : Ws::accent, 1, 600);
         progress->setObjectName(QStringLiteral("guide-") + step.ref + QStringLiteral("-progress"));
         column->addWidget(progress);
         auto *sentence = new mobile::TextBlock(step.detail, Ws::footnote, Ws::secondary, 4);

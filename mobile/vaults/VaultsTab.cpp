@@ -12,6 +12,7 @@
 #include "mobile/kit/LargePage.h"
 #include "mobile/kit/PhoneIcons.h"
 #include "mobile/kit/PhoneNavigator.h"
+#include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Ws.h"
 #include "mobile/shell/PhoneShell.h"
 #include "mobile/vaults/ConflictsPage.h"
@@ -74,6 +75,125 @@ protected:
 
 private:
     QString _text;
+};
+
+// The sync dot at the avatar's lower right, ringed in the row's colour.
+class ProfileSyncDot final : public QWidget {
+public:
+    explicit ProfileSyncDot(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("menu-profile-sync"));
+        setFixedSize(15, 15);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setShown(std::optional<RoleColor> colour, RoleColor ring)
+    {
+        _colour = std::move(colour);
+        _ring = ring;
+        setVisible(_colour.has_value());
+        update();
+    }
+    const std::optional<RoleColor> &colour() const { return _colour; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!_colour) return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(_ring.resolve(this));
+        p.drawEllipse(QRectF(rect()));
+        p.setBrush(_colour->resolve(this));
+        p.drawEllipse(QRectF(2, 2, 11, 11));
+    }
+
+private:
+    std::optional<RoleColor> _colour;
+    RoleColor _ring = Ws::cell;
+};
+
+// The drawer's last row: the account's avatar with its sync dot, the name over "Settings", and a
+// chevron, on the cell colour (the chosen colour while the profile tab is shown).
+class DrawerProfileRow final : public PhonePress {
+public:
+    explicit DrawerProfileRow(QWidget *parent) : PhonePress(QStringLiteral("menu-profile"), parent)
+    {
+        setMinimumHeight(58);
+        _dot = new ProfileSyncDot(this);
+        _name = new TextBlock(QString(), Ws::subhead.sized(15), Ws::label, 1, 600);
+        _name->setObjectName(QStringLiteral("menu-profile-name"));
+        _name->setParent(this);
+        _name->setAttribute(Qt::WA_TransparentForMouseEvents);
+        _settings = new TextBlock(QString(), Ws::footnote.sized(13), Ws::secondary);
+        _settings->setParent(this);
+        _settings->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    QSize sizeHint() const override { return {260, 58}; }
+    void setShown(const QString &name, bool signedIn, bool selected, std::optional<RoleColor> dot,
+                  const QString &settings)
+    {
+        _signedIn = signedIn;
+        _initial = signedIn && !name.isEmpty() ? QString(name.front()).toUpper() : QString();
+        _selected = selected;
+        _name->setText(name);
+        _settings->setText(settings);
+        _dot->setShown(signedIn ? dot : std::nullopt, selected ? Ws::chosen : Ws::cell);
+        place();
+        update();
+    }
+    bool selected() const { return _selected; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        PhonePress::resizeEvent(event);
+        place();
+    }
+    void paintContent(QPainter &p) override
+    {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(4, 0, -4, 0);
+        p.setPen(Qt::NoPen);
+        p.setBrush((_selected ? Ws::chosen : Ws::cell).resolve(this));
+        p.drawRoundedRect(box, 10, 10);
+        const QRectF avatar = avatarRect();
+        p.setBrush(Ws::fill.resolve(this));
+        p.drawEllipse(avatar);
+        if (_signedIn && !_initial.isEmpty()) {
+            p.setFont(Ws::subhead.sized(15).font(700));
+            p.setPen(Ws::secondary.resolve(this));
+            p.drawText(avatar, Qt::AlignCenter, _initial);
+        } else {
+            phoneicon::paint(p, kit::QvGlyph::profile, QRectF(avatar.center() - QPointF(9.5, 9.5), QSizeF(19, 19)),
+                             Ws::secondary.resolve(this));
+        }
+        const double chevron = box.right() - 12 - 14;
+        phoneicon::paint(p, kit::AnyIcon::Source(phoneicon::chevronRight),
+                         QRectF(chevron, (height() - 14) / 2.0, 14, 14), Ws::tertiary.resolve(this));
+    }
+
+private:
+    QRectF avatarRect() const { return QRectF(4 + 12, (height() - 34) / 2.0, 34, 34); }
+    void place()
+    {
+        const QRectF avatar = avatarRect();
+        _dot->move(int(avatar.right() - 11), int(avatar.bottom() - 11));
+        const int left = int(avatar.right()) + 12;
+        const int width = std::max(0, this->width() - left - 4 - 12 - 14 - 8);
+        const int nameHeight = _name->heightForWidth(width);
+        const int settingsHeight = _settings->heightForWidth(width);
+        const int top = (height() - nameHeight - settingsHeight) / 2;
+        _name->setGeometry(left, top, width, nameHeight);
+        _settings->setGeometry(left, top + nameHeight, width, settingsHeight);
+    }
+
+    ProfileSyncDot *_dot;
+    TextBlock *_name;
+    TextBlock *_settings;
+    QString _initial;
+    bool _signedIn = false;
+    bool _selected = false;
 };
 
 // A tappable text line of the drawer's header.
@@ -228,6 +348,13 @@ void PhoneVaults::goTeam()
         if (auto *team = teamSection().get())
             if (QWidget *page = team->page(_controller)) navigator.push(page);
     });
+}
+
+PhoneVaults::Place PhoneVaults::place() const
+{
+    const int tab = _shell.currentTab();
+    const PhoneNavigator *navigator = _shell.navigator(tab);
+    return {tab, !navigator || navigator->depth() <= 1};
 }
 
 void PhoneVaults::goProfile()
@@ -547,9 +674,16 @@ void VaultDrawer::refresh()
         warn ? Ws::warning : secondary,
         warn ? Ws::warning : (sync.state() == vault::SyncState::upToDate ? Ws::success : secondary));
     _syncLine->setAccessibleName(line);
+    // Where the drawer was opened from marks its row: a section on the vaults tab, the connection
+    // log and the profile at their tab's first page.
+    const PhoneVaults::Place place = _vaults.place();
     for (const auto &[section, row] : _sections)
-        row->setShown(::vaults::sectionLabel(section, texts), _vaults.section() == section,
+        row->setShown(::vaults::sectionLabel(section, texts),
+                      place.tab == PhoneShell::vaultsTab && _vaults.section() == section,
                       ::vaults::vaultSectionCount(data, section), QString());
+    if (_connectionLog)
+        _connectionLog->setShown(_connectionLog->label(), place.tab == PhoneShell::connectionsTab && place.firstPage,
+                                 std::nullopt, QString());
     if (_team) {
         const bool pending = ::vaults::teamLine(data) == ::vaults::TeamLine::pending;
         _team->setShown(texts.t("team"), false, std::nullopt, pending ? texts.t("waitingForAccess") : QString());
@@ -562,7 +696,26 @@ void VaultDrawer::refresh()
         const int at = email.lastIndexOf(QLatin1Char('@'));
         name = at < 0 ? email : email.left(at);
     }
-    _profile->setShown(name, false, std::nullopt, texts.t("settings"));
+    // The sync dot: conflicts warn; none while sync is off; good when up to date; quiet while
+    // syncing or offline; a warning for every other state.
+    std::optional<RoleColor> dot;
+    switch (sync.state()) {
+    case vault::SyncState::off:
+        break;
+    case vault::SyncState::upToDate:
+        dot = Ws::success;
+        break;
+    case vault::SyncState::syncing:
+    case vault::SyncState::offline:
+        dot = Ws::secondary;
+        break;
+    default:
+        dot = Ws::warning;
+        break;
+    }
+    if (sync.conflictCount() > 0) dot = Ws::warning;
+    static_cast<DrawerProfileRow *>(_profile)->setShown(
+        name, !email.isEmpty(), place.tab == PhoneShell::profileTab && place.firstPage, dot, texts.t("settings"));
     _profile->setAccessibleName(QStringLiteral("Profile, ") + (email.isEmpty() ? texts.t("signIn") : email));
 }
 
@@ -632,6 +785,7 @@ void VaultDrawer::build(const QVector<bool> &shape)
         connect(row, &QAbstractButton::clicked, this,
                 [this, link = QString::fromLatin1(name)] { _vaults.goLink(link); });
         rows->addWidget(row);
+        if (QLatin1String(name) == QLatin1String("connectionLog")) _connectionLog = row;
     }
     if (shape[1]) {
         auto *sends = new DrawerRow(kit::QvGlyph::download,
@@ -649,8 +803,7 @@ void VaultDrawer::build(const QVector<bool> &shape)
     }
     rows->addStretch(1);
 
-    _profile = new DrawerRow(kit::QvGlyph::profile, QString(), false, std::nullopt, QString(),
-                             QStringLiteral("menu-profile"), list);
+    _profile = new DrawerProfileRow(list);
     connect(_profile, &QAbstractButton::clicked, this, [this] { _vaults.goProfile(); });
     rows->addWidget(_profile);
 

@@ -86,6 +86,12 @@ public:
     static PhoneVaults &of(Services controller, PhoneShell &shell);
 
     ::vaults::PhoneSection section() const { return _section; }
+    // Where the drawer opens from: the shell's tab and whether it shows its first page.
+    struct Place {
+        int tab = 0;
+        bool firstPage = true;
+    };
+    Place place() const;
     // Whether a section's page is lent (the servers are the tab's own); the drawer lists those.
     static bool sectionShown(::vaults::PhoneSection section);
     // Shows a section the drawer lists; any other is ignored.
@@ -174,7 +180,8 @@ private:
     PhonePress *_syncLine = nullptr;
     std::vector<std::pair<::vaults::PhoneSection, DrawerRow *>> _sections;
     DrawerRow *_team = nullptr;
-    DrawerRow *_profile = nullptr;
+    DrawerRow *_connectionLog = nullptr;
+    PhonePress *_profile = nullptr;
 };
 
 // One row of the drawer: glyph, label, note, count; on the chosen colour when selected.

@@ -2,7 +2,7 @@
 
 #include "app/enrolment/service/FirstOpenController.h"
 #include "app/enrolment/service/FirstOpenTexts.h"
-#include "core_api/ShownText.h"
+#include "data/account/AccountErrors.h"
 #include "data/enrolment/EnrolErrors.h"
 #include "l10n/TextTable.h"
 #include "l10n/gen/Shared.h"
@@ -12,36 +12,21 @@
 namespace enrolment {
 
 AccountRecoverController::AccountRecoverController(AccountRecoverApi api, QString email, QObject *parent)
-    : QObject(parent), _api(std::move(api)), _email(email.trimmed())
+    : QObject(parent), _api(std::move(api)), _email(email.trimmed()), _kitField(KitReader{_api.readKit, _api.forgetKit})
 {
+    connect(&_kitField, &RecoveryKitInput::changed, this, &AccountRecoverController::changed);
     connect(&_resendWait, &CodeWait::changed, this, &AccountRecoverController::changed);
     connect(&_holdWait, &CodeWait::changed, this, &AccountRecoverController::changed);
 }
 
-AccountRecoverController::~AccountRecoverController() { forgetKit(); }
-
-void AccountRecoverController::forgetKit()
-{
-    // The core forgets the kit it read.
-    if (_kit && _api.forgetKit) _api.forgetKit(*_kit);
-    _kit.reset();
-}
+// The kit field forgets the kit in the core when it goes, whatever state the recovery is in.
+AccountRecoverController::~AccountRecoverController() { disconnect(&_kitField, nullptr, this, nullptr); }
 
 bool AccountRecoverController::takeDone()
 {
     const bool was = _done;
     _done = false;
     return was;
-}
-
-void AccountRecoverController::setKitText(const QString &text)
-{
-    forgetKit();
-    if (!text.trimmed().isEmpty() && _api.readKit) _kit = _api.readKit(text);
-    if (_problem == AccountRecoverProblem::kit && _kit) {
-        _problem = AccountRecoverProblem::none;
-        Q_EMIT changed();
-    }
 }
 
 void AccountRecoverController::fail(AccountRecoverProblem problem, const std::exception *error)
@@ -61,12 +46,12 @@ void AccountRecoverController::toForm(AccountRecoverProblem problem, const std::
 
 QCoro::Task<void> AccountRecoverController::submit()
 {
-    if (_busy || _holdWait.left() > 0 || _done) co_return;
+    if (_busy || _holdWait.left() > 0 || _done || _kitNotMade) co_return;
     if (!looksLikeEmail(_email)) {
         toForm(AccountRecoverProblem::email);
         co_return;
     }
-    if (!_kit) {
+    if (!_kitField.check()) {
         toForm(AccountRecoverProblem::kit);
         co_return;
     }
@@ -100,7 +85,7 @@ QCoro::Task<void> AccountRecoverController::submit()
         co_return;
     }
     const std::optional<QString> code = onCode ? std::optional<QString>(_code.trimmed()) : std::nullopt;
-    const QString kit = *_kit;
+    const QString kit = *_kitField.reference();
     try {
         KitInfo made = co_await _api.recover(_email, code, kit, _password);
         if (!self) co_return;
@@ -108,12 +93,16 @@ QCoro::Task<void> AccountRecoverController::submit()
         _newKit = made;
         _busy = false;
         _done = true;
-        forgetKit();
+        _kitField.clear();
         Q_EMIT changed();
     } catch (const std::exception &e) {
         if (!self) co_return;
         const QString refusal = refusalCode(e).value_or(QStringLiteral("error"));
-        if (refusal == QLatin1String("email_code_required")) {
+        if (refusal == QLatin1String("recovery_kit_not_made")) {
+            // The password changed on the server already: nothing can be sent again.
+            _kitNotMade = true;
+            fail(AccountRecoverProblem::server, &e);
+        } else if (refusal == QLatin1String("email_code_required")) {
             // The server mailed a code: it confirms the recovery.
             _step = AccountRecoverStep::emailCode;
             _code.clear();
@@ -131,7 +120,8 @@ QCoro::Task<void> AccountRecoverController::submit()
             toForm(AccountRecoverProblem::notRecognized, &e);
         } else if (refusal == QLatin1String("recovery_code_invalid") ||
                    refusal == QLatin1String("recovery_kit_missing")) {
-            forgetKit();
+            _kitField.readAgain(refusal == QLatin1String("recovery_code_invalid") ? KitProblem::recoveryTypo
+                                                                                  : KitProblem::again);
             toForm(AccountRecoverProblem::kit, &e);
         } else if (refusal == QLatin1String("secret_key_other_account") ||
                    refusal == QLatin1String("secret_key_invalid")) {
@@ -178,6 +168,13 @@ QCoro::Task<void> AccountRecoverController::resendCode()
     Q_EMIT changed();
 }
 
+void AccountRecoverController::continueWithoutKit()
+{
+    if (!_kitNotMade) return;
+    _done = true;
+    Q_EMIT changed();
+}
+
 bool AccountRecoverController::back()
 {
     if (_busy) return true;
@@ -197,8 +194,6 @@ constexpr l10n::TextRow accountRecoverProblemRows[] = {
      "No se reconoce el correo o el kit de recuperación. Revisa el correo y usa tu último kit.",
      "E-mail ou kit de récupération non reconnu. Vérifiez l'e-mail et utilisez votre dernier kit.",
      "Email o kit di recupero non riconosciuti. Controlla l'email e usa il tuo ultimo kit."},
-    l10n::rowOf("kit", l10n::shared::notRecoveryKit),
-    l10n::rowOf("server", l10n::shared::unreachable),
 };
 
 } // namespace
@@ -214,7 +209,8 @@ std::optional<QString> accountRecoverProblemText(const QString &language, Accoun
     case AccountRecoverProblem::notRecognized:
         return problemTexts.text(language, QStringLiteral("notRecognized"));
     case AccountRecoverProblem::kit:
-        return problemTexts.text(language, QStringLiteral("kit"));
+        // The kit field shows its own problem.
+        return std::nullopt;
     case AccountRecoverProblem::key:
         if (const auto text = secretKeyErrorText(language, c.error().value_or(core::Failure{}))) return text;
         return FirstOpenTexts::of(language).pKeyTypo;
@@ -229,9 +225,7 @@ std::optional<QString> accountRecoverProblemText(const QString &language, Accoun
     case AccountRecoverProblem::server: {
         if (const auto note = codeWaitNote(language, c.holdWait())) return note;
         if (const auto note = codeWaitNote(language, c.resendWait())) return note;
-        const core::Failure failure = c.error().value_or(core::Failure{});
-        if (failure.codeIs({"network"})) return problemTexts.text(language, QStringLiteral("server"));
-        return core::shownFromServer(failure.detailOrText()).trimmed();
+        return account::errorText(language, c.error().value_or(core::Failure{}));
     }
     }
     return std::nullopt;

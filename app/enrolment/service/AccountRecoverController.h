@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/enrolment/service/RecoveryKitInput.h"
 #include "core_api/Refusal.h"
 #include "data/enrolment/CodeWait.h"
 #include "data/enrolment/KitInfo.h"
@@ -18,9 +19,9 @@ namespace enrolment {
 // it over its vault location (SecretKeyFlow::firstOpenApi), tests over their own.
 struct AccountRecoverApi {
     std::function<QCoro::Task<int>(QString password, QString email)> strength;
-    // The core reads a pasted kit and answers a reference to it (none when it finds no kit); the
-    // app never sees the recovery code.
-    std::function<std::optional<QString>(QString text)> readKit;
+    // The core reads a pasted kit and answers a reference to it (none when it finds no kit) and the
+    // status of the reading; the app never sees the recovery code.
+    std::function<std::pair<std::optional<QString>, QString>(QString text)> readKit;
     std::function<void(QString reference)> forgetKit;
     // Recovers the account on this device, keeps the new Secret Key and answers the new kit.
     std::function<QCoro::Task<KitInfo>(QString email, std::optional<QString> code, QString kit, QString password)>
@@ -43,11 +44,15 @@ public:
 
     AccountRecoverStep step() const { return _step; }
     const QString &email() const { return _email; }
-    bool kitRead() const { return _kit.has_value(); }
+    bool kitRead() const { return _kitField.reference().has_value(); }
+    // The pasted kit as the core read it; its problems are shown by the kit field, not here.
+    RecoveryKitInput &kitField() { return _kitField; }
     bool busy() const { return _busy; }
     AccountRecoverProblem problem() const { return _problem; }
     const std::optional<core::Failure> &error() const { return _error; }
     const std::optional<KitInfo> &newKit() const { return _newKit; }
+    // The new password is set but no new kit came back: only continuing without one is left.
+    bool kitNotMade() const { return _kitNotMade; }
     bool takeDone();
     CodeWait &resendWait() { return _resendWait; }
     CodeWait &holdWait() { return _holdWait; }
@@ -56,14 +61,14 @@ public:
     void setEmail(const QString &email) { _email = email.trimmed(); }
     void setPassword(const QString &password) { _password = password; }
     void setRepeat(const QString &repeat) { _repeat = repeat; }
-    // The pasted kit, read by the core at once; a kit read clears the kit's problem.
-    void setKitText(const QString &text);
 
     QCoro::Task<void> submit();
     void codeChanged(const QString &text);
     QCoro::Task<void> resendCode();
     // True when handled here (the code step goes back to the form); false: the caller leaves.
     bool back();
+    // After the kit was not made: the recovery ends without a new kit.
+    void continueWithoutKit();
 
 Q_SIGNALS:
     void changed();
@@ -71,11 +76,10 @@ Q_SIGNALS:
 private:
     void fail(AccountRecoverProblem problem, const std::exception *error = nullptr);
     void toForm(AccountRecoverProblem problem, const std::exception *error = nullptr);
-    void forgetKit();
 
     AccountRecoverApi _api;
     QString _email, _password, _repeat, _code;
-    std::optional<QString> _kit;
+    RecoveryKitInput _kitField;
     AccountRecoverStep _step = AccountRecoverStep::form;
     bool _busy = false;
     AccountRecoverProblem _problem = AccountRecoverProblem::none;
@@ -84,6 +88,7 @@ private:
     CodeWait _holdWait;
     std::optional<KitInfo> _newKit;
     bool _done = false;
+    bool _kitNotMade = false;
 };
 
 std::optional<QString> accountRecoverProblemText(const QString &language, AccountRecoverController &controller);

@@ -789,13 +789,25 @@ QCoro::Task<void> FirstOpenController::submitSignIn()
 QCoro::Task<void> FirstOpenController::submitSecretKey()
 {
     if (_busy) co_return;
-    // The shape of a key: "Q1-" and then letters and digits in groups; the core normalises it.
-    static const QRegularExpression shape(QStringLiteral(R"(^\s*[Qq]1(-?[A-Za-z0-9]){20,}\s*$)"));
-    if (!shape.match(_typedKey).hasMatch()) {
-        fail(FirstOpenProblem::secretKeyTypo);
-        co_return;
+    // The core reads the key (its length and prefix); without the core's reader only the shape of
+    // a key is checked here: "Q1-" and then letters and digits in groups.
+    QString key;
+    if (_api.normalizeKey) {
+        try {
+            key = _api.normalizeKey(_typedKey);
+        } catch (const std::exception &) {
+            fail(FirstOpenProblem::secretKeyTypo);
+            co_return;
+        }
+    } else {
+        static const QRegularExpression shape(QStringLiteral(R"(^\s*[Qq]1(-?[A-Za-z0-9]){20,}\s*$)"));
+        if (!shape.match(_typedKey).hasMatch()) {
+            fail(FirstOpenProblem::secretKeyTypo);
+            co_return;
+        }
+        key = _typedKey.trimmed();
     }
-    co_await signInWith(_typedKey.trimmed());
+    co_await signInWith(key);
 }
 
 QCoro::Task<void> FirstOpenController::keyArrived(QString key)

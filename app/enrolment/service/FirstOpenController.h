@@ -38,6 +38,8 @@ struct FirstOpenApi {
     // The score 0 to 4 of a new vault password.
     std::function<QCoro::Task<int>(QString password, QString email)> strength;
     std::function<QCoro::Task<void>(QString email)> sendCode;
+    // The core's reading of a typed Secret Key in its one written form; throws when it is none.
+    std::function<QString(QString typed)> normalizeKey;
     // Makes the vault on this device (open afterwards) and gives its kit.
     std::function<QCoro::Task<KitInfo>(QString password)> createVault;
     // Links the open vault to a new account.

@@ -56,6 +56,7 @@ constexpr l10n::TextRow firstOpenRows[] = {
     l10n::rowOf("keyText", l10n::shared::keyText),
     {"keyContinue", "Continue", "Continuar", "Continuer", "Continua"},
     l10n::rowOf("keyApprove", l10n::shared::approveFromSignedIn),
+    l10n::rowOf("typeKey", l10n::shared::typeKey),
     l10n::rowOf("deviceTitle", l10n::shared::withDevice),
     {"deviceScan", "On a device that's already signed in, open %1 and scan this code.", "En un dispositivo con la sesión iniciada, abre %1 y escanea este código.", "Sur un appareil déjà connecté, ouvrez %1 et scannez ce code.", "Su un dispositivo che ha già eseguito l'accesso, apri %1 e scansiona questo codice."},
     {"deviceNoCamera", "No camera there? Type this code instead.", "¿No hay cámara? Escribe este código.", "Pas de caméra ? Saisissez plutôt ce code.", "Nessuna fotocamera? Scrivi invece questo codice."},
@@ -141,6 +142,7 @@ FirstOpenTexts filled(const QString &language)
     t.keyText = text("keyText");
     t.keyContinue = text("keyContinue");
     t.keyApprove = text("keyApprove");
+    t.typeKey = text("typeKey");
     t.deviceTitle = text("deviceTitle");
     t.deviceScan = text("deviceScan");
     t.deviceNoCamera = text("deviceNoCamera");

@@ -22,7 +22,7 @@ struct FirstOpenTexts {
     QString signInTitle, signInText, totpHint, keepAccount, withDevice, createLink, keyCreateVault, keyChooseNow;
     // The in-app flow: the password of the vault already here, the sign-in's create link.
     QString existingTitle, existingText, createLinkInApp;
-    QString keyTitle, keyText, keyContinue, keyApprove, keyRetype;
+    QString keyTitle, keyText, keyContinue, keyApprove, keyRetype, typeKey;
     QString deviceTitle, deviceScan, deviceNoCamera, deviceWaiting, deviceConfirm, deviceAccount, deviceAccountText,
         deviceContinue, deviceNotMine, deviceExpired, deviceDenied, deviceRejected, deviceNewCode;
     // Problems.

@@ -7,6 +7,7 @@
 #include "app/kit/AppIconImage.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
+#include "app/kit/Motion.h"
 #include "app/kit/QrCodeView.h"
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
@@ -21,20 +22,68 @@
 #include "mobile/kit/FormFactor.h"
 #include "mobile/kit/PhoneDialogs.h"
 
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 
 namespace enrolment {
 
 namespace {
+
+// Under the QR: how long the code shown is good for, a bar that empties over the 30 s a code
+// lives. A new code makes a new bar; it stands still when not active, or full under reduced motion.
+class RenewBar final : public QWidget {
+public:
+    explicit RenewBar(bool active) : _active(active)
+    {
+        setObjectName(QStringLiteral("sign-in-device-renew"));
+        setFixedHeight(3);
+        _started.start();
+        if (_active && !kit::Motion::reduced()) {
+            auto *tick = new QTimer(this);
+            connect(tick, &QTimer::timeout, this, [this, tick] {
+                update();
+                if (fraction() <= 0) tick->stop();
+            });
+            tick->start(100);
+        }
+    }
+    double fraction() const
+    {
+        if (!_active) return 0;
+        if (kit::Motion::reduced()) return 1;
+        return std::max(0.0, 1.0 - double(_started.elapsed()) / double(kLifeMs));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kit::T::fill());
+        p.drawRoundedRect(rect(), 1.5, 1.5);
+        QColor accent = kit::T::amber();
+        accent.setAlphaF(0.7);
+        p.setBrush(accent);
+        p.drawRoundedRect(QRectF(0, 0, width() * fraction(), height()), 1.5, 1.5);
+    }
+
+private:
+    static constexpr qint64 kLifeMs = 30000;
+    bool _active;
+    QElapsedTimer _started;
+};
 
 constexpr int kColumnWidth = 380;
 
@@ -69,7 +118,8 @@ using Phase = DeviceSignInController::Phase;
 struct StartOverTexts {
     QString cantSignIn, title, explain, what, kept, emailHint, send, confirm, codeHint, totpHint, newPassword, repeat,
         next, submit, signInText, vaultPassword, signIn, recentTitle, recentText, approveInstead, anyway, google,
-        recoverTitle, recoverText, kitHint, recoverSubmit, recoverCodeText;
+        recoverTitle, recoverText, kitHint, kitSaved, recoverSubmit, otherWay, recoverNext, codeTitle, codeSentStart,
+        codeSentKit;
 };
 
 // clang-format off
@@ -93,14 +143,19 @@ constexpr l10n::TextRow startOverRows[] = {
     {"signIn", "Sign in", "Iniciar sesión", "Se connecter", "Accedi"},
     {"recentTitle", "%1 is still signed in", "%1 sigue conectado", "%1 est toujours connecté", "%1 è ancora collegato"},
     {"recentText", "Approve this device from %1 and you keep all your data. You can still start over.", "Aprueba este dispositivo desde %1 y conservas todos tus datos. Aún puedes empezar de nuevo.", "Approuvez cet appareil depuis %1 et vous gardez toutes vos données. Vous pouvez toujours repartir de zéro.", "Approva questo dispositivo da %1 e conservi tutti i dati. Puoi comunque ricominciare."},
-    {"approveInstead", "Approve from that device", "Aprobar desde ese dispositivo", "Approuver depuis cet appareil", "Approva da quel dispositivo"},
+    {"approveInstead", "Approve from %1", "Aprobar desde %1", "Approuver depuis %1", "Approva da %1"},
     {"anyway", "Start over anyway", "Empezar de nuevo igualmente", "Repartir de zéro quand même", "Ricomincia comunque"},
     {"google", "Continue with Google", "Continuar con Google", "Continuer avec Google", "Continua con Google"},
     l10n::rowOf("recoverTitle", l10n::shared::recoverTitle),
     l10n::rowOf("recoverText", l10n::shared::recoverText),
     l10n::rowOf("kitHint", l10n::shared::recoveryKit),
-    {"recoverSubmit", "Recover account", "Recuperar la cuenta", "Récupérer le compte", "Recupera l'account"},
-    {"recoverCodeText", "We sent a code to %1. Enter it to finish the recovery.", "Enviamos un código a %1. Escríbelo para terminar la recuperación.", "Nous avons envoyé un code à %1. Saisissez-le pour terminer la récupération.", "Abbiamo inviato un codice a %1. Inseriscilo per completare il recupero."},
+    l10n::rowOf("kitSaved", l10n::shared::kitSavedAccount),
+    l10n::rowOf("recoverSubmit", l10n::shared::setNewPassword),
+    l10n::rowOf("otherWay", l10n::shared::tryOtherWay),
+    l10n::rowOf("recoverNext", l10n::shared::recoverNext),
+    l10n::rowOf("codeTitle", l10n::shared::codeTitle),
+    l10n::rowOf("codeSentStart", l10n::shared::codeSentStart),
+    l10n::rowOf("codeSentKit", l10n::shared::codeSentKit),
 };
 // clang-format on
 
@@ -134,8 +189,13 @@ StartOverTexts filled(const QString &language)
     t.recoverTitle = text("recoverTitle");
     t.recoverText = text("recoverText");
     t.kitHint = text("kitHint");
+    t.kitSaved = text("kitSaved");
     t.recoverSubmit = text("recoverSubmit");
-    t.recoverCodeText = text("recoverCodeText");
+    t.otherWay = text("otherWay");
+    t.recoverNext = text("recoverNext");
+    t.codeTitle = text("codeTitle");
+    t.codeSentStart = text("codeSentStart");
+    t.codeSentKit = text("codeSentKit");
     return t;
 }
 
@@ -167,7 +227,8 @@ QString PhoneFirstOpenView::problemText() const { return firstOpenProblemText(_l
 QString PhoneFirstOpenView::shape() const
 {
     // What decides the screen's build; anything else is followed in place.
-    if (_recover) return QStringLiteral("recover/%1").arg(int(_recover->step()));
+    if (_recover)
+        return QStringLiteral("recover/%1/%2").arg(int(_recover->step())).arg(_recover->kitNotMade() ? 'n' : '-');
     if (_startOver) {
         const StartOverController &s = *_startOver;
         return QStringLiteral("start-over/%1/%2%3%4%5")
@@ -265,9 +326,26 @@ void PhoneFirstOpenView::update()
             _parts.problem->setText(problem);
             _parts.problem->setVisible(!problem.isEmpty());
         }
-        if (_parts.main) _parts.main->setBusy(_recover->busy());
+        if (_parts.kitProblem) {
+            const RecoveryKitInput &kit = _recover->kitField();
+            const std::optional<QString> kitProblem = kit.shownProblem() ? kitProblemText(_language, kit.problem())
+                                                                         : std::nullopt;
+            _parts.kitProblem->setText(kitProblem.value_or(QString()));
+            _parts.kitProblem->setVisible(kitProblem.has_value());
+            if (_parts.kitHelp) _parts.kitHelp->setVisible(!kitProblem);
+        }
+        const bool busy = _recover->busy();
+        if (_parts.main) _parts.main->setBusy(busy);
+        if (_parts.note) _parts.note->setVisible(!busy);
+        if (_parts.main && _recover->step() == AccountRecoverStep::form && !_recover->kitNotMade()) {
+            _parts.main->setLabel(
+                codeButtonLabel(_language, _recover->holdWait(), startOverTexts(_language).recoverSubmit),
+                std::nullopt);
+        }
         for (const auto &widget : _parts.busyOff)
-            if (widget) widget->setEnabled(!_recover->busy());
+            if (widget) widget->setEnabled(!busy);
+        if (_parts.main && _recover->step() == AccountRecoverStep::form && !_recover->kitNotMade())
+            _parts.main->setEnabled(!busy && _recover->holdWait().left() == 0);
         if (_parts.resend) {
             _parts.resend->setLabel(newCodeLabel(_language, _recover->resendWait()), std::nullopt);
             _parts.resend->setEnabled(!_recover->busy() && _recover->resendWait().left() == 0);
@@ -290,10 +368,10 @@ void PhoneFirstOpenView::update()
     if (_parts.meter) {
         const int s = _c.strength();
         // Its line is kept while empty, so that the form does not move when the score appears.
-        _parts.meter->setText(_c.password().isEmpty()                     ? QString()
-                                  : s >= 4                                ? _t.strong
-                                  : s >= FirstOpenController::kLeastScore ? _t.good
-                                                                          : _t.weak);
+        // A password too short to be taken is weak whatever its score.
+        const bool weak = _c.password().size() < FirstOpenController::kLeastLength ||
+            s < FirstOpenController::kLeastScore;
+        _parts.meter->setText(_c.password().isEmpty() ? QString() : weak ? _t.weak : s >= 4 ? _t.strong : _t.good);
     }
     if (_parts.resend) {
         _parts.resend->setLabel(newCodeLabel(_language, _c.sendWait()), std::nullopt);
@@ -595,6 +673,25 @@ QWidget *PhoneFirstOpenView::keyStep()
         };
         inputs.allowTyping = false;
         inputs.language = _language;
+        if (const QString problem = problemText(); !problem.isEmpty()) inputs.problem = problem;
+        // Under the approval: typing the key instead, then the Secret Key screens' own links.
+        inputs.extras = [self]() -> std::vector<QWidget *> {
+            if (!self) return {};
+            std::vector<QWidget *> extras{self->link(QStringLiteral("secret-key-type"), self->_t.typeKey, [self] {
+                if (!self) return;
+                QTimer::singleShot(0, self, [self] {
+                    if (!self) return;
+                    self->_approving = false;
+                    self->_shape.clear();
+                    self->follow();
+                });
+            })};
+            for (QWidget *part : self->secretKeyLinks()) {
+                part->setProperty("centred", true);
+                extras.push_back(part);
+            }
+            return extras;
+        };
         auto *view = new PhoneNewDeviceView(std::move(inputs));
         view->setObjectName(QStringLiteral("secret-key-approve-step"));
         return view;
@@ -611,17 +708,26 @@ QWidget *PhoneFirstOpenView::keyStep()
         _shape.clear();
         QTimer::singleShot(0, this, [this] { follow(); });
     });
+    std::vector<QWidget *> content{key, problem, nullptr, next, approve};
+    for (QWidget *part : secretKeyLinks()) content.push_back(part);
+    return frame(
+        QStringLiteral("secret-key-step"), _t.keyTitle, _t.keyText, [this] { _c.back(); }, content);
+}
+
+std::vector<QWidget *> PhoneFirstOpenView::secretKeyLinks()
+{
+    std::vector<QWidget *> links;
+    links.push_back(link(QStringLiteral("secret-key-cant-sign-in"), startOverTexts(_language).cantSignIn,
+                         [this] { cantSignInKey(); }));
     // Signed up on the web site (with Google, say) and never chose a vault password: it is chosen
     // here, which makes the account's vault.
-    QLabel *signedUp = nullptr;
-    kit::ButtonFrame *createVault = nullptr;
     if (!_c.inApp() && _c.path() == FirstOpenPath::signIn && !_c.ssoConfirmed()) {
-        signedUp = text(_t.keyCreateVault.arg(siteHost()), 13, 400, &kit::T::textMuted,
-                        QStringLiteral("secret-key-signed-up"));
-        createVault = link(QStringLiteral("secret-key-create-vault"), _t.keyChooseNow, [this] { _c.switchToCreate(); });
+        links.push_back(text(_t.keyCreateVault.arg(siteHost()), 13, 400, &kit::T::textMuted,
+                             QStringLiteral("secret-key-signed-up")));
+        links.push_back(
+            link(QStringLiteral("secret-key-create-vault"), _t.keyChooseNow, [this] { _c.switchToCreate(); }));
     }
-    return frame(QStringLiteral("secret-key-step"), _t.keyTitle, _t.keyText, [this] { _c.back(); },
-                 {key, problem, nullptr, next, approve, signedUp, createVault});
+    return links;
 }
 
 QWidget *PhoneFirstOpenView::deviceStep()
@@ -689,11 +795,13 @@ QWidget *PhoneFirstOpenView::deviceStep()
             qr->setFixedSize(224, 224);
         }
         auto *qrRow = new QWidget;
-        auto *qrLayout = new QHBoxLayout(qrRow);
-        qrLayout->setContentsMargins(0, 0, 0, 0);
-        qrLayout->addStretch(1);
-        qrLayout->addWidget(qr);
-        qrLayout->addStretch(1);
+        auto *qrColumn = new QVBoxLayout(qrRow);
+        qrColumn->setContentsMargins(0, 0, 0, 0);
+        qrColumn->setSpacing(8);
+        qrColumn->addWidget(qr, 0, Qt::AlignHCenter);
+        auto *renew = new RenewBar(phase == Phase::showing);
+        renew->setFixedWidth(224);
+        qrColumn->addWidget(renew, 0, Qt::AlignHCenter);
         auto *code = text(phase == Phase::showing && d ? d->code() : QStringLiteral(" "), 22, 600, &kit::T::text,
                           QStringLiteral("sign-in-device-code"));
         QFont mono(QStringLiteral("DejaVu Sans Mono"));
@@ -724,6 +832,27 @@ QCoro::Task<void> PhoneFirstOpenView::cantSignIn()
     if (*way == CantSignInWay::device) _c.withDevice();
     else if (*way == CantSignInWay::kit) beginRecover();
     else beginStartOver();
+}
+
+QCoro::Task<void> PhoneFirstOpenView::cantSignInKey()
+{
+    if (_c.busy()) co_return;
+    QPointer<PhoneFirstOpenView> self(this);
+    CantSignInChoices choices;
+    choices.device = true;
+    choices.sendsSecretKey = true;
+    choices.neither = !_c.inApp().has_value();
+    QCoro::Task<std::optional<CantSignInWay>> chosen = askCantSignIn(this, _language, choices);
+    const std::optional<CantSignInWay> way = co_await std::move(chosen);
+    if (!self || !way || _c.step() != FirstOpenStep::secretKey) co_return;
+    if (*way == CantSignInWay::neither) {
+        beginStartOver();
+        co_return;
+    }
+    // The kit holds the key to type here; a signed-in device sends it over.
+    _approving = *way == CantSignInWay::device;
+    _shape.clear();
+    follow();
 }
 
 void PhoneFirstOpenView::beginStartOver()
@@ -792,6 +921,7 @@ QWidget *PhoneFirstOpenView::startOverStep()
         }
         content.push_back(problemLine());
         content.push_back(primary(QStringLiteral("start-over-send"), t.send, [this] { _startOver->send(); }));
+        _parts.sendButton = true;
     } else if (s.step() == StartOverStep::confirm) {
         description = t.confirm.arg(s.email());
         auto *code = field(QStringLiteral("start-over-code"), t.codeHint, s.code(), false, true);
@@ -829,21 +959,29 @@ QWidget *PhoneFirstOpenView::startOverStep()
                 text(t.recentTitle.arg(name), 16, 700, &kit::T::text, QStringLiteral("start-over-recent-title")));
             column->addWidget(
                 text(t.recentText.arg(name), 13, 400, &kit::T::textMuted, QStringLiteral("start-over-recent-text")));
-            column->addWidget(secondary(QStringLiteral("start-over-recent-approve"), t.approveInstead, [this] {
-                const bool fromLock = bool(_leftToLock);
-                std::function<void()> approve = fromLock ? std::exchange(_approveToLock, nullptr) : nullptr;
-                endStartOver();
-                // The lock screen's own ways in follow there.
-                if (!fromLock) _c.withDevice();
-                else if (approve) approve();
-            }));
             column->addWidget(
-                link(QStringLiteral("start-over-anyway"), t.anyway, [this] { _startOver->continueAnyway(); }));
+                secondary(QStringLiteral("start-over-recent-approve"), t.approveInstead.arg(name), [this] {
+                    const bool fromLock = bool(_leftToLock);
+                    std::function<void()> approve = fromLock ? std::exchange(_approveToLock, nullptr) : nullptr;
+                    endStartOver();
+                    // The lock screen's own ways in follow there.
+                    if (!fromLock) _c.withDevice();
+                    else if (approve) approve();
+                }));
+            column->addWidget(
+                link(QStringLiteral("start-over-recent-continue"), t.anyway, [this] { _startOver->continueAnyway(); }));
             content.push_back(box);
         } else {
-            if (!s.passwordStage())
-                content.push_back(
-                    primary(QStringLiteral("start-over-check"), t.next, [this] { _startOver->checkCode(); }));
+            // A whole code is checked as it is typed; a two-factor code needs its own "Continue".
+            if (!s.passwordStage()) {
+                auto *checking = text(QStringLiteral("\u25CC"), 16, 400, &kit::T::textMuted,
+                                      QStringLiteral("start-over-checking"));
+                _parts.checking = checking;
+                content.push_back(checking);
+                if (s.totpNeeded())
+                    content.push_back(
+                        primary(QStringLiteral("start-over-check"), t.next, [this] { _startOver->checkCode(); }));
+            }
             auto *resend = link(QStringLiteral("start-over-resend"), newCodeLabel(_language, s.sendWait()),
                                 [this] { _startOver->send(); });
             _parts.resend = resend;
@@ -886,9 +1024,21 @@ void PhoneFirstOpenView::updateStartOver()
         _parts.problem->setVisible(!problem.isEmpty());
     }
     if (_parts.main) {
+        // The explain step's button waits out the resend; the others the server's hold.
+        const CodeWait &wait = _parts.sendButton ? s.sendWait() : s.wait();
+        const StartOverTexts &t = startOverTexts(_language);
+        QString label;
+        if (_parts.sendButton) label = wait.left() > 0 ? newCodeLabel(_language, wait) : t.send;
+        else if (s.step() == StartOverStep::signIn) label = codeButtonLabel(_language, wait, t.signIn);
+        else if (s.passwordStage()) label = codeButtonLabel(_language, wait, t.submit);
+        else label = codeButtonLabel(_language, wait, t.next);
+        _parts.main->setLabel(label, std::nullopt);
         _parts.main->setBusy(busy);
-        _parts.main->setEnabled(!busy && s.wait().left() == 0);
+        _parts.main->setEnabled(!busy && wait.left() == 0);
+        // The code stage's "Continue" gives way to the spinner while the code is checked.
+        if (s.step() == StartOverStep::confirm && !s.passwordStage()) _parts.main->setVisible(!busy);
     }
+    if (_parts.checking) _parts.checking->setVisible(busy);
     for (const auto &widget : _parts.busyOff)
         if (widget) widget->setEnabled(!busy);
     if (_parts.resend) {
@@ -955,6 +1105,16 @@ void PhoneFirstOpenView::recoverChanged()
     follow();
 }
 
+void PhoneFirstOpenView::recoverOtherWay()
+{
+    if (!_recover || _recover->busy() || _recover->kitNotMade()) return;
+    const QString email = _recover->email();
+    _recover.release()->deleteLater();
+    if (!email.isEmpty()) _c.setEmail(email);
+    follow();
+    cantSignIn();
+}
+
 void PhoneFirstOpenView::endRecover()
 {
     if (!_recover) return;
@@ -970,6 +1130,7 @@ QWidget *PhoneFirstOpenView::recoverStep()
     AccountRecoverController &r = *_recover;
     const StartOverTexts &t = startOverTexts(_language);
     std::vector<QWidget *> content;
+    QString title = t.recoverTitle;
     QString description = t.recoverText;
     if (r.step() == AccountRecoverStep::form) {
         auto *email = field(QStringLiteral("recover-email"), t.emailHint, r.email(), false);
@@ -980,22 +1141,45 @@ QWidget *PhoneFirstOpenView::recoverStep()
         options.maxLines = 4;
         auto *kitField = new kit::Field(options);
         kitField->setObjectName(QStringLiteral("recover-kit"));
-        connect(kitField, &kit::Field::changed, this, [this](const QString &v) { _recover->setKitText(v); });
+        {
+            // Back from the code step: the text the kit was read from, as it was read.
+            const QSignalBlocker quiet(kitField);
+            kitField->setText(r.kitField().text());
+        }
+        connect(kitField, &kit::Field::changed, this, [this](const QString &v) { _recover->kitField().setText(v); });
         _parts.busyOff.push_back(kitField);
+        _parts.kitHelp = text(t.kitSaved, 13, 400, &kit::T::textMuted, QStringLiteral("recover-kit-help"));
+        _parts.kitProblem = text(QString(), 13, 500, &kit::T::danger, QStringLiteral("recover-kit-problem"));
+        _parts.kitProblem->hide();
         auto *password = field(QStringLiteral("recover-password"), t.newPassword, QString(), true);
         connect(password, &kit::Field::changed, this, [this](const QString &v) { _recover->setPassword(v); });
         auto *repeat = field(QStringLiteral("recover-repeat"), t.repeat, QString(), true);
         connect(repeat, &kit::Field::changed, this, [this](const QString &v) { _recover->setRepeat(v); });
         connect(repeat, &kit::Field::submitted, this, [this] { _recover->submit(); });
-        content = {email,
-                   kitField,
-                   nullptr,
-                   password,
-                   repeat,
-                   problemLine(),
-                   primary(QStringLiteral("recover-submit"), t.recoverSubmit, [this] { _recover->submit(); })};
+        auto *problem = problemLine();
+        // Once the new password is set without a new kit, the note tells what is left to do.
+        if (r.kitNotMade()) kit::followTokens(problem, {{QPalette::WindowText, &kit::T::textMuted}});
+        auto *otherWay = link(
+            QStringLiteral("recover-other-way"), t.otherWay, [this] { recoverOtherWay(); }, true);
+        if (r.kitNotMade()) {
+            std::erase(_parts.busyOff, QPointer<QWidget>(otherWay));
+            otherWay->setEnabled(false);
+        }
+        QWidget *note = nullptr;
+        kit::ButtonFrame *main = nullptr;
+        if (r.kitNotMade()) {
+            main = primary(QStringLiteral("recover-continue"), t.next, [this] { _recover->continueWithoutKit(); });
+        } else {
+            // Centred, as every line of the first-open texts.
+            note = text(t.recoverNext, 13, 400, &kit::T::textMuted, QStringLiteral("recover-next"));
+            _parts.note = note;
+            main = primary(QStringLiteral("recover-submit"), t.recoverSubmit, [this] { _recover->submit(); });
+        }
+        content = {email, kitField, _parts.kitHelp, _parts.kitProblem, nullptr, password, repeat, problem, otherWay,
+                   note,  main};
     } else {
-        description = t.recoverCodeText.arg(r.email());
+        title = t.codeTitle;
+        description = t.codeSentStart + r.email() + t.codeSentKit;
         auto *code = field(QStringLiteral("recover-code"), t.codeHint, QString(), false, true);
         code->editor()->setMaxLength(7);
         connect(code, &kit::Field::changed, this, [this](const QString &v) { _recover->codeChanged(v); });
@@ -1008,7 +1192,7 @@ QWidget *PhoneFirstOpenView::recoverStep()
         content = {code, problem, next, resend};
     }
     return frame(
-        QStringLiteral("account-recover-step"), t.recoverTitle, description, [this] { endRecover(); }, content);
+        QStringLiteral("account-recover-step"), title, description, [this] { endRecover(); }, content);
 }
 
 } // namespace enrolment

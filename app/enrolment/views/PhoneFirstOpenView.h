@@ -54,6 +54,12 @@ private:
     struct Parts {
         QLabel *problem = nullptr;
         QLabel *meter = nullptr;
+        QLabel *kitHelp = nullptr;
+        QLabel *kitProblem = nullptr;
+        QWidget *note = nullptr;
+        QWidget *checking = nullptr;
+        // The main button is the start-over's "Send code", which waits out the resend.
+        bool sendButton = false;
         kit::ButtonFrame *main = nullptr;
         kit::ButtonFrame *resend = nullptr;
         std::vector<QPointer<QWidget>> busyOff;
@@ -75,6 +81,10 @@ private:
     QWidget *deviceStep();
     // The start-over detour, shown instead of the wizard while it lasts.
     QCoro::Task<void> cantSignIn();
+    // The same chooser from the Secret Key screen: the other device sends the key, the kit has it.
+    QCoro::Task<void> cantSignInKey();
+    // The links under both Secret Key screens: can't sign in, and choosing a vault password.
+    std::vector<QWidget *> secretKeyLinks();
     void beginStartOver();
     void endStartOver();
     void startOverChanged();
@@ -85,6 +95,8 @@ private:
     QString siteHost() const;
     void updateStartOver();
     void beginRecover();
+    // Leaves the recovery for the can't-sign-in chooser, keeping the e-mail typed there.
+    void recoverOtherWay();
     void endRecover();
     void recoverChanged();
     QWidget *recoverStep();

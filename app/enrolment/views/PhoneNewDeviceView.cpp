@@ -299,7 +299,8 @@ void PhoneNewDeviceView::rebuild()
         items.push_back(deviceLine(*_code, 48, 600, &kit::T::text, QStringLiteral("enrol-code"), true));
         items.push_back(deviceLine(text("waiting"), 14, 500, &kit::T::textMuted, QStringLiteral("enrol-waiting")));
     }
-    if (_error) items.push_back(deviceLine(*_error, 13, 500, &kit::T::danger, QStringLiteral("enrol-error")));
+    if (const std::optional<QString> &shown = _error ? _error : _in.problem)
+        items.push_back(deviceLine(*shown, 13, 500, &kit::T::danger, QStringLiteral("enrol-error")));
     if (_in.allowTyping || _typing)
         items.push_back(deviceQuiet(
             QStringLiteral("enrol-switch"), _typing ? text("useDevice") : text("typeKey"),
@@ -309,6 +310,8 @@ void PhoneNewDeviceView::rebuild()
                 rebuild();
             },
             &kit::T::amber));
+    if (_in.extras)
+        for (QWidget *extra : _in.extras()) items.push_back(extra);
     items.push_back(deviceQuiet(QStringLiteral("new-device-back"), text("back"), [this] {
         if (_in.onBack) _in.onBack();
     }));
@@ -329,7 +332,8 @@ void PhoneNewDeviceView::rebuild()
     layout->addWidget(deviceLine(title, 24, 700, &kit::T::text, QStringLiteral("new-device-title")));
     layout->addWidget(deviceLine(body, 14, 400, &kit::T::textMuted, QStringLiteral("new-device-text")));
     for (QWidget *item : items) {
-        const bool centred = qobject_cast<kit::QrCodeView *>(item) || qobject_cast<kit::FlatButton *>(item);
+        const bool centred = qobject_cast<kit::QrCodeView *>(item) || qobject_cast<kit::FlatButton *>(item) ||
+            item->property("centred").toBool();
         layout->addWidget(item, 0, centred ? Qt::AlignHCenter : Qt::Alignment());
     }
     auto *row = new QHBoxLayout;

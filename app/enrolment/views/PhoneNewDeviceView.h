@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QVBoxLayout;
 
@@ -29,6 +30,10 @@ public:
         // Normalises a typed key; throws when it is none.
         std::function<QString(const QString &)> normalize;
         std::function<void()> onBack;
+        // The owner's problem, shown where the view's own error goes while it has none.
+        std::optional<QString> problem;
+        // The owner's controls under the switch link, made again at each redraw, each centred.
+        std::function<std::vector<QWidget *>()> extras;
         bool allowTyping = true;
         QString language;
     };

@@ -38,6 +38,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -203,6 +204,29 @@ TEST(TeamPages, EachStateShowsWhatItShouldOnDesktopAndPhone)
                 EXPECT_EQ(read->role(), QAccessible::Button);
                 EXPECT_TRUE(read->text(QAccessible::Name).startsWith(QStringLiteral("ana@x.io, 3/4")))
                     << read->text(QAccessible::Name).toStdString();
+                // The progress reads in 13 pt semibold: accent while a step is due, success once active.
+                for (const auto &[who, colour] :
+                     {std::pair{"ana@x.io", mobile::Ws::accent}, std::pair{"bo@x.io", mobile::Ws::success}}) {
+                    auto *progress = w.find<mobile::TextBlock>(QStringLiteral("guide-%1-progress").arg(who));
+                    ASSERT_TRUE(progress) << who;
+                    EXPECT_EQ(progress->style().size, 13);
+                    EXPECT_EQ(progress->weight(), 600);
+                    EXPECT_EQ(progress->colour(), colour.resolve(progress)) << who;
+                }
+            }
+            if (phone && std::string(state.name) == "waiting") {
+                // The own fingerprint is copied exactly as shown, white space and all.
+                auto *print = w.find<mobile::TextBlock>(QStringLiteral("team-own-fingerprint"));
+                ASSERT_TRUE(print);
+                EXPECT_EQ(print->text().toStdString(), w.team.overview()->fingerprint);
+                EXPECT_TRUE(print->style().mono);
+                EXPECT_DOUBLE_EQ(print->style().lineHeight, 1.45);
+                EXPECT_EQ(print->colour(), mobile::Ws::label.resolve(print));
+                QApplication::clipboard()->clear();
+                auto *copy = w.find(QStringLiteral("team-copy-fingerprint"));
+                ASSERT_TRUE(copy);
+                QTest::mouseClick(copy, Qt::LeftButton, {}, copy->rect().center());
+                EXPECT_EQ(QApplication::clipboard()->text(), print->text());
             }
             if (!phone && std::string(state.name) == "member") {
                 // An active member's status is written out, not left a blank cell.

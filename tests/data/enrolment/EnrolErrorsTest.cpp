@@ -1,5 +1,6 @@
 // The enrolment and Secret Key error texts, by the refusal code the core refuses with.
 #include "data/enrolment/EnrolErrors.h"
+#include "data/enrolment/LinkDevice.h"
 #include "tests/support/CoreFailures.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,32 @@ TEST(EnrolErrors, EveryLanguageHasItsOwnTexts)
     }
     EXPECT_EQ(enrolErrorText("de", replyFailure("0|network|x")), enrolErrorText("en", replyFailure("0|network|x")))
         << "English otherwise";
+}
+
+// The kind and model line of a device asking to sign in: the kind by platform, the model the
+// other device's words without controls, cut at 40.
+TEST(EnrolErrors, TheAskingDeviceIsNamedByPlatformAndModel)
+{
+    const struct Case {
+        uint8_t platform;
+        std::string model;
+        const char *shown;
+    } cases[] = {
+        {1, "iPad13,8", "iPad, iPad13,8"},
+        {1, "iPhone15,2", "iPhone, iPhone15,2"},
+        {2, "", "Android"},
+        {3, "ThinkPad X1", "ThinkPad X1"},
+        {3, "MacBookPro18,3", "Mac, MacBookPro18,3"},
+        {4, "", ""},
+        {2, " Pixel\x07 8\n", "Android, Pixel 8"},
+        {3, std::string(50, 'x'), "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"},
+    };
+    for (const Case &c : cases) {
+        wire::SignInRequestItem request;
+        request.platform = c.platform;
+        request.deviceModel = c.model;
+        EXPECT_EQ(deviceKindText(request).toStdString(), c.shown) << c.model;
+    }
 }
 
 } // namespace enrol_errors_test

@@ -258,6 +258,33 @@ TEST_F(FirstOpenViewTest, AnAccountIsMadeThroughTheScreensAndSignedInToOnANewDev
     click(second, "secret-key-submit");
     EXPECT_EQ(again->problem(), FirstOpenProblem::secretKeyTypo);
     EXPECT_EQ(second.problemText(), "This Secret Key has a typo. Check it against your recovery kit.");
+    // Can't sign in from here: a signed-in device sends the key, or it is typed from the kit.
+    const auto shown = [&](const char *name) -> QWidget * {
+        for (QWidget *w : second.findChildren<QWidget *>(QString::fromLatin1(name)))
+            if (w->isVisible()) return w;
+        return nullptr;
+    };
+    const auto choose = [&](const char *way) {
+        QWidget *link = shown("secret-key-cant-sign-in");
+        ASSERT_NE(link, nullptr);
+        QTest::mouseClick(link, Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return shown(way) != nullptr; })) << way;
+        for (const char *offered : {"cant-sign-in-device", "cant-sign-in-kit", "cant-sign-in-neither"})
+            EXPECT_NE(shown(offered), nullptr) << offered;
+        QTest::mouseClick(shown(way), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return shown(way) == nullptr; })) << way;
+    };
+    choose("cant-sign-in-device");
+    ASSERT_TRUE(spinUntil([&] { return shown("secret-key-approve-step") != nullptr; }));
+    // The approval carries the way back to typing and the Secret Key screens' own links.
+    ASSERT_TRUE(spinUntil([&] { return shown("secret-key-type") != nullptr; }));
+    EXPECT_NE(shown("secret-key-cant-sign-in"), nullptr);
+    QTest::mouseClick(shown("secret-key-type"), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return shown("secret-key-submit") != nullptr; }));
+    choose("cant-sign-in-kit");
+    EXPECT_EQ(shown("secret-key-approve-step"), nullptr) << "the kit's key is typed here";
+    EXPECT_NE(shown("secret-key-field"), nullptr);
+    EXPECT_EQ(again->step(), FirstOpenStep::secretKey);
     type(second, "secret-key-field", secretKey);
     click(second, "secret-key-submit");
     ASSERT_TRUE(spinUntil(
@@ -718,10 +745,10 @@ TEST_F(FirstOpenViewTest, AnAccountNobodyCanOpenIsStartedOverFromTheSignInScreen
     ASSERT_TRUE(spinUntil([&] { return child(view, "start-over-code") != nullptr; }, kVaultWait));
     // Six digits check the code by themselves; then the new password, typed twice.
     type(view, "start-over-code", mailedCode());
-    ASSERT_TRUE(
-        spinUntil([&] { return child(view, "start-over-password") || child(view, "start-over-anyway"); }, kVaultWait));
-    if (child(view, "start-over-anyway")) {
-        click(view, "start-over-anyway");
+    ASSERT_TRUE(spinUntil(
+        [&] { return child(view, "start-over-password") || child(view, "start-over-recent-continue"); }, kVaultWait));
+    if (child(view, "start-over-recent-continue")) {
+        click(view, "start-over-recent-continue");
         ASSERT_TRUE(spinUntil([&] { return child(view, "start-over-password") != nullptr; }));
     }
     const QString newPassword = QStringLiteral("Quince harbour before the tide");
@@ -829,8 +856,14 @@ TEST_F(FirstOpenViewTest, AnAccountIsRecoveredWithItsPastedKitAndAMailedCodeAndG
         auto *line = view.findChild<QLabel *>(QStringLiteral("first-open-problem"));
         return line ? line->text() : QString();
     };
-    ASSERT_TRUE(spinUntil([&] { return !problem().isEmpty(); }));
-    EXPECT_EQ(problem(), "This is not a recovery kit. Paste the whole kit, with its recovery code.");
+    // The kit field tells what is wrong with the kit, in place of its help line.
+    auto *kitProblem = view.findChild<QLabel *>(QStringLiteral("recover-kit-problem"));
+    auto *kitHelp = view.findChild<QLabel *>(QStringLiteral("recover-kit-help"));
+    ASSERT_TRUE(kitProblem && kitHelp);
+    ASSERT_TRUE(spinUntil([&] { return kitProblem->isVisible(); }));
+    EXPECT_EQ(kitProblem->text(), "This isn't a Quorvane recovery kit. Its codes start with SV1- and Q1-.");
+    EXPECT_FALSE(kitHelp->isVisible());
+    EXPECT_TRUE(problem().isEmpty()) << problem().toStdString();
     kitField->setText(kit.recoveryCode + QStringLiteral("\n") + kit.secretKey);
     shoot(view, "recover");
     view.resize(390, 844);

@@ -11,6 +11,7 @@
 #include "data/vault/SshKey.h"
 #include "data/vault/SyncService.h"
 #include "mobile/kit/SwipeRow.h"
+#include "mobile/kit/TextBlock.h"
 #include "mobile/shell/PhoneShell.h"
 #include "mobile/vaults/ConflictsPage.h"
 #include "mobile/vaults/PhoneDrawer.h"
@@ -458,6 +459,13 @@ TEST_F(PhoneVaults, TheVaultsTabShowsTheBarAndTheDrawerLeadsToTheSections)
     EXPECT_EQ(servers->count(), 1);
     EXPECT_TRUE(harness.shows(QStringLiteral("menu-trash")));
     EXPECT_TRUE(harness.shows(QStringLiteral("menu-connectionLog")));
+    EXPECT_FALSE(harness.find<mobile::vaults::DrawerRow>(QStringLiteral("menu-connectionLog"))->selected())
+        << "opened from the vaults tab";
+    // Without an account the profile row asks to sign in, with no sync dot.
+    auto *profileName = harness.find<mobile::TextBlock>(QStringLiteral("menu-profile-name"));
+    ASSERT_TRUE(profileName);
+    EXPECT_EQ(profileName->text(), QStringLiteral("Sign in"));
+    EXPECT_FALSE(harness.shows(QStringLiteral("menu-profile-sync")));
     harness.shootBoth(QStringLiteral("phone-drawer"));
 
     const size_t opened = harness.haptics.size();
