@@ -1051,7 +1051,9 @@ void TerminalPage::buildSession(const PageChrome &chrome)
 
 void TerminalPage::place()
 {
-    if (!pane() || !_view) return;
+    // A child shown while the page is still being made (the suggestion strip's rows lay out at
+    // once) can bring a layout request here before the dock exists.
+    if (!pane() || !_view || !_dock) return;
     const int w = width();
     const int headerHeight = _header->layout()->sizeHint().height();
     _header->setGeometry(0, 0, w, headerHeight);
