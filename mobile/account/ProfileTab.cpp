@@ -224,6 +224,21 @@ QString profileLeading(const QString &text, int characters)
     return text.left(at);
 }
 
+// The account card's sync line and spoken name for the sync's present state: the card shows
+// them when made and takes them again in place on every change.
+void showSyncLine(const vault::SyncService &sync, const AccountTexts &t, ProfileIcon &icon, TextBlock &label,
+                  QWidget &card)
+{
+    const SyncState state = sync.state();
+    const bool warn = state == SyncState::failed || state == SyncState::altered || state == SyncState::startedOver;
+    label.setText(t.syncLabel(state));
+    label.setColour(warn ? Ws::warning : Ws::secondary);
+    icon.setColour(warn ? Ws::warning : state == SyncState::upToDate ? Ws::success : Ws::secondary);
+    const auto &status = sync.accountStatus();
+    const QString email = status ? QString::fromStdString(status->email) : QString();
+    card.setAccessibleName((email.isEmpty() ? t.t("title") : email) + QStringLiteral(", ") + t.syncLabel(state));
+}
+
 } // namespace
 
 namespace {
@@ -355,15 +370,7 @@ bool ProfileTab::followSync()
     auto *icon = findChild<ProfileIcon *>(QStringLiteral("profile-sync-icon"));
     auto *card = findChild<QWidget *>(QStringLiteral("profile-account"));
     if (!label || !icon || !card) return false;
-    const AccountTexts t(_language);
-    const SyncState state = sync.state();
-    const bool warn = state == SyncState::failed || state == SyncState::altered || state == SyncState::startedOver;
-    label->setText(t.syncLabel(state));
-    label->setColour(warn ? Ws::warning : Ws::secondary);
-    icon->setColour(warn ? Ws::warning : state == SyncState::upToDate ? Ws::success : Ws::secondary);
-    const auto &status = sync.accountStatus();
-    const QString email = status ? QString::fromStdString(status->email) : QString();
-    card->setAccessibleName((email.isEmpty() ? t.t("title") : email) + QStringLiteral(", ") + t.syncLabel(state));
+    showSyncLine(sync, AccountTexts(_language), *icon, *label, *card);
     return true;
 }
 
@@ -423,7 +430,6 @@ QWidget *ProfileTab::card()
     }
     const auto &status = sync.accountStatus();
     const QString email = status ? QString::fromStdString(status->email) : QString();
-    const SyncState state = sync.state();
     auto *button = new AccountCard([this] { open({ProfileRow::Kind::account}); }, chosen);
     auto *line = new QHBoxLayout(button);
     line->setContentsMargins(14, 12, 12, 12);
@@ -435,12 +441,10 @@ QWidget *ProfileTab::card()
     texts->addWidget(new OneLineTitle(email.isEmpty() ? t.t("title") : email, small ? 17 : 19, small ? 15 : 16));
     auto *syncLine = new QHBoxLayout;
     syncLine->setSpacing(6);
-    const bool warn = state == SyncState::failed || state == SyncState::altered || state == SyncState::startedOver;
-    const RoleColor &tint = warn ? Ws::warning : state == SyncState::upToDate ? Ws::success : Ws::secondary;
-    auto *icon = new ProfileIcon(kit::QvGlyph::sync, tint, 13, 13);
+    auto *icon = new ProfileIcon(kit::QvGlyph::sync, Ws::secondary, 13, 13);
     icon->setObjectName(QStringLiteral("profile-sync-icon"));
     syncLine->addWidget(icon);
-    auto *label = new TextBlock(t.syncLabel(state), Ws::footnote, warn ? Ws::warning : Ws::secondary, 1);
+    auto *label = new TextBlock(QString(), Ws::footnote, Ws::secondary, 1);
     label->setObjectName(QStringLiteral("profile-sync"));
     syncLine->addWidget(label, 1);
     texts->addLayout(syncLine);
@@ -448,7 +452,7 @@ QWidget *ProfileTab::card()
     auto *chevron = new ProfileIcon(char32_t(0xe5cc), Ws::tertiary, 20, 20); // Material "chevron_right"
     chevron->setObjectName(QStringLiteral("profile-chevron"));
     line->addWidget(chevron);
-    button->setAccessibleName((email.isEmpty() ? t.t("title") : email) + QStringLiteral(", ") + t.syncLabel(state));
+    showSyncLine(sync, t, *icon, *label, *button);
     button->setMinimumHeight(small ? 68 : 80);
     outer->addWidget(button);
     return holder;
