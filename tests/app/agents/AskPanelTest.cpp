@@ -248,6 +248,23 @@ TEST(AskPanel, TheModelIsNeededOrDidNotStart)
     failed.shoot(QStringLiteral("ask-panel-model-failed"));
 }
 
+// A model downloaded or deleted outside Ask (the settings row) is asked about again: the
+// assistant does not keep answering from what it found before.
+TEST(AskHome, TheModelIsAskedAboutAgainWhenItComesOrGoes)
+{
+    FakeModelCore fake;
+    fake.state = "missing";
+    assistant::AskHome home(fake.module(), library(), nullptr, testing_support::unstoredAskCache(),
+                            testing_support::fakeAssets());
+    EXPECT_EQ(testing_support::awaitTask(home.assistant().availability()).reason, QStringLiteral("model_missing"));
+    fake.state = "ready";
+    testing_support::awaitTask(home.store().refresh());
+    EXPECT_TRUE(testing_support::awaitTask(home.assistant().availability()).available);
+    fake.state = "missing";
+    testing_support::awaitTask(home.store().refresh());
+    EXPECT_FALSE(testing_support::awaitTask(home.assistant().availability()).available);
+}
+
 // A refused download reads by the code the server gave; other codes and plain failures keep the
 // server's words behind the general sentence.
 TEST(OwnModelSetting, RefusedDownloadsReadByTheirCode)

@@ -31,8 +31,8 @@ struct Host {
     // What "start" answers: true, false, or an error code and message.
     QVariant startAnswer = true;
     QString startError, startMessage;
-    bool stopAnswers = true;     // else "stop" is not implemented
-    bool finalOnStop = true;     // the final text follows a stop
+    bool stopAnswers = true; // else "stop" is not implemented
+    bool finalOnStop = true; // the final text follows a stop
     QString finalText = QStringLiteral("final words");
 
     Host()
