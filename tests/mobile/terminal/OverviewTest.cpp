@@ -179,6 +179,24 @@ TEST(SessionOverviewStatics, GeometryFitAndHandoff)
     EXPECT_FALSE(mobile::OverviewHandoff::take(tabA)) << "taken at most once";
 }
 
+// After the name a tile's header shows, left to right, the agent mark, the hearing sign and the
+// news mark; the name ends before the first of them.
+TEST(SessionOverviewStatics, HeaderMarksStandAgentHearingNews)
+{
+    mobile::TileLook look;
+    look.agentPhase = QStringLiteral("waiting");
+    look.hearing = true;
+    look.news = true;
+    const QRectF tile(0, 0, 195, 350);
+    const mobile::TileMarks marks = mobile::TileMarks::of(tile, look);
+    ASSERT_TRUE(marks.agent && marks.hearing && marks.news);
+    EXPECT_LT(marks.agent->right(), marks.hearing->left());
+    EXPECT_LT(marks.hearing->right(), marks.news->left());
+    EXPECT_LE(marks.textRight, marks.agent->left());
+    EXPECT_DOUBLE_EQ(marks.agent->width(), mobile::TileMarks::agentIcon + 6);
+    EXPECT_EQ(mobile::TileMarks::agentIcon, 12);
+}
+
 // A miniature kept between frames shows what one drawn afresh shows, pixel for pixel, while a shell's
 // output scrolls it by a few rows at a time and while the screen is cleared.
 TEST(SessionOverviewLive, KeptMiniatureMatchesAFreshOne)

@@ -187,8 +187,9 @@ TEST(PhonePanel, DragSettlesOrClosesByPositionAndVelocity)
             // The gesture lasts while the panel still moves: it closes following the value.
             if (!reduced) {
                 EXPECT_TRUE(route->gestureInProgress()) << c.name;
-                if (c.closes)
+                if (c.closes) {
                     EXPECT_EQ(route->animation()->easingCurve().type(), QEasingCurve::Linear) << c.name;
+                }
             }
             if (!reduced) route->animation()->setCurrentTime(route->animation()->duration());
             panelSettle();
