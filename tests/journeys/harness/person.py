@@ -13,6 +13,8 @@ CLICKABLE = ("push button", "toggle button", "check box", "radio button", "menu 
              "list item", "table cell", "combo box", "check menu item", "radio menu item", "tree item")
 FIELDS = ("text", "password text", "entry", "spin button", "combo box")
 WAIT = 30.0
+# Seconds a step that waits looks again at the latest when the app told of no change.
+LOOK_AGAIN = 1.0
 
 
 class StepFailed(AssertionError):
@@ -107,7 +109,8 @@ class Person:
                 shown = sorted({n["name"] for n in nodes if n.get("name")})[:60]
                 raise StepFailed(f"{self.name}: {what} did not show within {timeout:.0f} s; "
                                  f"the screen shows: {shown}")
-            time.sleep(0.1)  # the next look at the screen
+            # The next look once the screen may have changed; at least a tenth of a second apart.
+            self._device.wait_change(0.1, max(0.1, min(LOOK_AGAIN, deadline - time.monotonic())))
 
     def _matches(self, nodes, words, roles=None, exact=True, hidden=False):
         """What reads `words`: all of a name or text in any case, or (not exact) part of one as
@@ -176,7 +179,7 @@ class Person:
         seen = self._device.last_look
         deadline = time.monotonic() + timeout
         while True:
-            nodes = self._device.look()
+            nodes = self._device.look_again()
             if boxes(nodes) == boxes(seen) or time.monotonic() > deadline:
                 break
             seen = nodes
