@@ -349,7 +349,10 @@ def tree(pid):
         try:
             count = _bus().call_sync(name, root, _PROPERTIES, "Get", _CHILD_COUNT, None, Gio.DBusCallFlags.NONE,
                                      _ANSWER_MS, None).unpack()[0]
-            break
+            # No window yet may be an answer from where the app stood before it joined the
+            # accessibility bus for good (a starting app can join twice): look it up again.
+            if count or fresh:
+                break
         except GLib.Error:
             if fresh:
                 raise

@@ -134,19 +134,22 @@ class Person:
         is not active is given the keyboard first, as a click-to-focus desktop does at the person's
         click (this display has no window manager; a click into its corner instead would land on a
         question's backdrop and dismiss it), and the person waits until it is active; a curtain
-        over it (the start-up splash) is clicked away first. The click is made once."""
+        over it (the start-up splash) is clicked away first, active or not. The click is made once."""
         frames = [n for n in self._device.last_look if n["window"] == node["window"] and n["depth"] == 0]
         # An open menu holds the pointer and is never active: a click beside its items closes it.
         menu = node["role"] in ("menu item", "check menu item", "radio menu item")
-        if frames and not frames[0].get("active") and not frames[0].get("popup") and not menu:
+        inactive = bool(frames) and not frames[0].get("active") and not frames[0].get("popup") and not menu
+        if inactive:
             self._device.screen.focus_at(*_centre(node))
             self._wait(lambda nodes: any(n["window"] == node["window"] and n["depth"] == 0 and n.get("active")
                                          for n in nodes), "the window active", 10.0)
-            curtain = self._curtain(self._device.look(), node)
-            if curtain is not None:
-                self._step("clicks the start-up picture away")
-                self._device.screen.click(*_centre(curtain))
-                self._wait(lambda nodes: self._curtain(nodes, node) is None, "the start-up picture gone", WAIT)
+        # The splash can lie over an active window too (it plays on after a question answered at
+        # start-up), and a click on it only ends it.
+        curtain = None if menu else self._curtain(self._device.look() if inactive else self._device.last_look, node)
+        if curtain is not None:
+            self._step("clicks the start-up picture away")
+            self._device.screen.click(*_centre(curtain))
+            self._wait(lambda nodes: self._curtain(nodes, node) is None, "the start-up picture gone", WAIT)
         node = self._held_still(node)
         self._device.screen.click(*_centre(node), button=button, count=count)
 
