@@ -343,6 +343,26 @@ TEST(SessionOverviewLive, EightShellsPageTapDragAndFlick)
     }
     overview->setPage(0, false);
 
+    // Without reduced motion, a cell that gives way to the dragged tile moves to its new place.
+    {
+        kit::Motion::setReduced(false);
+        QWidget *win = overview->window();
+        const auto at = [&](QPointF p) { return overview->mapTo(win, p.toPoint()); };
+        TerminalTab *second = w.c.tabs()[1].get();
+        overview->grab();
+        const QPointF start = ovCentre(*overview, 0);
+        QTest::touchEvent(win, ovTouch()).press(0, at(start));
+        timers.advance(std::chrono::milliseconds(500));
+        ASSERT_TRUE(overview->held());
+        QTest::touchEvent(win, ovTouch()).move(0, at(start + QPointF(30, 0)));
+        QTest::touchEvent(win, ovTouch()).move(0, at(ovCentre(*overview, 1)));
+        overview->grab();
+        EXPECT_TRUE(overview->cellMoving(second)) << "the passed cell moves rather than jumps";
+        QTest::touchEvent(win, ovTouch()).release(0, at(ovCentre(*overview, 1)));
+        ovSettle();
+        kit::Motion::setReduced(true);
+    }
+
     // A flick downwards is damped and never closes; a slow short flick springs back.
     const QPointF c0 = ovCentre(*overview, 0);
     TerminalTab *first = w.c.tabs()[0].get();
