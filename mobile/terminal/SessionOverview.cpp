@@ -921,6 +921,37 @@ void SessionOverview::paintEvent(QPaintEvent *event)
         it = tabsInSight.contains(it->first) ? std::next(it) : _headers.erase(it);
 }
 
+double SessionOverview::liftScale(const app::TerminalTab *tab)
+{
+    constexpr double liftMs = 420;
+    if (_held != _raised) {
+        if (_raised && !_held) {
+            _lowering = _raised;
+            _lowerClock.start();
+        }
+        _raised = _held;
+        if (_held) _raiseClock.start();
+    }
+    const bool reduced = kit::Motion::reduced();
+    double t = 1;
+    double from = 1, to = 1;
+    if (tab && tab == _held) {
+        t = reduced ? 1 : std::min(1.0, _raiseClock.elapsed() / liftMs);
+        to = 1.04;
+    } else if (tab && tab == _lowering) {
+        t = reduced ? 1 : std::min(1.0, _lowerClock.elapsed() / liftMs);
+        from = 1.04;
+        if (t >= 1) _lowering = nullptr;
+    } else {
+        return 1;
+    }
+    if (t < 1)
+        QTimer::singleShot(16, this, [self = QPointer<SessionOverview>(this)] {
+            if (self) self->update();
+        });
+    return from + (to - from) * kit::SpringCurve::transform(t);
+}
+
 QPointF SessionOverview::cellAt(const app::TerminalTab *tab, QPointF target)
 {
     if (_movesSize != size()) {
@@ -1039,7 +1070,16 @@ void SessionOverview::paintAll()
                     // A cell whose place changed moves there.
                     const QPointF strip = tileRect(s, sz).topLeft() + QPointF(pg * width(), 0);
                     const QPointF at = cellAt(tab, strip) - QPointF(_pagePos * width(), 0);
-                    paintTile(p, tab, k, QRectF(at, r.size()), false);
+                    const QRectF cellRect(at, r.size());
+                    const double scale = liftScale(tab);
+                    p.save();
+                    if (scale != 1) {
+                        p.translate(cellRect.center());
+                        p.scale(scale, scale);
+                        p.translate(-cellRect.center());
+                    }
+                    paintTile(p, tab, k, cellRect, false);
+                    p.restore();
                 }
             } else if (plus && k == n) {
                 paintNewSessionTile(p, r, _in.colors, OverviewTexts(tabs.language()).t(QStringLiteral("newSession")));
@@ -1057,8 +1097,9 @@ void SessionOverview::paintAll()
             _drawnAt[_held] = r.topLeft() + QPointF(_pagePos * width(), 0);
             _moves.erase(_held);
             p.save();
+            const double scale = liftScale(_held);
             p.translate(r.center());
-            p.scale(1.04, 1.04);
+            p.scale(scale, scale);
             p.translate(-r.center());
             paintTile(p, _held, k, r, true);
             p.restore();

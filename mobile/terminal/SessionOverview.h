@@ -212,6 +212,12 @@ private:
     std::map<const app::TerminalTab *, QPointF> _drawnAt;
     std::map<const app::TerminalTab *, CellMove> _moves;
     QSizeF _movesSize;
+    // The held tile grows to 1.04 and, let go, shrinks back, 420 ms along the spring each.
+    const app::TerminalTab *_raised = nullptr;
+    const app::TerminalTab *_lowering = nullptr;
+    QElapsedTimer _raiseClock, _lowerClock;
+    // The scale of the held or just let go tile now.
+    double liftScale(const app::TerminalTab *tab);
     // Where a cell stands now on its way to `target` (strip coordinates); starts a move when the
     // target changed.
     QPointF cellAt(const app::TerminalTab *tab, QPointF target);
