@@ -371,12 +371,11 @@ QWidget *ContainerMore::facts(const ContainerInspect &inspect)
     return box;
 }
 
-QString containerStatusText(const DockerContainer &c, const Ct &texts)
+QString containerStatusText(const DockerContainer &c, const Ct &)
 {
-    // As in the list: the runtime's own text ("Up 2 hours") for a container that plainly runs,
-    // else the state's word; "Exited (137) 2 seconds ago" told little and went stale.
-    const ContainerState state = c.state();
-    return state == ContainerState::running ? shown(c.shortStatus()) : containerStateLabel(texts, state);
+    // The runtime's own words ("Up 2 hours", "Exited (137) 3 minutes ago"): the state line above
+    // already names the state, this says since when and how it ended.
+    return shown(c.shortStatus());
 }
 
 QWidget *containerPage(const DockerContainer &c, ContainerDetail *detail, bool readOnly, bool busy, bool shellOffered,
