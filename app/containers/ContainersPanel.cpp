@@ -36,8 +36,6 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTextCharFormat>
-#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -979,17 +977,7 @@ void ContainersPanel::fillLog()
     }
     QScrollBar *bar = _logView->verticalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum() - 2;
-    // Complete lines only: the unfinished one waits for its end.
-    QStringList all(lines.begin(), lines.end());
-    _logView->setPlainText(clean(all.join(QLatin1Char('\n'))));
-    if (!end.isEmpty()) {
-        QTextCursor cursor(_logView->document());
-        cursor.movePosition(QTextCursor::End);
-        QTextCharFormat faint;
-        faint.setForeground(kit::T::inkMuted());
-        cursor.insertBlock();
-        cursor.insertText(end, faint);
-    }
+    showLogLines(_logView, lines, end, 0);
     if (atEnd) bar->setValue(bar->maximum());
 }
 

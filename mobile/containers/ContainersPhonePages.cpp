@@ -33,8 +33,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QTextCharFormat>
-#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -1128,18 +1126,8 @@ QWidget *ContainerLogPhonePage::build()
         empty->setVisible(!any);
         empty->setText(end.isEmpty() ? _texts.t(QStringLiteral("logEmpty")) : end);
         if (any) {
-            QStringList all(_log->lines().begin(), _log->lines().end());
-            lines->setPlainText(phoneShown(all.join(QLatin1Char('\n'))));
-            if (!end.isEmpty()) {
-                // The end note after a small gap, in the ink's secondary colour.
-                QTextCursor cursor(lines->document());
-                cursor.movePosition(QTextCursor::End);
-                QTextCharFormat faint;
-                faint.setForeground(kit::T::inkMuted());
-                cursor.insertBlock();
-                cursor.insertBlock();
-                cursor.insertText(end, faint);
-            }
+            // The end note after a small gap.
+            showLogLines(lines, _log->lines(), end, 1);
             lines->verticalScrollBar()->setValue(lines->verticalScrollBar()->maximum());
         }
     };

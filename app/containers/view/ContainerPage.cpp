@@ -13,7 +13,10 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QTextCharFormat>
+#include <QTextCursor>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -369,6 +372,19 @@ QWidget *ContainerMore::facts(const ContainerInspect &inspect)
         row(_texts.t(QStringLiteral("environment")), column, QStringLiteral("container-env"));
     }
     return box;
+}
+
+void showLogLines(QPlainTextEdit *view, const std::deque<QString> &lines, const QString &end, int gap)
+{
+    QStringList all(lines.begin(), lines.end());
+    view->setPlainText(shown(all.join(QLatin1Char('\n'))));
+    if (end.isEmpty()) return;
+    QTextCursor cursor(view->document());
+    cursor.movePosition(QTextCursor::End);
+    QTextCharFormat faint;
+    faint.setForeground(kit::T::inkMuted());
+    for (int i = 0; i <= gap; ++i) cursor.insertBlock();
+    cursor.insertText(end, faint);
 }
 
 QString containerStatusText(const DockerContainer &c, const Ct &)
