@@ -48,6 +48,8 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
+
 namespace hosts {
 
 using kit::T;
@@ -710,23 +712,46 @@ void HostsPage::rebuildTagRow()
 {
     const QStringList &tags = _arranged.tags;
     _tagRow->setVisible(!tags.isEmpty());
-    while (QLayoutItem *item = _tagChips->takeAt(0)) {
-        // A chip may be the one being clicked: hidden now, deleted once its event is over.
-        if (item->widget()) {
-            item->widget()->hide();
-            item->widget()->deleteLater();
-        }
-        delete item;
-    }
-    if (tags.isEmpty()) return;
-    QPointer<HostsPage> self(this);
+    // The chips stay while their tag does, so that a press on one keeps its release through the
+    // rebuilds a save, a sync pass or a tab's change bring.
+    std::vector<TagChip> kept;
     for (const QString &tag : tags) {
-        auto *chip = new Strip;
-        chip->setObjectName(QStringLiteral("tag-chip-") + tag);
-        const bool chosen = _view.tagFilter.contains(tag, Qt::CaseInsensitive);
+        auto found = std::find_if(_tagChipViews.begin(), _tagChipViews.end(),
+                                  [&tag](const TagChip &chip) { return chip.tag == tag; });
+        if (found != _tagChipViews.end() && found->view) {
+            kept.push_back(std::move(*found));
+            _tagChipViews.erase(found);
+        } else {
+            kept.push_back({tag, makeTagChip(tag)});
+        }
+    }
+    for (const TagChip &gone : _tagChipViews)
+        if (gone.view) {
+            gone.view->hide();
+            gone.view->deleteLater();
+        }
+    _tagChipViews = std::move(kept);
+    if (_tagClear && _tagClearLanguage != language()) {
+        _tagClear->hide();
+        _tagClear->deleteLater();
+        _tagClear = nullptr;
+    }
+    if (!_tagClear) {
+        QPointer<HostsPage> self(this);
+        _tagClear = new kit::FlatButton(PageTexts(language()).t("clearFilter"), [self] {
+            if (self) self->clearTags();
+        });
+        _tagClear->setObjectName(QStringLiteral("tag-filter-clear"));
+        _tagClearLanguage = language();
+    }
+    // The layout is laid again in the tags' order; only its items are made anew.
+    while (QLayoutItem *item = _tagChips->takeAt(0)) delete item;
+    for (const TagChip &chip : _tagChipViews) {
+        const bool chosen = _view.tagFilter.contains(chip.tag, Qt::CaseInsensitive);
         const QFont font = T::font(12, 500);
-        chip->setFixedSize(int(QFontMetricsF(font).horizontalAdvance(tag)) + 22, 26);
-        chip->paint = [tag, chosen, font](QPainter &p, const QRectF &box, bool hovered) {
+        chip.view->setFixedSize(int(QFontMetricsF(font).horizontalAdvance(chip.tag)) + 22, 26);
+        static_cast<Strip *>(chip.view.data())->paint = [tag = chip.tag, chosen, font](QPainter &p, const QRectF &box,
+                                                                                       bool hovered) {
             const QRectF pill = box.adjusted(0.5, 0.5, -0.5, -0.5);
             p.setPen(QPen(chosen ? T::amber() : T::line(), 1));
             p.setBrush(chosen ? T::amberWash() : hovered ? T::hover() : Qt::transparent);
@@ -735,19 +760,24 @@ void HostsPage::rebuildTagRow()
             p.setPen(chosen ? T::text() : T::textMuted());
             p.drawText(box, Qt::AlignCenter, tag);
         };
-        chip->onClick = [self, tag] {
-            if (self) self->toggleTag(tag);
-        };
-        _tagChips->addWidget(chip);
+        _tagChips->addWidget(chip.view);
+        chip.view->show();
+        chip.view->update();
     }
-    if (!_view.tagFilter.isEmpty()) {
-        auto *clear = new kit::FlatButton(PageTexts(language()).t("clearFilter"), [self] {
-            if (self) self->clearTags();
-        });
-        clear->setObjectName(QStringLiteral("tag-filter-clear"));
-        _tagChips->addWidget(clear);
-    }
+    _tagChips->addWidget(_tagClear);
+    _tagClear->setVisible(!_view.tagFilter.isEmpty());
     _tagChips->addStretch(1);
+}
+
+QWidget *HostsPage::makeTagChip(const QString &tag)
+{
+    auto *chip = new Strip;
+    chip->setObjectName(QStringLiteral("tag-chip-") + tag);
+    QPointer<HostsPage> self(this);
+    chip->onClick = [self, tag] {
+        if (self) self->toggleTag(tag);
+    };
+    return chip;
 }
 
 void HostsPage::rebuildRows()
