@@ -514,13 +514,14 @@ void ShellRail::showProfile()
                                                     : kit::AnyIcon::Source(cloudOff);
         auto *view = new RailRowView(icon, line, false, std::nullopt, 0, colour, alert);
         view->setObjectName(QStringLiteral("rail-sync-text"));
+        _syncView = view;
         _syncRow = railRow(QStringLiteral("rail-sync"), view, [this] { fixSync(); });
         _profile->insertWidget(0, _syncRow);
         watchPresses(_syncRow);
     }
     _syncRowShows = syncKey;
     if (_syncRow) {
-        _syncRow->findChild<RailRowView *>()->setLabel(line);
+        _syncView->setLabel(line);
         _syncRow->findChild<kit::HoverBox *>()->setAccessibleName(line);
     }
 

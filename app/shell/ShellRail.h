@@ -17,6 +17,9 @@
 
 class QVBoxLayout;
 
+namespace app {
+enum class VaultSection;
+}
 namespace vaults {
 class SyncClock;
 }
@@ -117,6 +120,7 @@ private:
     std::vector<RailItem> _rows;
     QPointer<QWidget> _sendsRow;
     QPointer<QWidget> _syncRow;
+    RailRowView *_syncView = nullptr; // inside _syncRow
     // What the sync row was made for (alert or offline, with conflicts or not); empty without one.
     QString _syncRowShows;
     QPointer<QWidget> _profileRow;
