@@ -20,6 +20,13 @@ DeskTagChip::DeskTagChip(const QString &label, bool selected, std::function<void
     connect(this, &HoverBox::hoveredChanged, this, [this] { update(); });
 }
 
+void DeskTagChip::setSelected(bool selected)
+{
+    if (selected == _selected) return;
+    _selected = selected;
+    update();
+}
+
 QSize DeskTagChip::sizeHint() const
 {
     const QFontMetricsF m(T::font(12, 600));

@@ -13,6 +13,7 @@ class DeskTagChip final : public kit::HoverBox {
 public:
     DeskTagChip(const QString &label, bool selected, std::function<void()> onTap, QWidget *parent = nullptr);
     bool selected() const { return _selected; }
+    void setSelected(bool selected);
     QColor fill() const;
     QColor border() const;
     QSize sizeHint() const override;

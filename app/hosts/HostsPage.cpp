@@ -52,6 +52,8 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
+
 namespace hosts {
 
 using kit::T;
@@ -721,32 +723,59 @@ void HostsPage::rebuildTagRow()
 {
     const QStringList &tags = _arranged.tags;
     _tagRow->setVisible(!tags.isEmpty());
-    while (QLayoutItem *item = _tagChips->takeAt(0)) {
-        // A chip may be the one being clicked: hidden now, deleted once its event is over.
-        if (item->widget()) {
-            item->widget()->hide();
-            item->widget()->deleteLater();
-        }
-        delete item;
-    }
-    if (tags.isEmpty()) return;
-    QPointer<HostsPage> self(this);
+    // The chips stay while their tag does, so that a press on one keeps its release through the
+    // rebuilds a save, a sync pass or a tab's change bring.
+    std::vector<TagChip> kept;
     for (const QString &tag : tags) {
-        const bool chosen = _view.tagFilter.contains(tag, Qt::CaseInsensitive);
-        auto *chip = new DeskTagChip(tag, chosen, [self, tag] {
-            if (self) self->toggleTag(tag);
-        });
-        chip->setObjectName(QStringLiteral("tag-chip-") + tag);
-        _tagChips->addWidget(chip);
+        auto found = std::find_if(_tagChipViews.begin(), _tagChipViews.end(),
+                                  [&tag](const TagChip &chip) { return chip.tag == tag; });
+        if (found != _tagChipViews.end() && found->view) {
+            kept.push_back(std::move(*found));
+            _tagChipViews.erase(found);
+        } else {
+            kept.push_back({tag, makeTagChip(tag)});
+        }
     }
-    if (!_view.tagFilter.isEmpty()) {
-        auto *clear = new kit::FlatButton(PageTexts(language()).t("clearFilter"), [self] {
+    for (const TagChip &gone : _tagChipViews)
+        if (gone.view) {
+            gone.view->hide();
+            gone.view->deleteLater();
+        }
+    _tagChipViews = std::move(kept);
+    if (_tagClear && _tagClearLanguage != language()) {
+        _tagClear->hide();
+        _tagClear->deleteLater();
+        _tagClear = nullptr;
+    }
+    if (!_tagClear) {
+        QPointer<HostsPage> self(this);
+        _tagClear = new kit::FlatButton(PageTexts(language()).t("clearFilter"), [self] {
             if (self) self->clearTags();
         });
-        clear->setObjectName(QStringLiteral("tag-filter-clear"));
-        _tagChips->addWidget(clear);
+        _tagClear->setObjectName(QStringLiteral("tag-filter-clear"));
+        _tagClearLanguage = language();
     }
+    // The layout is laid again in the tags' order; only its items are made anew.
+    while (QLayoutItem *item = _tagChips->takeAt(0)) delete item;
+    for (const TagChip &chip : _tagChipViews) {
+        static_cast<DeskTagChip *>(chip.view.data())
+            ->setSelected(_view.tagFilter.contains(chip.tag, Qt::CaseInsensitive));
+        _tagChips->addWidget(chip.view);
+        chip.view->show();
+    }
+    _tagChips->addWidget(_tagClear);
+    _tagClear->setVisible(!_view.tagFilter.isEmpty());
     _tagChips->addStretch(1);
+}
+
+QWidget *HostsPage::makeTagChip(const QString &tag)
+{
+    QPointer<HostsPage> self(this);
+    auto *chip = new DeskTagChip(tag, false, [self, tag] {
+        if (self) self->toggleTag(tag);
+    });
+    chip->setObjectName(QStringLiteral("tag-chip-") + tag);
+    return chip;
 }
 
 void HostsPage::rebuildRows()

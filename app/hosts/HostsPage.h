@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QStackedWidget;
 class QHBoxLayout;
@@ -130,6 +131,7 @@ private:
     void placeListOptions();
     void rebuildRows();
     void rebuildTagRow();
+    QWidget *makeTagChip(const QString &tag);
     void rebuildInspector();
     void buildEmptyState();
     // Closes an editor that holds no unsaved change, after writing what auto-save still holds;
@@ -193,6 +195,14 @@ private:
     QWidget *_add = nullptr;
     QWidget *_tagRow = nullptr;
     QHBoxLayout *_tagChips = nullptr;
+    // The tag chips shown, in the row's order.
+    struct TagChip {
+        QString tag;
+        QPointer<QWidget> view;
+    };
+    std::vector<TagChip> _tagChipViews;
+    QPointer<QWidget> _tagClear;
+    QString _tagClearLanguage;
     QWidget *_searchAll = nullptr;
     SelectionBar *_bar = nullptr;
     QStackedWidget *_body = nullptr;

@@ -95,6 +95,13 @@ public:
         setFocusPolicy(Qt::NoFocus);
         connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
     }
+    void set(char32_t icon, const QString &tip)
+    {
+        _icon = icon;
+        setToolTip(tip);
+        setAccessibleName(tip);
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -119,16 +126,21 @@ private:
 class TextAction final : public QAbstractButton {
 public:
     TextAction(const QString &text, kit::ColourRole colour, const QString &key, std::function<void()> action)
-        : _colour(std::move(colour))
     {
         setObjectName(key);
-        setText(text);
-        setAccessibleName(text);
         setFont(kit::T::font(11, 500));
-        setFixedSize(QFontMetrics(font()).horizontalAdvance(text) + 12, 20);
+        set(text, std::move(colour));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
         connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+    }
+    void set(const QString &text, kit::ColourRole colour)
+    {
+        _colour = std::move(colour);
+        setText(text);
+        setAccessibleName(text);
+        setFixedSize(QFontMetrics(font()).horizontalAdvance(text) + 12, 20);
+        update();
     }
 
 protected:
@@ -197,12 +209,19 @@ QLabel *plainLabel(const QString &text, const QFont &font, kit::ColourRole colou
 class ElidedLabel final : public QWidget {
 public:
     ElidedLabel(const QString &text, const QFont &font, kit::ColourRole colour)
-        : _text(text), _colour(std::move(colour))
     {
-        setFont(font);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         setObjectName(QStringLiteral("pane-title"));
+        set(text, font, std::move(colour));
+    }
+    void set(const QString &text, const QFont &font, kit::ColourRole colour)
+    {
+        _text = text;
+        _colour = std::move(colour);
+        setFont(font);
         setAccessibleName(text);
+        updateGeometry();
+        update();
     }
     const QString &text() const { return _text; }
     QSize sizeHint() const override
@@ -315,6 +334,12 @@ void focusPane(app::SessionTabs &tabs, app::TerminalTab &tab, app::TerminalPane 
 StatusDot::StatusDot(terminal::SessionAttention attention, const QString &language, QWidget *parent)
     : QWidget(parent), _attention(attention)
 {
+    setAttention(attention, language);
+}
+
+void StatusDot::setAttention(terminal::SessionAttention attention, const QString &language)
+{
+    _attention = attention;
     setObjectName(QStringLiteral("status-") + attentionName(attention));
     const PaneTexts t(language);
     switch (attention) {
@@ -328,9 +353,11 @@ StatusDot::StatusDot(terminal::SessionAttention attention, const QString &langua
         setToolTip(t.t(QStringLiteral("newOutput")));
         break;
     case terminal::SessionAttention::none:
+        setToolTip(QString());
         break;
     }
     setFixedSize(sizeHint());
+    update();
 }
 
 QSize StatusDot::sizeHint() const
@@ -394,77 +421,98 @@ void PaneHeader::refresh()
                                    QString::number(int(kit::T::palette().brightness)));
     if (shape == _shape) return;
     _shape = shape;
+    if (!_handle) make();
 
-    while (QLayoutItem *item = _row->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
     const QString label = session.name();
+    static_cast<HeaderHandle *>(_handle)->title = title;
+    _dot->setAttention(attention, language);
+    static_cast<ElidedLabel *>(_title)->set(title, kit::T::font(12, _focused ? 500 : 400),
+                                            _focused ? &kit::T::text : &kit::T::textMuted);
+    _environment->setVisible(environment != vault::Environment::none);
+    _environmentGap->setVisible(environment != vault::Environment::none);
+    if (environment != vault::Environment::none) {
+        _environment->setText(l10n::environmentLabelIn(environment, l10n::AppLocalizations(language)));
+        kit::followTokens(_environment, {{QPalette::WindowText, [environment] {
+                                              return *kit::widgets::environmentColour(environment);
+                                          }}});
+    }
+    _broadcast->setVisible(scope.on);
+    if (scope.on) {
+        const bool out = scope.leftOut.contains(_pane);
+        static_cast<TextAction *>(_broadcast)
+            ->set(t.t(out ? QStringLiteral("leftOut") : QStringLiteral("receiving")),
+                  out ? &kit::T::textFaint : &kit::T::amber);
+        _broadcast->setObjectName(QStringLiteral("broadcast-exclude-") + label);
+    }
+    if (_zoom) {
+        _zoom->setVisible(many);
+        static_cast<HeaderAction *>(_zoom)->set(
+            _tab->zoomed ? icons::grid : icons::focus,
+            t.t(_tab->zoomed ? QStringLiteral("showAllPanes") : QStringLiteral("focusPane")));
+        _zoom->setObjectName(QStringLiteral("pane-focus-") + label);
+    }
+    _detach->setVisible(windows);
+    static_cast<HeaderAction *>(_detach)->set(icons::window, t.t(QStringLiteral("moveToNewWindow")));
+    _detach->setObjectName(QStringLiteral("pane-detach-") + label);
+    static_cast<HeaderAction *>(_close)->set(icons::close, t.t(QStringLiteral("closePane")));
+    _close->setObjectName(QStringLiteral("pane-close-") + label);
+    update();
+}
+
+void PaneHeader::make()
+{
     auto *handle = new HeaderHandle(_services, *_tab, *_pane);
-    handle->title = title;
+    _handle = handle;
     auto *left = new QHBoxLayout(handle);
     left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(0);
-    left->addWidget(new StatusDot(attention, language));
-    left->addWidget(
-        new ElidedLabel(title, kit::T::font(12, _focused ? 500 : 400), _focused ? &kit::T::text : &kit::T::textMuted),
-        1);
-    if (environment != vault::Environment::none) {
-        left->addSpacing(6);
-        QLabel *env = plainLabel(l10n::environmentLabelIn(environment, l10n::AppLocalizations(language)),
-                                 kit::T::font(11, 500),
-                                 [environment] { return *kit::widgets::environmentColour(environment); });
-        env->setObjectName(QStringLiteral("pane-environment"));
-        left->addWidget(env);
-    }
+    _dot = new StatusDot(terminal::SessionAttention::none, QString());
+    left->addWidget(_dot);
+    _title = new ElidedLabel(QString(), kit::T::font(12, 400), &kit::T::textMuted);
+    left->addWidget(_title, 1);
+    _environmentGap = new QWidget;
+    _environmentGap->setFixedWidth(6);
+    left->addWidget(_environmentGap);
+    _environment = plainLabel(QString(), kit::T::font(11, 500), &kit::T::textMuted);
+    _environment->setObjectName(QStringLiteral("pane-environment"));
+    left->addWidget(_environment);
     _row->addWidget(handle, 1);
 
+    // The buttons read the pane's state when clicked, not when made.
     const app::Guarded<app::SessionTabs> tabs = _tabs;
     const PaneServices services = _services;
     app::TerminalTab *tab = _tab;
     app::TerminalPane *pane = _pane;
-    if (scope.on) {
-        const bool out = scope.leftOut.contains(_pane);
-        const QString text = t.t(out ? QStringLiteral("leftOut") : QStringLiteral("receiving"));
-        auto *toggle = new TextAction(text, out ? &kit::T::textFaint : &kit::T::amber,
-                                      QStringLiteral("broadcast-exclude-") + label, [tabs, services, tab, pane, out] {
-                                          if (tabs && tab->holds(pane))
-                                              services.get<app::TabLayouts>().excludeFromBroadcast(tab, pane, !out);
-                                      });
-        _row->addWidget(toggle);
+    _broadcast = new TextAction(QString(), &kit::T::amber, QString(), [tabs, services, tab, pane] {
+        if (!tabs || !tab->holds(pane)) return;
+        const bool out = tab->scope().leftOut.contains(pane);
+        services.get<app::TabLayouts>().excludeFromBroadcast(tab, pane, !out);
+    });
+    _row->addWidget(_broadcast);
+    // A small header (the focus column's) has no focus button.
+    if (!_small) {
+        _zoom = new HeaderAction(icons::focus, QString(), QString(), [tabs, tab, pane] {
+            if (!tabs || !paneAlive(*tabs, tab, pane)) return;
+            tab->focus = tab->paneIndex(pane);
+            tab->zoomed = !tab->zoomed;
+            touchLayout(*tab);
+            tabs->refresh();
+        });
+        _row->addWidget(_zoom);
     }
-    if (!_small && many) {
-        const bool zoomed = _tab->zoomed;
-        _row->addWidget(new HeaderAction(zoomed ? icons::grid : icons::focus,
-                                         t.t(zoomed ? QStringLiteral("showAllPanes") : QStringLiteral("focusPane")),
-                                         QStringLiteral("pane-focus-") + label, [tabs, tab, pane] {
-                                             if (!tabs || !paneAlive(*tabs, tab, pane)) return;
-                                             tab->focus = tab->paneIndex(pane);
-                                             tab->zoomed = !tab->zoomed;
-                                             touchLayout(*tab);
-                                             tabs->refresh();
-                                         }));
-    }
-    if (windows) {
-        _row->addWidget(new HeaderAction(icons::window, t.t(QStringLiteral("moveToNewWindow")),
-                                         QStringLiteral("pane-detach-") + label, [tabs, tab, pane] {
-                                             if (!tabs || !paneAlive(*tabs, tab, pane)) return;
-                                             if (auto *m = shell::WindowManager::of(*tabs)) m->detachPane(tab, pane);
-                                         }));
-    }
+    _detach = new HeaderAction(icons::window, QString(), QString(), [tabs, tab, pane] {
+        if (!tabs || !paneAlive(*tabs, tab, pane)) return;
+        if (auto *m = shell::WindowManager::of(*tabs)) m->detachPane(tab, pane);
+    });
+    _row->addWidget(_detach);
     QPointer<QWidget> self(this);
-    _row->addWidget(new HeaderAction(icons::close, t.t(QStringLiteral("closePane")),
-                                     QStringLiteral("pane-close-") + label, [self, tabs, services, tab, pane] {
-                                         if (!tabs || !paneAlive(*tabs, tab, pane)) return;
-                                         // Unfilled, the tabs close it at once.
-                                         if (auto *workgroups = paneWorkgroups().get())
-                                             workgroups->closePane(self, services, *tab, *pane);
-                                         else tabs->closePane(tab, pane);
-                                     }));
-    update();
+    _close = new HeaderAction(icons::close, QString(), QString(), [self, tabs, services, tab, pane] {
+        if (!tabs || !paneAlive(*tabs, tab, pane)) return;
+        // Unfilled, the tabs close it at once.
+        if (auto *workgroups = paneWorkgroups().get()) workgroups->closePane(self, services, *tab, *pane);
+        else tabs->closePane(tab, pane);
+    });
+    _row->addWidget(_close);
 }
 
 void PaneHeader::paintEvent(QPaintEvent *)

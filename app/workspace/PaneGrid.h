@@ -18,6 +18,7 @@
 #include <vector>
 
 class QKeyEvent;
+class QAbstractButton;
 class QLabel;
 class QHBoxLayout;
 
@@ -78,6 +79,7 @@ class StatusDot final : public QWidget {
 public:
     StatusDot(terminal::SessionAttention attention, const QString &language, QWidget *parent = nullptr);
     terminal::SessionAttention attention() const { return _attention; }
+    void setAttention(terminal::SessionAttention attention, const QString &language);
     QSize sizeHint() const override;
 
 protected:
@@ -103,6 +105,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void make();
+
     PaneServices _services;
     app::Guarded<app::SessionTabs> _tabs;
     app::TerminalTab *_tab;
@@ -111,6 +115,17 @@ private:
     bool _focused = false;
     QString _shape;
     QHBoxLayout *_row;
+    // Made once and changed where they stand: a press on one that a session's change remade
+    // lost its release, and the click with it.
+    QWidget *_handle = nullptr;
+    StatusDot *_dot = nullptr;
+    QWidget *_title = nullptr;
+    QWidget *_environmentGap = nullptr;
+    QLabel *_environment = nullptr;
+    QAbstractButton *_broadcast = nullptr;
+    QAbstractButton *_zoom = nullptr;
+    QAbstractButton *_detach = nullptr;
+    QAbstractButton *_close = nullptr;
 };
 
 // One pane in the grid: its header (when the grid shows headers) above its view, and the drop

@@ -1,5 +1,6 @@
 #include "mobile/account/AccountVaultsPage.h"
 
+#include "app/kit/RowsModel.h"
 #include "app/sessions/OpenVault.h"
 #include "data/account/AccountTexts.h"
 #include "data/vault/AppData.h"
@@ -7,6 +8,7 @@
 #include "data/vaults/VaultChoices.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/LargePage.h"
+#include "mobile/kit/ModelRows.h"
 #include "mobile/kit/PhoneIcons.h"
 #include "mobile/kit/Section.h"
 #include "mobile/kit/ValueRow.h"
@@ -53,14 +55,23 @@ private:
 
 AccountVaultsPage::AccountVaultsPage(app::OpenVault &vault, QString language,
                                      std::function<void(QWidget *context)> teamAction, QWidget *parent)
-    : QWidget(parent), _vault(vault), _language(std::move(language)), _teamAction(std::move(teamAction))
+    : QWidget(parent), _vault(vault), _language(std::move(language)), _teamAction(std::move(teamAction)),
+      _rows(new kit::RowsModel(this))
 {
     setObjectName(QStringLiteral("account-vaults-page"));
     const ::account::AccountTexts t(_language);
     auto *content = new QWidget;
-    _column = new QVBoxLayout(content);
-    _column->setContentsMargins(0, 0, 0, 0);
-    _column->setSpacing(0);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    // Rows follow the vaults one by one, so a press on one keeps its release through a save or a
+    // sync pass.
+    auto *list = new ModelRows(*_rows, [this](const kit::RowsModel &rows, int at) { return lineWidget(rows, at); });
+    Section::Options sectionOptions;
+    sectionOptions.header = t.t("vaultsOfAccount");
+    auto *section = new Section({list}, sectionOptions);
+    section->setObjectName(QStringLiteral("account-vaults-list"));
+    column->addWidget(section);
     LargePage::Options options;
     options.back = t.t("title");
     auto *layout = new QVBoxLayout(this);
@@ -85,45 +96,44 @@ void AccountVaultsPage::rebuildSoon()
 
 void AccountVaultsPage::rebuildNow()
 {
-    const ::account::AccountTexts t(_language);
     const ::vaults::VaultViewTexts texts(_language);
     const vault::AppData &data = _vault.data();
     const std::optional<::vaults::TeamStanding> standing = mobile::vaults::phoneTeamStanding(_vault);
     const bool pending = ::vaults::teamLine(data, standing) == ::vaults::TeamLine::pending;
-    QPointer<AccountVaultsPage> self(this);
-    std::vector<QWidget *> rows;
+    std::vector<kit::RowsModel::Row> rows;
     for (const VaultChoice &choice : ::vaults::vaultChoices(data, texts)) {
         if (choice.kind == VaultChoiceKind::all) continue;
-        const QString key = QStringLiteral("account-vault-") + choice.id();
-        ValueRow::Options look;
-        look.leading = new VaultIcon(vaults::phoneChoiceIcon(choice.kind), Ws::secondary, 30, 22);
-        if (choice.kind == VaultChoiceKind::team && pending) look.value = texts.t("waitingForAccess");
-        look.chevron = false;
-        if (::vaults::choiceMatches(data, choice)) {
-            auto *mark = new VaultIcon(phoneicon::check, Ws::accent, 24, 20);
-            mark->setObjectName(key + QStringLiteral("-checked"));
-            look.trailing = mark;
-        }
-        look.key = key;
-        const QString id = choice.id();
-        look.onTap = [self, id] {
-            if (self) self->choose(id);
-        };
+        VaultLine line;
         // The label on one line, cut with an ellipsis.
-        rows.push_back(new ValueRow(choice.label.simplified(), look));
+        line.label = choice.label.simplified();
+        if (choice.kind == VaultChoiceKind::team && pending) line.value = texts.t("waitingForAccess");
+        line.kind = int(choice.kind);
+        line.checked = ::vaults::choiceMatches(data, choice);
+        rows.push_back({choice.id(), QVariant::fromValue(line)});
     }
-    Section::Options options;
-    options.header = t.t("vaultsOfAccount");
-    auto *section = new Section(rows, options);
-    section->setObjectName(QStringLiteral("account-vaults-list"));
-    while (QLayoutItem *item = _column->takeAt(0)) {
-        if (QWidget *old = item->widget()) {
-            old->hide();
-            old->deleteLater();
-        }
-        delete item;
+    _rows->setRows(std::move(rows));
+}
+
+QWidget *AccountVaultsPage::lineWidget(const kit::RowsModel &rows, int at)
+{
+    const QString id = rows.at(at).id;
+    const VaultLine line = rows.value<VaultLine>(at);
+    const QString key = QStringLiteral("account-vault-") + id;
+    ValueRow::Options look;
+    look.leading = new VaultIcon(vaults::phoneChoiceIcon(VaultChoiceKind(line.kind)), Ws::secondary, 30, 22);
+    look.value = line.value;
+    look.chevron = false;
+    if (line.checked) {
+        auto *mark = new VaultIcon(phoneicon::check, Ws::accent, 24, 20);
+        mark->setObjectName(key + QStringLiteral("-checked"));
+        look.trailing = mark;
     }
-    _column->addWidget(section);
+    look.key = key;
+    QPointer<AccountVaultsPage> self(this);
+    look.onTap = [self, id] {
+        if (self) self->choose(id);
+    };
+    return new ValueRow(line.label, look);
 }
 
 void AccountVaultsPage::choose(const QString &id)

@@ -1,13 +1,15 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 #include <functional>
 
-class QVBoxLayout;
-
 namespace app {
 class OpenVault;
+}
+namespace kit {
+class RowsModel;
 }
 
 namespace mobile::accountpage {
@@ -25,17 +27,27 @@ public:
     AccountVaultsPage(app::OpenVault &vault, QString language, std::function<void(QWidget *context)> teamAction,
                       QWidget *parent = nullptr);
 
-    // Rebuilds now instead of at the next turn of the event loop.
+    // Brings the rows to the vaults now instead of at the next turn of the event loop.
     void rebuildNow();
 
 private:
+    // What a row shows.
+    struct VaultLine {
+        QString label;
+        QString value;
+        int kind = 0;
+        bool checked = false;
+        bool operator==(const VaultLine &) const = default;
+    };
+
     void rebuildSoon();
+    QWidget *lineWidget(const kit::RowsModel &rows, int at);
     void choose(const QString &id);
 
     app::OpenVault &_vault;
     QString _language;
     std::function<void(QWidget *)> _teamAction;
-    QVBoxLayout *_column = nullptr;
+    kit::RowsModel *_rows;
     bool _queued = false;
 };
 

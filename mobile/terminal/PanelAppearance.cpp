@@ -236,6 +236,22 @@ void ThemePromptPreview::paintEvent(QPaintEvent *)
     }
 }
 
+QString vaultLookText(app::OpenVault &vault)
+{
+    QStringList parts{vault.language()};
+    for (const auto &custom : vault.data().themes)
+        parts << QStringList{custom->id,
+                             custom->name,
+                             custom->background,
+                             custom->foreground,
+                             custom->cursor,
+                             custom->selection,
+                             custom->palette.join(QLatin1Char(',')),
+                             custom->input.value_or(QString())}
+                     .join(QChar(0x1f));
+    return parts.join(QChar(0x1e));
+}
+
 PanelAppearancePage::PanelAppearancePage(AppearanceServices services, QWidget *parent)
     : QWidget(parent), _services(services), _lifetime(&services.get<app::OpenVault>().lifetime())
 {
@@ -245,7 +261,11 @@ PanelAppearancePage::PanelAppearancePage(AppearanceServices services, QWidget *p
     _list = scrollingList(this, QStringLiteral("tools-appearance-list"), column);
     const auto soon = [this] { rebuildSoon(); };
     connect(&_services.get<app::TerminalLook>().lookNotifier(), &app::Notifier::changed, this, soon);
-    connect(&_services.get<app::OpenVault>().data(), &vault::AppData::updated, this, soon);
+    // A save or a sync pass makes the page again only when the themes or the language it shows
+    // changed: a press on its stepper or font row would lose its release to a page made anew.
+    connect(&_services.get<app::OpenVault>().data(), &vault::AppData::updated, this, [this] {
+        if (vaultLookText(_services.get<app::OpenVault>()) != _vaultShown) rebuildSoon();
+    });
     rebuild();
     // The built-in themes arrive after the first paint; the page shows its indicator until then.
     QPointer<PanelAppearancePage> self(this);
@@ -283,6 +303,7 @@ void PanelAppearancePage::stepSize(int delta)
 void PanelAppearancePage::rebuild()
 {
     if (!_lifetime) return;
+    _vaultShown = vaultLookText(_services.get<app::OpenVault>());
     clearLayout(_list);
     const workspace::PanelTexts t = panelTexts(_services);
     app::TerminalLook &look = _services;

@@ -19,6 +19,10 @@ namespace mobile::term {
 
 using AppearanceServices = app::Uses<app::OpenVault, app::TerminalLook>;
 
+// What a look page shows of the vault, the language and the user's themes, as one text: such a
+// page is made again on a save or a sync pass only when this changed.
+QString vaultLookText(app::OpenVault &vault);
+
 // One line of a shell prompt in a theme's colours and a font family, on the theme's background
 // with rounded corners and a hairline border.
 class ThemePromptPreview final : public QWidget {
@@ -53,12 +57,12 @@ private:
     void rebuildSoon();
     void rebuild();
     void stepSize(int delta);
-
     AppearanceServices _services;
     QPointer<QObject> _lifetime;
     std::vector<terminal::TerminalTheme> _themes;
     QVBoxLayout *_list = nullptr;
     bool _queued = false;
+    QString _vaultShown;
 };
 
 // The built-in themes other than the product's, dark and light, with a search field.

@@ -20,6 +20,7 @@
 #include "mobile/kit/Tile.h"
 #include "mobile/kit/ValueRow.h"
 #include "mobile/kit/Ws.h"
+#include "mobile/terminal/PanelAppearance.h"
 #include "mobile/terminal/SettingsControls.h"
 #include "mobile/terminal/TermSettingsTexts.h"
 #include "terminal/TerminalFont.h"
@@ -112,8 +113,16 @@ TerminalSettingsPage::TerminalSettingsPage(Services services, const QString &lan
     const auto soon = [this] { rebuildSoon(); };
     connect(&prefs(), &appdata::DevicePrefs::changed, this, soon);
     connect(&_services.get<app::TerminalLook>().lookNotifier(), &app::Notifier::changed, this, soon);
-    connect(&_services.get<app::OpenVault>().data(), &vault::AppData::updated, this, soon);
-    connect(&app::commandHistoryOf(_services.get<app::OpenVault>()), &app::CommandHistory::changed, this, soon);
+    // Saves, sync passes and commands typed in a terminal come without a touch on the page: it is
+    // made again, which would take a held row from under the finger, only when what it shows of
+    // them changed.
+    app::OpenVault &openVault = _services.get<app::OpenVault>();
+    connect(&openVault.data(), &vault::AppData::updated, this, [this] {
+        if (term::vaultLookText(_services.get<app::OpenVault>()) != _vaultShown) rebuildSoon();
+    });
+    connect(&app::commandHistoryOf(openVault), &app::CommandHistory::changed, this, [this] {
+        if (app::commandHistoryOf(_services.get<app::OpenVault>()).hasHabits() != _habitsShown) rebuildSoon();
+    });
 }
 
 void TerminalSettingsPage::rebuildSoon()
@@ -129,6 +138,7 @@ void TerminalSettingsPage::rebuildSoon()
 void TerminalSettingsPage::rebuild()
 {
     if (!_lifetime) return;
+    _vaultShown = term::vaultLookText(_services.get<app::OpenVault>());
     QWidget *old = _body;
     _body = build();
     layout()->addWidget(_body);
@@ -322,7 +332,8 @@ std::vector<QWidget *> TerminalSettingsPage::moreSections()
         t.t(QStringLiteral("uploadFolderInfo")));
     auto *history = new FileHistoryClearRow(_language);
     app::CommandHistory &commands = app::commandHistoryOf(_services.get<app::OpenVault>());
-    auto *forget = new ForgetHabitsRow(t.t(QStringLiteral("forgetHabits")), commands.hasHabits(), [self] {
+    _habitsShown = commands.hasHabits();
+    auto *forget = new ForgetHabitsRow(t.t(QStringLiteral("forgetHabits")), _habitsShown, [self] {
         if (self) self->forgetHabits();
     });
     sections.push_back(

@@ -4,6 +4,7 @@
 #include "app/sessions/Uses.h"
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -57,6 +58,9 @@ private:
     QString _language;
     QWidget *_body = nullptr;
     bool _queued = false;
+    // What the page was made with of the vault (vaultLookText) and of the command history.
+    QString _vaultShown;
+    bool _habitsShown = false;
 };
 
 } // namespace mobile

@@ -26,6 +26,7 @@
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/LargePage.h"
 #include "mobile/kit/ModelRows.h"
+#include "mobile/kit/ModelSections.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/PhonePress.h"
@@ -200,15 +201,28 @@ ConnectionsTab::ConnectionsTab(TabServices services, std::function<void()> goToV
     column->setSpacing(0);
     _live = new QVBoxLayout;
     _live->setSpacing(0);
-    _recentColumn = new QVBoxLayout;
-    _recentColumn->setSpacing(0);
+    // The recent entries keep their rows by id through a save, a sync pass or a new entry, so a
+    // row under the finger keeps its press.
+    QPointer<ConnectionsTab> self(this);
+    _recent = new ModelSections([this](const kit::RowsModel &rows, int at) {
+        const auto entry = _recentEntries.find(rows.at(at).id);
+        return entry == _recentEntries.end() ? new QWidget : recentRow(_services, *entry);
+    });
+    _recent->setHeadView([self](const QString &, const QVariant &head) {
+        const QString language = self ? self->_language : QString();
+        return headerWithAction(
+            head.toString(), said(language, "clear"),
+            [self] {
+                if (self) self->clearAsking();
+            },
+            QStringLiteral("connections-clear"));
+    });
     column->addLayout(_live);
-    column->addLayout(_recentColumn);
+    column->addWidget(_recent);
     _live->addWidget(new ModelRows(
         *_liveSections, [this](const kit::RowsModel &sections, int row) { return liveSection(sections, row); },
         ModelRows::noDividers));
     LargePage::Options options;
-    QPointer<ConnectionsTab> self(this);
     options.trailing = new RoundButton(
         kit::QvGlyph::add, said(_language, "newConnection"),
         [self] {
@@ -280,21 +294,6 @@ void ConnectionsTab::rebuildAll()
     _recentStale = true;
     refresh();
 }
-
-namespace {
-
-void clearLayout(QVBoxLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *old = item->widget()) {
-            old->hide();
-            old->deleteLater();
-        }
-        delete item;
-    }
-}
-
-} // namespace
 
 void ConnectionsTab::followSessions()
 {
@@ -463,7 +462,6 @@ void ConnectionsTab::refresh()
     const QDateTime now = ConnectionsClock::now()();
     tablet::SplitPane *split = tablet::SplitPane::current();
     const bool splitOn = split && split->on();
-    QPointer<ConnectionsTab> self(this);
 
     std::vector<ConnectionEntry> open = history.active();
     std::vector<kit::RowsModel::Row> active;
@@ -583,39 +581,52 @@ void ConnectionsTab::refresh()
         sections.push_back({QStringLiteral("empty"), QVariant::fromValue(LiveSection{})});
     }
     _liveSections->setRows(std::move(sections));
-    std::vector<QWidget *> daySections;
     if (recentAgain) {
+        std::vector<ModelSections::Part> days;
+        _recentEntries.clear();
         bool first = true;
         for (auto &[day, entries] : byDay(recent)) {
-            std::vector<QWidget *> rows;
-            rows.reserve(entries.size());
-            for (const auto &entry : entries) rows.push_back(recentRow(_services, entry));
-            Section::Options options;
+            ModelSections::Part part;
+            part.id = QDateTime(day, QTime(0, 0)).toString(Qt::ISODateWithMs);
+            part.key = QStringLiteral("connections-day-") + part.id;
             const QString label = dayLabel(_language, day, now);
-            if (first)
-                options.headerView = headerWithAction(
-                    label, said(_language, "clear"),
-                    [self] {
-                        if (self) self->clearAsking();
-                    },
-                    QStringLiteral("connections-clear"));
-            else options.header = label;
-            options.dividerInset = 48;
-            auto *section = new Section(rows, options);
-            section->setObjectName(QStringLiteral("connections-day-") +
-                                   QDateTime(day, QTime(0, 0)).toString(Qt::ISODateWithMs));
-            daySections.push_back(section);
+            // The newest day's head holds the clear button.
+            if (first) part.head = label;
+            else part.header = label;
+            part.dividerInset = 48;
+            for (const auto &entry : entries) {
+                part.rows.push_back({entry.id, QVariant(recentShown(entry))});
+                _recentEntries.insert(entry.id, entry);
+            }
+            days.push_back(std::move(part));
             first = false;
         }
-    }
-
-    if (recentAgain) {
-        clearLayout(_recentColumn);
-        for (QWidget *section : daySections) _recentColumn->addWidget(section);
+        _recent->setSections(std::move(days));
         _recentStale = false;
         _recentDay = now.date();
     }
     followSessions();
+}
+
+QString ConnectionsTab::recentShown(const ConnectionEntry &entry) const
+{
+    // All a recent row shows of its entry and of the vault: a row changes only when this does.
+    app::OpenVault &openVault = _services;
+    const auto host = savedHostOf(openVault, entry);
+    const QStringList parts{entry.id,
+                            entry.hostKey,
+                            entry.label,
+                            QString::number(int(entry.kind)),
+                            entry.startedAt.toString(Qt::ISODateWithMs),
+                            entry.durationMs ? QString::number(*entry.durationMs) : QString(),
+                            QString::number(int(entry.outcome)),
+                            QString::number(int(entry.recorded)),
+                            QString::number(int(entry.interrupted)),
+                            QString::number(int(canConnect(openVault, entry))),
+                            host ? openVault.data().effectiveEnvironment(*host).value_or(QString())
+                                 : QStringLiteral("-"),
+                            _language};
+    return parts.join(QChar(0x1f));
 }
 
 QCoro::Task<void> ConnectionsTab::clearAsking()

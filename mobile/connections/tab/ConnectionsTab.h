@@ -8,6 +8,7 @@
 #include "mobile/connections/tab/ConnectionRows.h"
 
 #include <QDate>
+#include <QHash>
 #include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
@@ -31,6 +32,7 @@ class RowsModel;
 
 namespace mobile {
 class LargePage;
+class ModelSections;
 } // namespace mobile
 
 namespace mobile::conntab {
@@ -74,19 +76,24 @@ private:
 
     void scheduleRebuild();
     // The live part follows the sessions row by row, so a row swiped open or held stays under
-    // the finger; the recent part is made again when the history, the vault or the day changed.
+    // the finger; the recent part is read again when the history, the vault or the day changed,
+    // and follows the entries row by row too.
     void refresh();
     void followSessions();
     QWidget *liveSection(const kit::RowsModel &sections, int row);
     QWidget *activeSection(bool closable);
     QWidget *lineWidget(const ActiveLine &line);
+    // What a recent row shows, as one text.
+    QString recentShown(const ConnectionEntry &entry) const;
 
     TabServices _services;
     std::function<void()> _goToVaults;
     QString _language;
     LargePage *_page = nullptr;
     QVBoxLayout *_live = nullptr;
-    QVBoxLayout *_recentColumn = nullptr;
+    ModelSections *_recent = nullptr;
+    // The recent entries shown, by id.
+    QHash<QString, ConnectionEntry> _recentEntries;
     kit::RowsModel *_liveSections = nullptr;
     kit::RowsModel *_activeRows = nullptr;
     int _agentsMade = 0;

@@ -626,10 +626,22 @@ TEST_F(Page, HostsDroppedOnGroupRowsAndTagChips)
     EXPECT_EQ(host->groupId, target->id);
     EXPECT_EQ(page->lastMessage(), QStringLiteral("1 moved to target"));
 
-    // A tag chip filters; the chosen tag hides the groups.
-    auto *chip = page->findChild<QWidget *>(QStringLiteral("tag-chip-prod"));
+    // A tag chip filters; the chosen tag hides the groups. The chip stays through the rebuild a
+    // save brings between its press and its release (a new tag's chip joins it), so the click lands.
+    QPointer<QWidget> chip = page->findChild<QWidget *>(QStringLiteral("tag-chip-prod"));
     ASSERT_NE(chip, nullptr);
-    QTest::mouseClick(chip, Qt::LeftButton);
+    QTest::mousePress(chip, Qt::LeftButton);
+    auto staged = std::make_shared<vault::Host>();
+    staged->label = QStringLiteral("cache");
+    staged->address = QStringLiteral("10.0.0.3");
+    staged->tags = {QStringLiteral("stage")};
+    data.add(staged);
+    hostsPageSettle();
+    // What a rebuild dropped is gone before the release, as in the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NE(page->findChild<QWidget *>(QStringLiteral("tag-chip-stage")), nullptr);
+    ASSERT_EQ(page->findChild<QWidget *>(QStringLiteral("tag-chip-prod")), chip.data()) << "the chip was made again";
+    QTest::mouseRelease(chip, Qt::LeftButton);
     hostsPageSettle();
     EXPECT_EQ(page->view().tagFilter, QStringList{QStringLiteral("prod")});
     EXPECT_TRUE(page->arranged().groups.empty());

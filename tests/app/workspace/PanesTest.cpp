@@ -350,11 +350,24 @@ TEST_F(Panes, SplitMoveAndMergeKeepTheTerminalsRunning)
     panesSettle();
     EXPECT_FALSE(grid->findChild<QWidget *>(QStringLiteral("pane-focus-column")));
 
-    // The close button of a header closes its pane.
-    auto *close = grid->cellOf(merged)->findChild<QAbstractButton *>(QStringLiteral("pane-close-") +
-                                                                     merged->session().name());
+    // The close button of a header closes its pane, though the header showed a change of the pane
+    // (it took the focus) between the press and the release.
+    QPointer<QAbstractButton> close = grid->cellOf(merged)->findChild<QAbstractButton *>(QStringLiteral("pane-close-") +
+                                                                                         merged->session().name());
     ASSERT_TRUE(close);
-    close->click();
+    ASSERT_NE(&tab->pane(), merged);
+    const QPoint middle = close->rect().center();
+    QTest::mousePress(close, Qt::LeftButton, {}, middle);
+    tab->focus = tab->paneIndex(merged);
+    c->refresh();
+    panesSettle();
+    // What a refresh dropped is gone before the release, as in the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(
+        grid->cellOf(merged)->findChild<QAbstractButton *>(QStringLiteral("pane-close-") + merged->session().name()),
+        close.data())
+        << "the button was made again";
+    QTest::mouseRelease(close, Qt::LeftButton, {}, middle);
     panesSettle();
     EXPECT_EQ(tab->panes.size(), 3u);
     EXPECT_FALSE(tab->holds(merged));

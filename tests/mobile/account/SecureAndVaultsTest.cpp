@@ -158,6 +158,22 @@ TEST(AccountVaultsPage, ListsTheAccountsVaultsAndChoosesTheScope)
     EXPECT_EQ(teamAsked, 1);
     EXPECT_EQ(data.scopeKey(), std::optional<QString>(QStringLiteral("t")));
     EXPECT_TRUE(spinUntil([&] { return shown(window.root, QStringLiteral("account-vault-team-checked")); }));
+
+    // A row held down keeps its release through a save and a sync pass, and the tap lands.
+    QPointer<mobile::ValueRow> personal = qobject_cast<mobile::ValueRow *>(
+        shown(window.root, QStringLiteral("account-vault-personal")));
+    ASSERT_TRUE(personal && personal->tile());
+    QWidget *press = personal->tile();
+    QTest::mousePress(press, Qt::LeftButton, {}, press->rect().center());
+    Q_EMIT data.updated();
+    Q_EMIT sync.changed();
+    settle();
+    settle();
+    ASSERT_EQ(shown(window.root, QStringLiteral("account-vault-personal")), personal.data())
+        << "the row was made again";
+    QTest::mouseRelease(press, Qt::LeftButton, {}, press->rect().center());
+    settle();
+    EXPECT_EQ(data.scopeKey(), std::optional<QString>(QStringLiteral("personal")));
 }
 
 // The core's run as the test wants it, with the calls it got.

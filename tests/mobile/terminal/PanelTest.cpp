@@ -42,6 +42,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariantAnimation>
@@ -257,6 +258,16 @@ TEST(PhonePanel, AppearancePageChangesTheOpenPane)
     }
     w.click(QStringLiteral("tools-size-down"));
     EXPECT_EQ(session.renderer().font().size, 15);
+    // A save of the vault between a press and its release leaves the page as it is: the step lands.
+    QPointer<QWidget> down = w.inPanel(QStringLiteral("tools-size-down"));
+    ASSERT_TRUE(down);
+    QTest::mousePress(down, Qt::LeftButton, {}, down->rect().center());
+    Q_EMIT w.data.updated();
+    panelSettle();
+    ASSERT_EQ(w.inPanel(QStringLiteral("tools-size-down")), down.data()) << "the page was made again";
+    QTest::mouseRelease(down, Qt::LeftButton, {}, down->rect().center());
+    panelSettle();
+    EXPECT_EQ(session.renderer().font().size, 14);
 
     // A product theme: on the pane, and checked.
     std::vector<terminal::TerminalTheme> product, others;

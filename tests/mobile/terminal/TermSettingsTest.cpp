@@ -59,6 +59,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -454,9 +455,19 @@ TEST(TermSettings, ForgettingHabitsKeepsTheCommands)
     std::unique_ptr<QWidget> holder;
     mobile::PhoneNavigator *navigator = openOnPhone(w, appdata::SettingsGroup::terminal, "terminal", holder);
     ASSERT_TRUE(navigator);
-    auto *forget = shownIn<QAbstractButton>(navigator, QStringLiteral("settings-forget-habits"));
+    QPointer<QAbstractButton> forget = shownIn<QAbstractButton>(navigator, QStringLiteral("settings-forget-habits"));
     ASSERT_TRUE(forget && forget->isEnabled());
-    forget->click();
+    // A command typed in a terminal and a save of the vault between the press and its release
+    // leave the row where it is: the tap lands.
+    QTest::mousePress(forget, Qt::LeftButton, {}, forget->rect().center());
+    testing_support::awaitTask(history.add(QStringLiteral("ls"), QStringLiteral("local"), QStringLiteral("Local"),
+                                           QStringLiteral("make test"), QStringLiteral("/home/me")));
+    Q_EMIT w.data.updated();
+    settingsSettle();
+    ASSERT_EQ(shownIn<QAbstractButton>(navigator, QStringLiteral("settings-forget-habits")), forget.data())
+        << "the page was made again";
+    QTest::mouseRelease(forget, Qt::LeftButton, {}, forget->rect().center());
+    const size_t kept = history.entries().size();
     QAbstractButton *confirm = nullptr;
     ASSERT_TRUE(spinUntil(
         [&] {
@@ -468,7 +479,7 @@ TEST(TermSettings, ForgettingHabitsKeepsTheCommands)
     confirm->click();
     ASSERT_TRUE(spinUntil([&] { return !history.hasHabits(); }, 5000));
     const auto entries = history.entries();
-    EXPECT_EQ(entries.size(), 2u) << "the commands stay";
+    EXPECT_EQ(entries.size(), kept) << "the commands stay";
     for (const auto &entry : entries) EXPECT_TRUE(entry.after.empty() && entry.folders.empty());
     ASSERT_TRUE(spinUntil(
         [&] {

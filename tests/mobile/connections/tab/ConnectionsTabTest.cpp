@@ -342,8 +342,16 @@ TEST(ConnectionsTab, RecentEntriesStandByDayWithTheirLinesAndDetails)
     EXPECT_FALSE(w.find(QStringLiteral("recent-connect-o1")));
     w.screenshots(QStringLiteral("phone-connections-tab"));
 
-    // The detail page of the quick SSH entry: both actions; of the Telnet one: no saving.
-    w.click(w.find(QStringLiteral("recent-q1")));
+    // The detail page of the quick SSH entry: both actions; of the Telnet one: no saving. The row
+    // keeps its press through a save of the vault that comes before the release.
+    QPointer<QWidget> quick = w.find(QStringLiteral("recent-q1"));
+    ASSERT_TRUE(quick);
+    QTest::mousePress(quick, Qt::LeftButton, {}, quick->rect().center());
+    Q_EMIT w.data.updated();
+    settle();
+    ASSERT_EQ(w.find(QStringLiteral("recent-q1")), quick.data()) << "the row was made again";
+    QTest::mouseRelease(quick, Qt::LeftButton, {}, quick->rect().center());
+    settle();
     ASSERT_TRUE(spinUntil([&] { return w.find(QStringLiteral("connection-detail")) != nullptr; }, 5000));
     EXPECT_EQ(w.textOf(QStringLiteral("detail-result-value")), QStringLiteral("Connection closed"));
     EXPECT_EQ(w.textOf(QStringLiteral("detail-duration-value")), QStringLiteral("1 min"));
