@@ -890,13 +890,24 @@ TEST(ProtocolPrompts, KeyUseAndTelnetQuestionsAndTheNoticeShowCleanTexts)
     EXPECT_EQ(currentAgentNotice()->geometry().right(), window.width() - 16 - 1);
 }
 
+// The banner tests' world: a temporary app-support folder and the saved host "Prod DB".
+struct BannerWorld {
+    QTemporaryDir support;
+    bool supportSet = qputenv("QUORVANE_APP_SUPPORT", support.path().toUtf8());
+    FakeWorld w;
+    std::shared_ptr<vault::Host> host = [this] {
+        auto made = sshHost(w.data, "db", 22, "root");
+        made->label = QStringLiteral("Prod DB");
+        return made;
+    }();
+    ~BannerWorld() { qunsetenv("QUORVANE_APP_SUPPORT"); }
+};
+
 TEST(ServerBanners, TheMessageShowsCleanAndCanBeHiddenPerServer)
 {
-    QTemporaryDir support;
-    qputenv("QUORVANE_APP_SUPPORT", support.path().toUtf8());
-    FakeWorld w;
-    auto host = sshHost(w.data, "db", 22, "root");
-    host->label = QStringLiteral("Prod DB");
+    BannerWorld b;
+    FakeWorld &w = b.w;
+    const auto &host = b.host;
     w.c.connect(host);
     w.c.connect(host);
     std::vector<std::unique_ptr<workspace::TerminalTabView>> views;
@@ -944,7 +955,6 @@ TEST(ServerBanners, TheMessageShowsCleanAndCanBeHiddenPerServer)
     EXPECT_FALSE(bars[1]->isVisible()) << "closed for this session";
     EXPECT_TRUE(bars[0]->isVisible());
     views.clear();
-    qunsetenv("QUORVANE_APP_SUPPORT");
 }
 
 // The phone's banner: the same message and title on the accent's tint, "Don't show for this
@@ -952,11 +962,9 @@ TEST(ServerBanners, TheMessageShowsCleanAndCanBeHiddenPerServer)
 // host offers no hiding, and a long message scrolls within 150.
 TEST(ServerBanners, ThePhoneBannerShowsHidesAndCloses)
 {
-    QTemporaryDir support;
-    qputenv("QUORVANE_APP_SUPPORT", support.path().toUtf8());
-    FakeWorld w;
-    auto host = sshHost(w.data, "db", 22, "root");
-    host->label = QStringLiteral("Prod DB");
+    BannerWorld b;
+    FakeWorld &w = b.w;
+    const auto &host = b.host;
     w.c.connect(host);
     const auto &tab = w.c.tabs().front();
     const uint64_t id = tab->pane().session().id();
@@ -1003,7 +1011,6 @@ TEST(ServerBanners, ThePhoneBannerShowsHidesAndCloses)
     EXPECT_FALSE(plain->findChild<QAbstractButton *>(QStringLiteral("server-banner-hide")));
     plain->heightAt(390);
     EXPECT_EQ(child<QPlainTextEdit>(plain, "server-banner-text")->height(), 150);
-    qunsetenv("QUORVANE_APP_SUPPORT");
 }
 
 // A long line wraps inside the box instead of scrolling in a box one line high; a long message
