@@ -5,6 +5,7 @@
 #include "app/assistant/views/OsBadge.h"
 #include "app/assistant/views/OwnModelSetting.h"
 #include "app/kit/AnyIcon.h"
+#include "app/kit/ClampedText.h"
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/ModelColumn.h"
@@ -39,10 +40,10 @@ constexpr char32_t phoneLock = 0xe0dc;
 
 QString id(const char *stem, int n) { return QLatin1String(stem) + QString::number(n); }
 
-// A 1 px rule in the line colour of the palette in use.
+// A rule in the line colour of the palette in use, 1 px unless told.
 class Rule final : public QWidget {
 public:
-    Rule() { setFixedHeight(1); }
+    explicit Rule(int height = 1) { setFixedHeight(height); }
 
 protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), kit::T::line()); }
@@ -104,14 +105,17 @@ protected:
     }
 };
 
-QWidget *leadingMark(const assist::CommandSuggestion &s, int n, const assist::AskTexts &t)
+// The mark before a suggestion's command. In a model slot every mark but a plain library
+// suggestion's chevron says the AI wrote it (a warned one too); in a row after the slots only an
+// unwarned model suggestion's does.
+QWidget *leadingMark(const assist::CommandSuggestion &s, int n, const assist::AskTexts &t, bool inSlot)
 {
     const bool model = s.source == assist::SuggestionSource::model;
     kit::AnyIcon *mark;
     if (s.warning) mark = new kit::AnyIcon(warningMark, 16, [] { return kit::T::warning(); });
     else if (model) mark = new kit::AnyIcon(kit::QvGlyph::assistant, 16, [] { return kit::T::amber(); });
     else mark = new kit::AnyIcon(chevron, 15, [] { return kit::T::textMuted(); });
-    if (model) {
+    if (inSlot ? (model || s.warning) : (model && !s.warning)) {
         mark->setObjectName(id("ask-ai-", n));
         mark->setToolTip(t.t("byAi"));
     }
@@ -175,11 +179,18 @@ AskPanel::AskPanel(AskHome &home, std::optional<vault::ServerOs> os, QString lan
     _field->installEventFilter(this);
     row->addWidget(_field, 1);
     column->addWidget(top);
-    // The 2 px line under the field, in the accent colour while a request runs.
+    // The 2 px line under the field: a plain line, with a bar sweeping over it in the accent
+    // colour while a request runs.
+    auto *progressSlot = new Rule(2);
+    progressSlot->setObjectName(QStringLiteral("ask-progress-slot"));
+    auto *slotLayout = new QVBoxLayout(progressSlot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
     _progress = new kit::SweepLine([] { return kit::T::line(); }, [] { return kit::T::amber(); },
                                    kit::SweepLine::Idle::track);
     _progress->setObjectName(QStringLiteral("ask-progress"));
-    column->addWidget(_progress);
+    _progress->hide();
+    slotLayout->addWidget(_progress);
+    column->addWidget(progressSlot);
 
     auto *lines = new QWidget;
     auto *linesColumn = new QVBoxLayout(lines);
@@ -252,7 +263,9 @@ QSize AskPanel::sizeHint() const { return QSize(width, QWidget::sizeHint().heigh
 
 void AskPanel::refresh()
 {
-    _progress->setWorking(_controller->phase() == assist::AskPhase::working);
+    const bool working = _controller->phase() == assist::AskPhase::working;
+    _progress->setWorking(working);
+    _progress->setVisible(working);
     const assist::AskTexts t(_controller->language());
     const auto &result = _controller->result();
     const Body kind = _controller->body();
@@ -341,7 +354,11 @@ QWidget *AskPanel::answerList()
         const auto was = widget->property("qv-line").value<assist::AskLine>();
         if (!askRowTakes(was, now)) return false;
         if (now.number != was.number) renumberAskKeys(widget, now.number);
-        if (auto *choosable = dynamic_cast<Choosable *>(widget)) choosable->setHighlighted(now.highlighted);
+        // A row is its own choosable; a slot holds one.
+        auto *choosable = dynamic_cast<Choosable *>(widget);
+        for (QObject *child : widget->children())
+            if (!choosable) choosable = dynamic_cast<Choosable *>(child);
+        if (choosable) choosable->setHighlighted(now.highlighted);
         widget->setProperty("qv-line", QVariant::fromValue(now));
         return true;
     });
@@ -363,7 +380,9 @@ QWidget *AskPanel::lineView(const assist::AskLine &line)
     const assist::AskTexts t(_controller->language());
     QWidget *w = nullptr;
     if (line.kind == assist::AskLine::header) {
-        auto *header = new kit::ElidedText(t.t(line.model ? "suggested" : "library").toUpper(), kit::T::font(11, 600),
+        QFont small = kit::T::font(11, 600);
+        small.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+        auto *header = new kit::ElidedText(t.t(line.model ? "suggested" : "library").toUpper(), small,
                                            [] { return kit::T::textFaint(); });
         header->setObjectName(line.model ? QStringLiteral("ask-section-suggested")
                                          : QStringLiteral("ask-section-library"));
@@ -405,7 +424,7 @@ QWidget *AskPanel::slotView(const assist::AskLine &slot)
         auto *line = new QHBoxLayout(box);
         line->setContentsMargins(20, 4, 20, 4);
         line->setSpacing(6);
-        line->addWidget(leadingMark(suggestion, number, t), 0, Qt::AlignVCenter);
+        line->addWidget(leadingMark(suggestion, number, t, true), 0, Qt::AlignVCenter);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto *command = new kit::ElidedText(suggestion.command, kit::T::monoFont(13), [] { return kit::T::text(); });
@@ -424,7 +443,13 @@ QWidget *AskPanel::slotView(const assist::AskLine &slot)
         if (QWidget *check = checkMarkOf(suggestion, number, t)) line->addWidget(check, 0, Qt::AlignVCenter);
     }
     box->setFixedHeight(slotHeight);
-    return box;
+    // The slot's place is named by its index, which stays while its row fills in.
+    auto *holder = new QWidget;
+    holder->setObjectName(id("ask-slot-", slot.index));
+    auto *wrap = new QVBoxLayout(holder);
+    wrap->setContentsMargins(0, 0, 0, 0);
+    wrap->addWidget(box);
+    return holder;
 }
 
 QWidget *AskPanel::rowView(const assist::AskLine &row)
@@ -441,13 +466,12 @@ QWidget *AskPanel::rowView(const assist::AskLine &row)
     auto *line = new QHBoxLayout(box);
     line->setContentsMargins(20, 7, 20, 7);
     line->setSpacing(6);
-    line->addWidget(leadingMark(suggestion, number, t), 0, Qt::AlignTop);
+    line->addWidget(leadingMark(suggestion, number, t, false), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *command = new kit::KitLabel(suggestion.command, kit::T::monoFont(13), [] { return kit::T::text(); });
+    auto *command = new kit::ClampedText(
+        suggestion.command, kit::T::monoFont(13), [] { return kit::T::text(); }, 2);
     command->setObjectName(id("ask-command-", number));
-    command->setWordWrap(true);
-    command->setMaximumHeight(QFontMetrics(kit::T::monoFont(13)).lineSpacing() * 2 + 2);
     texts->addWidget(command);
     texts->addWidget(new kit::ElidedText(suggestion.explanation, kit::T::font(12), [] { return kit::T::textMuted(); }));
     if (suggestion.warning) {

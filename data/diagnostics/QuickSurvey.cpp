@@ -10,6 +10,10 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
 #include <typeinfo>
 
 namespace product {
@@ -20,6 +24,19 @@ int statusOf(const QString &error)
     const QRegularExpressionMatch m = status.match(error);
     return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
+
+namespace {
+
+// The error's type as its source names it ("product::SyncError"), not the mangled symbol.
+QString typeNameOf(const std::exception &e)
+{
+    int status = 0;
+    const std::unique_ptr<char, decltype(&std::free)> name(
+        abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status), &std::free);
+    return QString::fromLatin1(status == 0 && name ? name.get() : typeid(e).name());
+}
+
+} // namespace
 
 QuickSurvey::QuickSurvey(ProductService &product, Nudges &nudges, QObject *parent)
     : QObject(parent), _product(product), _nudges(nudges)
@@ -163,7 +180,7 @@ QCoro::Task<void> QuickSurvey::flush()
                 sent = true;
             } catch (const std::exception &e) {
                 status = statusOf(QString::fromUtf8(e.what()));
-                kind = QString::fromLatin1(typeid(e).name());
+                kind = typeNameOf(e);
             }
             if (!self) co_return;
             if (!sent && (status < 400 || status > 499 || status == 429)) {

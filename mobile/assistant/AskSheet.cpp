@@ -64,6 +64,17 @@ protected:
     }
 };
 
+// The request field: the keyboard's action key reads as a search.
+class RequestField final : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override
+    {
+        if (query == Qt::ImEnterKeyType) return int(Qt::EnterKeySearch);
+        return QLineEdit::inputMethodQuery(query);
+    }
+};
+
 class Page final : public QWidget {
 protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Ws::page.resolve(this)); }
@@ -115,7 +126,7 @@ AskSheet::AskSheet(::assistant::AskHome &home, std::optional<vault::ServerOs> os
     fieldRow->setContentsMargins(10, 0, 10, 0);
     fieldRow->setSpacing(8);
     fieldRow->addWidget(new kit::AnyIcon(kit::QvGlyph::assistant, 18, role(Ws::accent, this)));
-    _field = new QLineEdit(initial);
+    _field = new RequestField(initial);
     _field->setObjectName(QStringLiteral("ask-field"));
     _field->setPlaceholderText(t.t("hint"));
     _field->setFrame(false);
@@ -134,10 +145,17 @@ AskSheet::AskSheet(::assistant::AskHome &home, std::optional<vault::ServerOs> os
     _go->setObjectName(QStringLiteral("ask-go"));
     requestRow->addWidget(_go);
     column->addWidget(request);
-    // The 2 px slot under the request row: a bar sweeping across while a request runs.
+    // The 2 px slot under the request row: empty, with a bar sweeping across while a request runs.
+    auto *progressSlot = new QWidget;
+    progressSlot->setObjectName(QStringLiteral("ask-progress-slot"));
+    progressSlot->setFixedHeight(2);
+    auto *slotLayout = new QVBoxLayout(progressSlot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
     _progress = new kit::SweepLine(role(Ws::cell, this), role(Ws::accent, this), kit::SweepLine::Idle::blank);
     _progress->setObjectName(QStringLiteral("ask-progress"));
-    column->addWidget(_progress);
+    _progress->hide();
+    slotLayout->addWidget(_progress);
+    column->addWidget(progressSlot);
 
     const auto &shownOs = _controller->os();
     if (!shownOs) {
@@ -195,6 +213,7 @@ void AskSheet::refresh()
     const auto phase = _controller->phase();
     const auto &result = _controller->result();
     _progress->setWorking(phase == assist::AskPhase::working);
+    _progress->setVisible(phase == assist::AskPhase::working);
     _go->setEnabled(phase != assist::AskPhase::working && !_controller->typed().trimmed().isEmpty());
     const Body kind = _controller->body();
     // The body is made again only when what kind of body it is changes; an answer arriving

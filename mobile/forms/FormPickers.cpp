@@ -1,5 +1,6 @@
 #include "mobile/forms/FormPickers.h"
 
+#include "app/assistant/views/OsBadge.h"
 #include "app/connections/views/NearbySheet.h"
 #include "app/forms/service/HostFormParts.h"
 #include "app/sessions/OpenVault.h"
@@ -18,6 +19,8 @@
 #include "mobile/kit/SheetBar.h"
 
 #include <QPointer>
+
+#include <memory>
 
 namespace mobile::forms {
 
@@ -95,11 +98,19 @@ void pickSystem(QWidget *context, app::OpenVault &app, std::optional<QString> os
 {
     const QString language = app.language();
     std::vector<Option> options;
-    options.push_back({QVariant(), vault::OsChoice::osChoiceLabel(language, std::nullopt, detected),
-                       new PageIcon(icons::computer, 20, Ws::secondary), QStringLiteral("os-auto")});
+    // Each choice shows its system's mark; the automatic entry and "other" the server glyph.
+    const auto icon = [](const std::optional<vault::OsChoice> &choice) {
+        // The colour is read where the icon stands, once it stands somewhere.
+        auto at = std::make_shared<QPointer<QWidget>>();
+        auto *view = new ::assistant::OsChoiceIcon(
+            choice, [at] { return Ws::secondary.resolve(*at); }, 20);
+        *at = view;
+        return view;
+    };
+    options.push_back({QVariant(), vault::OsChoice::osChoiceLabel(language, std::nullopt, detected), icon(std::nullopt),
+                       QStringLiteral("os-auto")});
     for (const auto &choice : vault::OsChoice::all())
-        options.push_back({choice.id, choice.labelIn(language), new PageIcon(icons::computer, 20, Ws::secondary),
-                           QStringLiteral("os-") + choice.id});
+        options.push_back({choice.id, choice.labelIn(language), icon(choice), QStringLiteral("os-") + choice.id});
     // The automatic choice carries no value; the page checks it through a marker value.
     const QString autoMark = QStringLiteral("\x01auto");
     options.front().value = autoMark;

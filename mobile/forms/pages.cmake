@@ -28,6 +28,6 @@ add_library(qv_mobile_forms_pages STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ThemeStrip.h
 )
 target_include_directories(qv_mobile_forms_pages PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(qv_mobile_forms_pages PUBLIC qv_mobile_forms_host qv_app_forms_service qv_app_connections_views qv_mobile_hosts qv_mobile_kit qv_app_sessions qv_l10n qv_data Qt6::Widgets
+target_link_libraries(qv_mobile_forms_pages PUBLIC qv_mobile_forms_host qv_app_forms_service qv_app_connections_views qv_app_assistant_views qv_mobile_hosts qv_mobile_kit qv_app_sessions qv_l10n qv_data Qt6::Widgets
   QCoro6::Core)
 list(APPEND QV_APP_AREA_LIBS qv_mobile_forms_pages)

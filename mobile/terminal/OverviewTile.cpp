@@ -1,12 +1,15 @@
 #include "mobile/terminal/OverviewTile.h"
 
 #include "app/agents/views/AgentMarks.h"
+#include "app/assistant/views/OsBadge.h"
 #include "app/kit/T.h"
 #include "app/sessions/TabLayouts.h"
 #include "app/sessions/Tabs.h"
+#include "assist/OsLogo.h"
 #include "core_api/ShownText.h"
 #include "data/Labels.h"
 #include "data/vault/Host.h"
+#include "data/vault/OsChoice.h"
 #include "l10n/gen/Texts.h"
 #include "mobile/terminal/OverviewTexts.h"
 #include "mobile/terminal/SessionOverview.h"
@@ -15,6 +18,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -49,7 +53,32 @@ void tileSpinner(QPainter &p, QPointF centre, double radius, double turn, const 
     p.restore();
 }
 
+// The text in at most two lines of the width, the second cut with an ellipsis when more follows.
+QStringList twoLines(const QString &text, const QFont &font, double width)
+{
+    QStringList lines;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == 1) {
+            lines << QFontMetricsF(font).elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight, width);
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
 } // namespace
+
+std::optional<QString> paneLogo(const app::TerminalPane &pane)
+{
+    const std::shared_ptr<vault::Host> &host = pane.host();
+    return assist::osLogo(host ? vault::OsChoice::osShown(host->osChoice, host->os)
+                               : std::optional<vault::ServerOs>(vault::ServerOs::local()));
+}
 
 TileLook TileLook::of(app::TabLayouts &layouts, app::TerminalTab &tab, bool current,
                       const QSet<const app::TerminalPane *> &hearing, std::optional<bool> chosen, bool lifted,
@@ -66,6 +95,7 @@ TileLook TileLook::of(app::TabLayouts &layouts, app::TerminalTab &tab, bool curr
     look.current = current;
     look.production = layouts.isProductionPane(pane);
     look.hearing = hearing.contains(&pane);
+    look.logo = paneLogo(pane);
     look.chosen = chosen;
     look.lifted = lifted;
     look.spinner = s.state() == terminal::SessionState::connecting || running;
@@ -117,16 +147,16 @@ TileMarks TileMarks::of(const QRectF &tile, const TileLook &look)
         marks.news = QRectF(right - size, middle - size / 2, size, size);
         right -= size + 4;
     }
+    if (look.hearing) {
+        marks.hearing = QRectF(right - 14, middle - 7, 14, 14);
+        right -= 14 + 4;
+    }
     if (!look.agentPhase.isEmpty()) {
         const double box = agentIcon + 6;
         // Room on the right for the ringed dot, which sits a little outside the box.
         right -= 3;
         marks.agent = QRectF(right - box, middle - box / 2, box, box);
         right -= box + 4;
-    }
-    if (look.hearing) {
-        marks.hearing = QRectF(right - 14, middle - 7, 14, 14);
-        right -= 14 + 4;
     }
     marks.textRight = right;
     return marks;
@@ -358,6 +388,12 @@ void paintOverviewTile(QPainter &p, const QRectF &rect, const TileLook &look, te
     const QPointF sign(header.left() + 15, header.center().y());
     if (look.spinner) {
         tileSpinner(p, sign, 7, spin, c.text);
+    } else if (look.logo && ::assistant::OsBadge::loadFont()) {
+        QFont logoFont(QString::fromLatin1(assist::osIconsFamily));
+        logoFont.setPixelSize(16);
+        p.setFont(logoFont);
+        p.setPen(look.current ? c.accent : c.text);
+        p.drawText(QRectF(sign.x() - 12, sign.y() - 12, 24, 24), Qt::AlignCenter, *look.logo);
     } else {
         p.setPen(Qt::NoPen);
         p.setBrush(look.state);
@@ -451,7 +487,10 @@ void paintOverviewTile(QPainter &p, const QRectF &rect, const TileLook &look, te
         const QFont font = kit::T::font(11.5, 600);
         const QFontMetricsF m(font);
         const double textW = std::min(m.horizontalAdvance(look.note), std::max(20.0, body.width() - 20 - 40));
-        const QRectF pill(body.center().x() - (textW + 34) / 2, body.center().y() - 14, textW + 34, 28);
+        const QStringList lines = twoLines(look.note, font, textW);
+        const double pillHeight = std::max(28.0, lines.size() * m.height() + 12);
+        const QRectF pill(body.center().x() - (textW + 34) / 2, body.center().y() - pillHeight / 2, textW + 34,
+                          pillHeight);
         p.setPen(QPen(c.hairline, 0.5));
         p.setBrush(tileOver(c.key, c.background));
         p.drawRoundedRect(pill, 6, 6);
@@ -468,8 +507,13 @@ void paintOverviewTile(QPainter &p, const QRectF &rect, const TileLook &look, te
         }
         p.setFont(font);
         p.setPen(c.text);
-        p.drawText(QRectF(pill.left() + 26, pill.top(), textW, pill.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   m.elidedText(look.note, Qt::ElideRight, textW));
+        // Up to two lines, centred in the pill.
+        double lineTop = pill.center().y() - lines.size() * m.height() / 2;
+        for (const QString &line : lines) {
+            p.drawText(QRectF(pill.left() + 26, lineTop, textW + 1, m.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       line);
+            lineTop += m.height();
+        }
     }
     if (look.chosen) paintOverviewCheck(p, QPointF(body.right() - 6, body.top() + 6), *look.chosen, c);
 

@@ -34,6 +34,7 @@ struct TileLook {
     bool current = false;
     bool production = false;
     bool hearing = false;
+    std::optional<QString> logo; // the mark of the pane's system in the "OsIcons" font
     bool news = false;
     bool finished = false;
     int exitCode = 0;
@@ -52,12 +53,18 @@ struct TileLook {
     bool operator==(const TileLook &) const = default;
 };
 
-// The header's marks at its end, right to left: the finished-command or new-output mark, the
-// agent mark, the hearing mark; and where the name and address end.
+// The mark of the system a pane runs on in the "OsIcons" font (the host's chosen or detected
+// system, this machine's for a local shell), or none when the system has no mark. The tiles and
+// the dock's title show it; `OsBadge::loadFont` registers the font.
+std::optional<QString> paneLogo(const app::TerminalPane &pane);
+
+// The header's marks after the name, left to right the agent mark, the hearing mark and the
+// finished-command or new-output mark (laid out from the right); and where the name and address
+// end.
 struct TileMarks {
     std::optional<QRectF> news, agent, hearing;
     double textRight = 0;
-    static constexpr double agentIcon = 14;
+    static constexpr double agentIcon = 12;
     static TileMarks of(const QRectF &tile, const TileLook &look);
     // Where a tap opens the agent: the mark widened to the header's height, for a finger.
     static std::optional<QRectF> agentTarget(const QRectF &tile, const TileLook &look);

@@ -181,20 +181,18 @@ void TerminalPanelRoute::dragEnd(double velocity)
 {
     if (_closing || _done) return;
     if (velocity > 1.0 || (velocity > -1.0 && _value < 0.5)) {
-        if (isCurrent()) {
-            _gesture = false;
-            pop();
-        } else {
-            _gesture = false;
-        }
+        // The gesture lasts until the panel has gone (finishClose): it slides out following the
+        // value, from where the finger left it.
+        if (isCurrent()) pop();
+        else _gesture = false;
         return;
     }
-    // Settle open along the opening curve; the gesture ends when the animation stops.
-    _gesture = false;
+    // Settle open along the opening curve; the gesture ends when the panel stops moving.
     const int ms = int(std::lround(kSettleMs * (1.0 - _value)));
     _animation->stop();
     if (_reduced || ms <= 0) {
         setValue(1.0);
+        _gesture = false;
         return;
     }
     _animation->setStartValue(_value);
@@ -202,6 +200,8 @@ void TerminalPanelRoute::dragEnd(double velocity)
     _animation->setDuration(ms);
     _animation->setEasingCurve(panelCurve(0.2, 0.8, 0.2, 1.0));
     _animation->start();
+    connect(
+        _animation, &QVariantAnimation::finished, this, [this] { _gesture = false; }, Qt::SingleShotConnection);
 }
 
 bool TerminalPanelRoute::handleBack()

@@ -1,12 +1,15 @@
 #include "mobile/terminal/SessionDock.h"
 #include "app/agents/service/AgentsHub.h"
 #include "app/agents/views/AgentMarks.h"
+#include "app/assistant/views/OsBadge.h"
 
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabLayouts.h"
 #include "app/sessions/Tabs.h"
+#include "app/sessions/service/AlertTexts.h"
+#include "assist/OsLogo.h"
 #include "core_api/ShownText.h"
 #include "data/Labels.h"
 #include "data/vault/Host.h"
@@ -14,16 +17,20 @@
 #include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/PhoneDialogs.h"
+#include "mobile/kit/PhoneIcons.h"
 #include "mobile/kit/Timers.h"
 #include "mobile/terminal/OverviewTexts.h"
+#include "mobile/terminal/OverviewTile.h"
 #include "mobile/terminal/SessionOverview.h"
 #include "terminal/session/TerminalSession.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <QToolTip>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -186,6 +193,18 @@ public:
         setFocusPolicy(Qt::NoFocus);
         _close = new DockClose(this);
         _mark = new DockMark(this);
+        _kept = new DockMark(this);
+        _kept->setObjectName(QStringLiteral("dock-kept"));
+        _kept->resize(12, 12);
+        // A long press on the kept sign tells what it means; the press then opens nothing.
+        _hold = new QTimer(this);
+        _hold->setSingleShot(true);
+        _hold->setInterval(500);
+        connect(_hold, &QTimer::timeout, this, [this] {
+            if (!_kept->isVisible() || !_kept->geometry().adjusted(-8, -8, 8, 8).contains(_pressAt)) return;
+            setDown(false);
+            QToolTip::showText(mapToGlobal(_kept->geometry().center()), _kept->toolTip(), this);
+        });
         _anim = new QVariantAnimation(this);
         _anim->setStartValue(0.0);
         _anim->setEndValue(1.0);
@@ -204,6 +223,8 @@ public:
         QString name, second;
         QColor state, secondColour;
         bool spinner = false, connected = false, empty = true;
+        std::optional<QString> logo; // the mark of the pane's system
+        bool kept = false;           // the tab has a tmux link
     };
 
     Look lookOf(app::TerminalTab *tab) const
@@ -219,6 +240,8 @@ public:
         look.spinner = pane.session().state() == terminal::SessionState::connecting ||
             (pane.reconnection && pane.reconnection->running());
         look.connected = pane.session().state() == terminal::SessionState::connected;
+        look.logo = paneLogo(pane);
+        look.kept = tab->hasTmuxLink;
         if (_dock->_in.typingCount >= 1 && tab == _dock->_in.tab) {
             look.second = OverviewTexts(language()).count(QStringLiteral("typingTo"), _dock->_in.typingCount);
             look.secondColour = _dock->_in.typingProduction ? c.danger : c.accent;
@@ -265,6 +288,8 @@ public:
         _mark->setObjectName(look.spinner         ? QStringLiteral("dock-connecting")
                                  : look.connected ? QStringLiteral("dock-state-connected")
                                                   : QStringLiteral("dock-state-off"));
+        _kept->setVisible(!look.empty && look.kept);
+        _kept->setToolTip(app::AlertTexts(language()).t(QStringLiteral("keptMark")));
         setAccessibleName(look.name + (look.second.isEmpty() ? QString() : QStringLiteral(", ") + look.second));
         resizeEvent(nullptr);
         update();
@@ -288,14 +313,18 @@ protected:
         std::weak_ptr<app::TerminalTab> weak;
         for (const auto &open : _dock->_tabs->tabs())
             if (open.get() == shown) weak = open;
-        const DockColors colors = _dock->_in.colors;
         QPointer<SessionDock> dock(_dock);
+        const QPointer<DockTitle> self(this);
         _agent = new ::agents::AgentTabMark(
-            *hub, weak, 14, [colors] { return colors.marks(dockOver(colors.key, colors.background)); },
+            *hub, weak, 12,
+            [self, colors = _dock->_in.colors] {
+                // The ring around the phase dot is the pill's own face.
+                return colors.marks(self ? self->pillFace() : dockOver(colors.key, colors.background));
+            },
             [dock](const ::agents::AgentEntry &entry) {
                 if (dock && dock->_in.onAgent) dock->_in.onAgent(entry);
             },
-            0, this);
+            7, this);
         _agent->setObjectName(QStringLiteral("dock-agent"));
         // Shown only while the tab has an agent (the mark hides itself otherwise).
         _agent->refresh();
@@ -310,6 +339,20 @@ protected:
                                 size.height());
         }
         _mark->move(36, height() / 2 - 10);
+        const Look look = lookOf(_dock->_shown);
+        if (look.kept && !look.empty) _kept->move(keptAt(look).toPoint());
+    }
+
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        _pressAt = e->position().toPoint();
+        _hold->start();
+        QAbstractButton::mousePressEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        _hold->stop();
+        QAbstractButton::mouseReleaseEvent(e);
     }
 
     void paintEvent(QPaintEvent *) override
@@ -326,14 +369,17 @@ protected:
         const QRectF pill = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         const QColor state = look.empty ? c.muted : look.state;
         p.setPen(QPen(dockAlpha(state, c.dark ? 0.5 : 0.42), 0.8));
-        p.setBrush(dockOver(dockAlpha(state, c.dark ? 0.22 : 0.14), dockOver(c.key, c.background)));
+        p.setBrush(pillFace());
         p.drawRoundedRect(pill, 10, 10);
         if (look.empty) return;
         p.setClipRect(pill.adjusted(0, 0, -38, 0));
         const double side = _dock->_side;
         if (_t < 1 && !_old.empty) {
-            // The outgoing title runs its transition backwards, to the other side.
-            const double out = 1 - _t;
+            // The outgoing title runs its transition backwards, to the other side, in 150 ms along
+            // the entrance curve flipped.
+            const int outMs = int(kit::Motion::of(std::chrono::milliseconds(150)).count());
+            const double tau = outMs > 0 ? std::min(1.0, _anim->currentTime() / double(outMs)) : 1.0;
+            const double out = 1 - kit::Motion::easing().valueForProgress(tau);
             paintLook(p, _old, (1 - out) * 14 * -side, std::clamp((out - 0.5) / 0.5, 0.0, 1.0));
         }
         paintLook(p, look, (1 - _t) * 14 * side, std::clamp((_t - 0.35) / 0.65, 0.0, 1.0));
@@ -351,6 +397,12 @@ private:
         if (look.spinner) {
             p.setPen(QPen(c.text, 2, Qt::SolidLine, Qt::RoundCap));
             p.drawArc(QRectF(18 - 7, mid - 7, 14, 14), 0, 270 * 16);
+        } else if (look.logo && ::assistant::OsBadge::loadFont()) {
+            QFont logoFont(QString::fromLatin1(assist::osIconsFamily));
+            logoFont.setPixelSize(16);
+            p.setFont(logoFont);
+            p.setPen(c.text);
+            p.drawText(QRectF(0, mid - 12, 36, 24), Qt::AlignCenter, *look.logo);
         } else {
             // A code sign: chevron, slash, chevron.
             p.setPen(QPen(c.text, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -364,8 +416,7 @@ private:
         const QFontMetricsF nm(nameFont), sm(secondFont);
         const double block = nm.height() + (look.second.isEmpty() ? 0 : sm.height());
         double y = mid - block / 2;
-        const double dotRoom = look.spinner ? 0 : 13;
-        const QString name = nm.elidedText(look.name, Qt::ElideRight, std::max(0.0, right - left - dotRoom));
+        const QString name = shownName(look);
         p.setFont(nameFont);
         p.setPen(c.text);
         p.drawText(QRectF(left, y, right - left, nm.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
@@ -373,6 +424,10 @@ private:
             p.setPen(Qt::NoPen);
             p.setBrush(look.state);
             p.drawEllipse(QPointF(left + nm.horizontalAdvance(name) + 8.5, y + nm.height() / 2), 3.5, 3.5);
+        }
+        if (look.kept) {
+            const QPointF at = keptAt(look);
+            phoneicon::paint(p, kit::AnyIcon::Source(keptGlyph), QRectF(at, QSizeF(12, 12)), c.muted);
         }
         if (!look.second.isEmpty()) {
             y += nm.height();
@@ -384,9 +439,44 @@ private:
         p.restore();
     }
 
+    static constexpr char32_t keptGlyph = 0xf1cd; // Material Icons "anchor"
+
+    // The name on the first line, cut to leave room for the state dot and the kept sign.
+    QString shownName(const Look &look) const
+    {
+        const double left = 36, right = width() - 38 - 6;
+        const double room = (look.spinner ? 0 : 13) + (look.kept ? 16 : 0);
+        return QFontMetricsF(kit::T::font(13.5, 600))
+            .elidedText(look.name, Qt::ElideRight, std::max(0.0, right - left - room));
+    }
+    // Where the kept sign stands: after the name and its state dot, centred on the first line.
+    QPointF keptAt(const Look &look) const
+    {
+        const QFontMetricsF nm(kit::T::font(13.5, 600));
+        const QFontMetricsF sm(kit::T::font(11.5, look.secondColour == _dock->_in.colors.muted ? 400 : 600));
+        const double block = nm.height() + (look.second.isEmpty() ? 0 : sm.height());
+        const double lineMiddle = height() / 2.0 - block / 2 + nm.height() / 2;
+        const double x = 36 + nm.horizontalAdvance(shownName(look)) + (look.spinner ? 4 : 16);
+        return {x, lineMiddle - 6};
+    }
+
+public:
+    // The pill's face: the state colour over the key colour.
+    QColor pillFace() const
+    {
+        const DockColors &c = _dock->_in.colors;
+        const Look look = lookOf(_dock->_shown);
+        const QColor state = look.empty ? c.muted : look.state;
+        return dockOver(dockAlpha(state, c.dark ? 0.22 : 0.14), dockOver(c.key, c.background));
+    }
+
+private:
     SessionDock *_dock;
     DockClose *_close;
     DockMark *_mark;
+    DockMark *_kept;
+    QTimer *_hold;
+    QPoint _pressAt;
     QPointer<::agents::AgentTabMark> _agent;
     const app::TerminalTab *_agentFor = nullptr;
     QVariantAnimation *_anim;
@@ -411,6 +501,30 @@ DockButton::DockButton(Icon icon, const QString &label, const QString &key, QWid
     setAccessibleName(label);
     setFocusPolicy(Qt::NoFocus);
     connect(this, &QAbstractButton::clicked, this, &DockButton::tapped);
+    // Pressed, the face shrinks in 90 ms; let go, it springs back in 420 ms.
+    _press = new QVariantAnimation(this);
+    connect(_press, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        _pressed = v.toDouble();
+        update();
+    });
+    const auto pressTo = [this](double target, std::chrono::milliseconds length, const QEasingCurve &curve) {
+        _press->stop();
+        const int ms = int(kit::Motion::of(length).count());
+        if (ms <= 0) {
+            _pressed = target;
+            update();
+            return;
+        }
+        _press->setStartValue(_pressed);
+        _press->setEndValue(target);
+        _press->setDuration(ms);
+        _press->setEasingCurve(curve);
+        _press->start();
+    };
+    connect(this, &QAbstractButton::pressed, this,
+            [pressTo] { pressTo(1.0, std::chrono::milliseconds(90), kit::Motion::easing()); });
+    connect(this, &QAbstractButton::released, this,
+            [pressTo] { pressTo(0.0, std::chrono::milliseconds(420), kit::SpringCurve::curve()); });
 }
 
 void DockButton::setColors(const DockColors &colors)
@@ -477,11 +591,8 @@ void DockButton::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled()) p.setOpacity(0.4);
     const DockColors &c = _colors;
-    QRectF face(width() / 2.0 - 22, height() / 2.0 - 22, 44, 44);
-    if (isDown()) {
-        const QPointF o = face.center();
-        face = QRectF(o.x() - 22 * 0.97, o.y() - 22 * 0.97, 44 * 0.97, 44 * 0.97);
-    }
+    const double scale = 1 - 0.03 * _pressed;
+    const QRectF face(width() / 2.0 - 22 * scale, height() / 2.0 - 22 * scale, 44 * scale, 44 * scale);
     const QColor base = dockOver(c.key, c.background);
     QColor iconColour = c.text;
     if (_selected) {

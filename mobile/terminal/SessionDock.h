@@ -66,6 +66,9 @@ private:
     std::function<void()> _onTap, _onDoubleTap;
     std::optional<qint64> _lastTap;
     QWidget *_badge = nullptr;
+    // The press: 0 at rest, 1 fully pressed (the face at 0.97).
+    QVariantAnimation *_press = nullptr;
+    double _pressed = 0;
 };
 
 // The bar along the bottom of the phone terminal page: back, stop typing to all (while panes

@@ -17,6 +17,7 @@
 #include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <qcoro/qcorosignal.h>
@@ -920,6 +921,80 @@ void SessionOverview::paintEvent(QPaintEvent *event)
         it = tabsInSight.contains(it->first) ? std::next(it) : _headers.erase(it);
 }
 
+double SessionOverview::liftScale(const app::TerminalTab *tab)
+{
+    constexpr double liftMs = 420;
+    if (_held != _raised) {
+        if (_raised && !_held) {
+            _lowering = _raised;
+            _lowerClock.start();
+        }
+        _raised = _held;
+        if (_held) _raiseClock.start();
+    }
+    const bool reduced = kit::Motion::reduced();
+    double t = 1;
+    double from = 1, to = 1;
+    if (tab && tab == _held) {
+        t = reduced ? 1 : std::min(1.0, _raiseClock.elapsed() / liftMs);
+        to = 1.04;
+    } else if (tab && tab == _lowering) {
+        t = reduced ? 1 : std::min(1.0, _lowerClock.elapsed() / liftMs);
+        from = 1.04;
+        if (t >= 1) _lowering = nullptr;
+    } else {
+        return 1;
+    }
+    if (t < 1)
+        QTimer::singleShot(16, this, [self = QPointer<SessionOverview>(this)] {
+            if (self) self->update();
+        });
+    return from + (to - from) * kit::SpringCurve::transform(t);
+}
+
+QPointF SessionOverview::cellAt(const app::TerminalTab *tab, QPointF target)
+{
+    if (_movesSize != size()) {
+        // Another size moves every place: the cells stand at theirs at once.
+        _movesSize = size();
+        _moves.clear();
+        _drawnAt.clear();
+    }
+    constexpr qint64 moveMs = 420;
+    const auto drawn = _drawnAt.find(tab);
+    if (drawn == _drawnAt.end() || kit::Motion::reduced()) {
+        // A new cell starts at its place.
+        _drawnAt[tab] = target;
+        _moves.erase(tab);
+        return target;
+    }
+    auto move = _moves.find(tab);
+    if (move != _moves.end() && move->second.to != target) {
+        // Turned towards another place from where it stands.
+        _moves.erase(move);
+        move = _moves.end();
+    }
+    if (move == _moves.end()) {
+        if (drawn->second == target) return target;
+        CellMove fresh{drawn->second, target, {}};
+        fresh.clock.start();
+        move = _moves.emplace(tab, fresh).first;
+    }
+    const double t = std::min(1.0, double(move->second.clock.elapsed()) / moveMs);
+    const QPointF at = move->second.from + (move->second.to - move->second.from) * kit::SpringCurve::transform(t);
+    if (t >= 1) {
+        _moves.erase(move);
+        _drawnAt[tab] = target;
+        return target;
+    }
+    _drawnAt[tab] = at;
+    // The next frame of the move.
+    QTimer::singleShot(16, this, [self = QPointer<SessionOverview>(this)] {
+        if (self) self->update();
+    });
+    return at;
+}
+
 void SessionOverview::paintAll()
 {
     QPainter p(this);
@@ -931,6 +1006,11 @@ void SessionOverview::paintAll()
     const auto list = ordered();
     const int n = int(list.size());
     const bool plus = !_in.chosen;
+    // Tabs gone since take their places' memory with them.
+    for (auto it = _drawnAt.begin(); it != _drawnAt.end();)
+        it = std::find(list.begin(), list.end(), it->first) != list.end() ? std::next(it) : _drawnAt.erase(it);
+    for (auto it = _moves.begin(); it != _moves.end();)
+        it = _drawnAt.count(it->first) ? std::next(it) : _moves.erase(it);
     const int pages = pageCount();
     const QSizeF sz = size();
     const int first = std::max(0, int(std::floor(_pagePos)));
@@ -944,7 +1024,8 @@ void SessionOverview::paintAll()
         for (int k = first * 4; k < std::min(n, (last + 1) * 4); ++k) {
             app::TerminalTab *tab = list[size_t(k)];
             const terminal::TerminalSession &session = tab->pane().session();
-            if (tab == _held || tab == _pushed || session.state() == terminal::SessionState::closed ||
+            if (tab == _held || tab == _pushed || _moves.count(tab) ||
+                session.state() == terminal::SessionState::closed ||
                 session.renderer().theme().background.alpha() != 255)
                 continue;
             const QRectF r = placeOf(k);
@@ -986,7 +1067,19 @@ void SessionOverview::paintAll()
                     paintTile(p, tab, k, r.translated(0, _away), true);
                     p.restore();
                 } else {
-                    paintTile(p, tab, k, r, false);
+                    // A cell whose place changed moves there.
+                    const QPointF strip = tileRect(s, sz).topLeft() + QPointF(pg * width(), 0);
+                    const QPointF at = cellAt(tab, strip) - QPointF(_pagePos * width(), 0);
+                    const QRectF cellRect(at, r.size());
+                    const double scale = liftScale(tab);
+                    p.save();
+                    if (scale != 1) {
+                        p.translate(cellRect.center());
+                        p.scale(scale, scale);
+                        p.translate(-cellRect.center());
+                    }
+                    paintTile(p, tab, k, cellRect, false);
+                    p.restore();
                 }
             } else if (plus && k == n) {
                 paintNewSessionTile(p, r, _in.colors, OverviewTexts(tabs.language()).t(QStringLiteral("newSession")));
@@ -1000,9 +1093,13 @@ void SessionOverview::paintAll()
             const int k = int(it - list.begin());
             QRectF r = placeOf(k);
             if (_dragging) r.moveTopLeft(_finger - _grab);
+            // Let go, it moves to its place from where the finger left it.
+            _drawnAt[_held] = r.topLeft() + QPointF(_pagePos * width(), 0);
+            _moves.erase(_held);
             p.save();
+            const double scale = liftScale(_held);
             p.translate(r.center());
-            p.scale(1.04, 1.04);
+            p.scale(scale, scale);
             p.translate(-r.center());
             paintTile(p, _held, k, r, true);
             p.restore();

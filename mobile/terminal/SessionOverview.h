@@ -133,6 +133,8 @@ public:
     app::TerminalTab *held() const { return _held; }
     bool dragging() const { return _dragging; }
     app::TerminalTab *pushed() const { return _pushed; }
+    // The cell is on its way to a new place.
+    bool cellMoving(const app::TerminalTab *tab) const { return _moves.count(tab) > 0; }
     double away() const { return _away; }
 
 Q_SIGNALS:
@@ -201,6 +203,24 @@ private:
     int _target = 0;
     // The flick up.
     app::TerminalTab *_pushed = nullptr;
+    // Cells on their way to a new place (another tile was dragged past them): where each was
+    // drawn last and its move, in the strip of pages (page k at k x width), 420 ms along the spring.
+    struct CellMove {
+        QPointF from, to;
+        QElapsedTimer clock;
+    };
+    std::map<const app::TerminalTab *, QPointF> _drawnAt;
+    std::map<const app::TerminalTab *, CellMove> _moves;
+    QSizeF _movesSize;
+    // The held tile grows to 1.04 and, let go, shrinks back, 420 ms along the spring each.
+    const app::TerminalTab *_raised = nullptr;
+    const app::TerminalTab *_lowering = nullptr;
+    QElapsedTimer _raiseClock, _lowerClock;
+    // The scale of the held or just let go tile now.
+    double liftScale(const app::TerminalTab *tab);
+    // Where a cell stands now on its way to `target` (strip coordinates); starts a move when the
+    // target changed.
+    QPointF cellAt(const app::TerminalTab *tab, QPointF target);
     double _pushBy = 0;
     double _away = 0;
     bool _awayRunning = false;

@@ -23,6 +23,6 @@ add_library(qv_mobile_terminal_pieces STATIC
 )
 target_include_directories(qv_mobile_terminal_pieces PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(qv_mobile_terminal_pieces PUBLIC qv_mobile_kit qv_app_workspace_panes qv_app_agents_views
-  qv_app_sessions Qt6::Widgets QCoro6::Core)
+  qv_app_assistant_views qv_app_sessions Qt6::Widgets QCoro6::Core)
 set_target_properties(qv_mobile_terminal_pieces PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE 8)
 list(APPEND QV_APP_AREA_LIBS qv_mobile_terminal_pieces)

@@ -6,6 +6,7 @@
 #include "app/sessions/Openers.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabLayouts.h"
+#include "app/sessions/TabTitle.h"
 #include "app/sessions/Tabs.h"
 #include "app/sessions/service/AlertTexts.h"
 #include "app/sessions/service/SessionAlerts.h"
@@ -52,11 +53,6 @@ std::optional<wire::AgentWaitInfo> screenWait(const terminal::TerminalSession &s
     const QVariant &v = session.agentScreen();
     if (!v.isValid() || !v.canConvert<wire::AgentScreenInfo>()) return std::nullopt;
     return v.value<wire::AgentScreenInfo>().wait;
-}
-
-QString localized(const QString &language, const QString &name)
-{
-    return l10n::sessionNameIn(l10n::AppLocalizations(language), name);
 }
 
 std::map<app::SessionTabs *, QPointer<AgentsHub>> &hubs()
@@ -279,6 +275,7 @@ void AgentsHub::refresh()
     const QDateTime at = now();
     const QString lang = language();
     const auto &mainTabs = _tabs.tabs();
+    const l10n::AppLocalizations names(lang);
     std::vector<AgentEntry> found;
     for (const auto &tab : _tabs.allTabs()) {
         const bool inMain = std::any_of(mainTabs.begin(), mainTabs.end(), [&](const auto &t) { return t == tab; });
@@ -301,7 +298,9 @@ void AgentsHub::refresh()
             entry.tab = tab;
             entry.state = *state;
             entry.server = pane->host() ? pane->host()->title() : session.displayName(lang);
-            entry.barName = inMain || tab->panes.size() <= 1 ? localized(lang, tab->name) : tab->name;
+            // As the tab bars show it: the open workgroup's label for a tab never named.
+            entry.barName = inMain || tab->panes.size() <= 1 ? app::shownTitle(*tab, names)
+                                                             : app::workgroupTitle(*tab).value_or(tab->name);
             entry.since = since;
             entry.kept = pane->tmuxPane.has_value();
             entry.inMainWindow = inMain;

@@ -4,6 +4,7 @@
 #include "app/agents/views/AgentMarks.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
+#include "app/kit/ClampedText.h"
 #include "app/kit/T.h"
 #include "app/sessions/service/AlertTexts.h"
 #include "core_api/ShownText.h"
@@ -135,21 +136,29 @@ bool appVisible()
 // --- composer ---
 
 AgentComposer::AgentComposer(AgentsHub &hub, AgentViewHost host, bool phone, QWidget *parent)
-    : QWidget(parent), _hub(&hub), _host(std::move(host)), _dictation(std::make_unique<Dictation>())
+    : QWidget(parent), _hub(&hub), _host(std::move(host))
 {
-    setObjectName(QStringLiteral("agent-composer"));
-    auto *col = new QVBoxLayout(this);
+    // This widget is the composer of one session (named by the view); the box inside is the
+    // same for every session.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *box = new QWidget(this);
+    box->setObjectName(QStringLiteral("agent-composer"));
+    outer->addWidget(box);
+    auto *col = new QVBoxLayout(box);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
-    _field = new QPlainTextEdit(this);
+    _field = new QPlainTextEdit(box);
     _field->setObjectName(QStringLiteral("agent-message"));
     _field->setTabChangesFocus(true);
+    // Several lines, starting sentences with a capital on an on-screen keyboard.
+    _field->setInputMethodHints(Qt::ImhMultiLine);
     const int line = QFontMetrics(kit::T::font(13.5)).lineSpacing();
     _field->setFont(kit::T::font(13.5));
     _field->setMinimumHeight(2 * line + 16);
     _field->setMaximumHeight(6 * line + 16);
     col->addWidget(_field);
-    _note = label(QString(), 12, 500, kit::T::textMuted(), this);
+    _note = label(QString(), 12, 500, kit::T::textMuted(), box);
     _note->setObjectName(QStringLiteral("agent-composer-note"));
     col->addWidget(_note);
     auto *row = new QHBoxLayout;
@@ -157,10 +166,10 @@ AgentComposer::AgentComposer(AgentsHub &hub, AgentViewHost host, bool phone, QWi
     const double h = phone ? 44 : 34;
     _dictate = button(
         kit::ButtonTone::secondary, QString(), kit::AnyIcon::Source(micGlyph), h, QStringLiteral("agent-dictate"),
-        [this] { dictate(); }, this);
+        [this] { dictate(); }, box);
     row->addWidget(_dictate);
     _send = button(
-        kit::ButtonTone::primary, QString(), std::nullopt, h, QStringLiteral("agent-send"), [this] { send(); }, this);
+        kit::ButtonTone::primary, QString(), std::nullopt, h, QStringLiteral("agent-send"), [this] { send(); }, box);
     row->addWidget(_send);
     col->addLayout(row);
     connect(_field, &QPlainTextEdit::textChanged, this, &AgentComposer::refresh);
@@ -168,7 +177,7 @@ AgentComposer::AgentComposer(AgentsHub &hub, AgentViewHost host, bool phone, QWi
 
 AgentComposer::~AgentComposer()
 {
-    if (_listening && _dictation) _dictation->stop();
+    if (_listening) Dictation::stop();
 }
 
 QString AgentComposer::tool() const { return _hub ? _hub->toolName(_entry) : QString(); }
@@ -188,6 +197,11 @@ void AgentComposer::refresh()
     else if (_entry.atPrompt()) _note->setText(_dictated ? at.t(QStringLiteral("checkText")) : QString());
     else _note->setText(at.t(QStringLiteral("atPrompt"), {{QStringLiteral("tool"), tool()}}));
     _note->setVisible(!_note->text().isEmpty());
+    // While listening the field is ringed in amber, thicker than a focus ring.
+    const QString ring = _listening ? QStringLiteral("QPlainTextEdit { border: 2px solid %1; border-radius: 8px; }")
+                                          .arg(kit::T::amberRing().name(QColor::HexArgb))
+                                    : QString();
+    if (_field->styleSheet() != ring) _field->setStyleSheet(ring);
     QPalette pal = _note->palette();
     pal.setColor(QPalette::WindowText, _listening ? kit::T::amber() : kit::T::textMuted());
     _note->setPalette(pal);
@@ -206,7 +220,7 @@ QCoro::Task<void> AgentComposer::send()
     if (_sending || !_hub) co_return;
     QPointer<AgentComposer> self(this);
     if (_listening) {
-        co_await _dictation->stop();
+        co_await Dictation::stop();
         if (!self) co_return;
     }
     const QString text = _field->toPlainText().trimmed();
@@ -232,12 +246,12 @@ QCoro::Task<void> AgentComposer::dictate()
     if (!_hub) co_return;
     QPointer<AgentComposer> self(this);
     if (_listening) {
-        co_await _dictation->stop();
+        co_await Dictation::stop();
         co_return;
     }
     const AT at(_hub->language());
     const QString locale = Dictation::localeFor(_hub->language());
-    const bool available = co_await _dictation->available(locale);
+    const bool available = co_await Dictation::available(locale);
     if (!self) co_return;
     if (!available) {
         if (_host.toast) _host.toast(this, at.t(QStringLiteral("noDictation")));
@@ -258,16 +272,19 @@ QCoro::Task<void> AgentComposer::dictate()
         if (final) self->_listening = false;
         self->refresh();
     };
-    const bool started = co_await _dictation->start(locale, std::move(onText));
+    const bool started = co_await Dictation::start(locale, std::move(onText));
     if (!self) co_return;
     if (started) {
         _listening = true;
         refresh();
         co_return;
     }
-    // Refused: the system's settings page has no counterpart to open here, so the notice stays
-    // plain whether or not the host named the permission.
-    if (_host.toast) _host.toast(this, at.t(QStringLiteral("micDenied")));
+    // Refused: when the host named the permission, the notice offers the system's settings.
+    if (Dictation::denied() && _host.toastWithAction)
+        _host.toastWithAction(
+            this, at.t(QStringLiteral("micDenied")), at.t(QStringLiteral("openSystemSettings")),
+            [] { Dictation::openSettings(); }, QStringLiteral("agent-dictate-settings"));
+    else if (_host.toast) _host.toast(this, at.t(QStringLiteral("micDenied")));
 }
 
 // --- view ---
@@ -423,7 +440,14 @@ void AgentView::takeState()
     }
 }
 
-int AgentView::factColumns() const { return width() >= 520 || _phone == false ? 3 : 2; }
+int AgentView::factColumns() const { return width() >= 520 ? 3 : 2; }
+
+void AgentView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The facts stand three to a row from 520 wide on, two below.
+    if (_facts.widget && _facts.shown.toStringList().value(3) != QString::number(factColumns())) refresh();
+}
 
 void AgentView::tick()
 {
@@ -481,13 +505,9 @@ QWidget *AgentView::header()
     col->addLayout(state);
 
     const QString title = _entry.state.detail.value_or(QString()).trimmed();
-    if (!_entry.waiting() && !title.isEmpty()) {
-        QLabel *line = label(core::shownFromServer(title), 13, 400, kit::T::textMuted(), box);
-        line->setWordWrap(true);
-        const int lineHeight = line->fontMetrics().lineSpacing();
-        line->setMaximumHeight(3 * lineHeight + 2);
-        col->addWidget(line);
-    }
+    if (!_entry.waiting() && !title.isEmpty())
+        col->addWidget(
+            new kit::ClampedText(core::shownFromServer(title), kit::T::font(13), &kit::T::textMuted, 3, nullptr, box));
     return box;
 }
 
@@ -578,6 +598,9 @@ QWidget *AgentView::facts()
         grid->addWidget(card, at_ / columns, at_ % columns);
         ++at_;
     }
+    // The cells left over in the last row hold empty fillers: the grid leaves out the gaps of
+    // empty columns, which would make the facts wider than a third.
+    for (; at_ % columns != 0; ++at_) grid->addWidget(new QWidget(box), at_ / columns, at_ % columns);
     for (int c = 0; c < columns; ++c) grid->setColumnStretch(c, 1);
     return box;
 }
@@ -718,6 +741,8 @@ QCoro::Task<void> AgentView::choose(QString label)
     if (!self || !self->_hub) co_return;
     self->_sending.reset();
     self->takeState();
+    // The answer is told only on the question card; once the agent has moved on, it is gone.
+    if (!self->_question.widget) co_return;
     const AT at(self->_hub->language());
     self->notice(at.t(typed ? QStringLiteral("sent") : QStringLiteral("questionGone")));
 }

@@ -31,8 +31,6 @@ class ButtonFrame;
 
 namespace agents {
 
-class Dictation;
-
 // What the page that shows the view lends it.
 struct AgentViewHost {
     struct Option {
@@ -75,7 +73,6 @@ private:
     QLabel *_note;
     kit::ButtonFrame *_dictate;
     kit::ButtonFrame *_send;
-    std::unique_ptr<Dictation> _dictation;
     QString _base;
     bool _listening = false, _dictated = false, _sending = false;
 };
@@ -88,6 +85,9 @@ public:
     void setEntry(const AgentEntry &entry);
     const AgentEntry &entry() const { return _entry; }
     AgentComposer *composer() const { return _composer; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     // A part of the view in its slot, and what it shows.

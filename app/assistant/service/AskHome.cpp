@@ -43,7 +43,14 @@ AskHome::AskHome(assist::ModelCore core, assist::AssistLibrary library, assist::
       _model(std::make_unique<assist::OwnOnDeviceModel>(*_store, std::move(assets))),
       _assistant(
           std::make_unique<assist::CommandAssistant>(std::move(warnFor), *_model, std::move(library), std::move(cache)))
-{ }
+{
+    // A model downloaded or deleted anywhere (the settings row, an Ask screen) is asked about
+    // afresh at the next request, not answered from what was remembered before.
+    connect(_store.get(), &assist::OwnModelStore::changed, this, [this] {
+        const assist::OwnModelState state = _store->state();
+        if (state == assist::OwnModelState::ready || state == assist::OwnModelState::missing) _assistant->refresh();
+    });
+}
 
 AskHome::~AskHome() = default;
 

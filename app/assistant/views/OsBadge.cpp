@@ -1,5 +1,6 @@
 #include "app/assistant/views/OsBadge.h"
 
+#include "app/kit/AnyIcon.h"
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"
 #include "assist/OsLogo.h"
@@ -92,6 +93,36 @@ void OsBadge::paintEvent(QPaintEvent *)
         QFontMetricsF(nameFont()).elidedText(_name, Qt::ElideRight, std::max<qreal>(0, width() - x - padX));
     p.drawText(QRectF(x, 0, width() - x - padX, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                shown);
+}
+
+OsChoiceIcon::OsChoiceIcon(const std::optional<vault::OsChoice> &choice, kit::ColourRole colour, double size,
+                           QWidget *parent)
+    : QWidget(parent), _logo(choice ? assist::osLogo(choice->os()) : std::nullopt), _colour(std::move(colour)),
+      _size(size)
+{
+    const int side = int(std::ceil(size + 8));
+    setFixedSize(side, side);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (_logo && !OsBadge::loadFont()) _logo.reset();
+    if (!_logo) {
+        auto *server = new kit::AnyIcon(kit::QvGlyph::server, size, _colour, QString(), this);
+        server->setGeometry(rect());
+    }
+    connect(kit::Appearance::instance(), &kit::Appearance::changed, this, qOverload<>(&QWidget::update));
+}
+
+QSize OsChoiceIcon::sizeHint() const { return size(); }
+
+void OsChoiceIcon::paintEvent(QPaintEvent *)
+{
+    if (!_logo) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont font(QString::fromLatin1(assist::osIconsFamily));
+    font.setPixelSize(int(std::lround(_size)));
+    p.setFont(font);
+    p.setPen(_colour());
+    p.drawText(rect(), Qt::AlignCenter, *_logo);
 }
 
 } // namespace assistant

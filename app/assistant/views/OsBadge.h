@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/kit/ThemeFollow.h"
+#include "data/vault/OsChoice.h"
 #include "data/vault/ServerOs.h"
 
 #include <QWidget>
@@ -39,6 +40,29 @@ private:
     QString _name;
     std::optional<QString> _logo;
     kit::ColourRole _colour;
+};
+
+// The icon of a system picked by hand, as the host form's system picker shows it: the chosen
+// system's mark when it has one, else the "server" glyph (also for no choice and for "other"), at
+// `size` in the colour, centred in a square whose side is the size plus 8.
+class OsChoiceIcon final : public QWidget {
+    Q_OBJECT
+
+public:
+    OsChoiceIcon(const std::optional<vault::OsChoice> &choice, kit::ColourRole colour, double size,
+                 QWidget *parent = nullptr);
+
+    // The mark's glyph, or none when the "server" glyph stands in.
+    const std::optional<QString> &logo() const { return _logo; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    std::optional<QString> _logo;
+    kit::ColourRole _colour;
+    double _size;
 };
 
 } // namespace assistant

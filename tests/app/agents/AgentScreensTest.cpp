@@ -273,6 +273,29 @@ TEST(AgentView, ShowsTheQuestionInBothPalettes)
     kit::buildTheme();
 }
 
+// The facts stand three to a row from 520 wide on and two below, whatever the device, and follow
+// a change of width.
+TEST(AgentView, FactsStandByTheWidth)
+{
+    Scene s;
+    const struct {
+        bool phone;
+        int width;
+        int columns;
+    } cases[] = {{false, 700, 3}, {false, 480, 2}, {true, 519, 2}, {true, 520, 3}};
+    for (const auto &c : cases) {
+        AgentView view(*s.w.hub, deskAgentHost(), c.phone);
+        view.setEntry(*s.w.hub->entryOf(s.working));
+        view.resize(c.width, 900);
+        view.show();
+        settle();
+        auto *context = view.findChild<QWidget *>(QStringLiteral("agent-fact-context"));
+        ASSERT_NE(context, nullptr) << c.width;
+        EXPECT_NEAR(context->width(), (c.width - (c.columns - 1) * 8) / c.columns, 2)
+            << (c.phone ? "phone " : "desktop ") << c.width;
+    }
+}
+
 TEST(AgentsPage, EmptyWithoutAgentsAndThePillFollows)
 {
     World w;

@@ -263,6 +263,17 @@ TEST(AgentTexts, DurationsPhasesAndPlaces)
     AgentEntry elsewhere = e;
     elsewhere.server = QStringLiteral("web");
     EXPECT_EQ(w.hub->where(elsewhere), QStringLiteral("Local terminal on web"));
+
+    // The tab's name as the tab bar shows it: the open workgroup's label while never named.
+    app::WorkgroupScope group;
+    group.label = QStringLiteral("Release night");
+    w.c.tabs()[0]->workgroupScope = &group;
+    w.agent(local, "", "working");
+    EXPECT_EQ(w.entry(local).barName, QStringLiteral("Release night"));
+    w.c.tabs()[0]->namedByUser = true;
+    w.agent(local, "", "idle");
+    EXPECT_EQ(w.entry(local).barName, QStringLiteral("Local terminal"));
+    w.c.tabs()[0]->workgroupScope = nullptr;
 }
 
 // The assistant's home belongs to the open vault: one per controller, and leaving the vault writes

@@ -5,6 +5,7 @@
 #include "app/assistant/service/AskHome.h"
 #include "app/assistant/views/OsBadge.h"
 #include "app/assistant/views/OwnModelSetting.h"
+#include "app/kit/ClampedText.h"
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/SweepLine.h"
@@ -167,6 +168,11 @@ TEST(AskPanel, TheModelsStates)
     auto *progress = dynamic_cast<kit::SweepLine *>(rig.find(QStringLiteral("ask-progress")));
     ASSERT_TRUE(progress);
     EXPECT_TRUE(progress->working());
+    QWidget *progressSlot = rig.find(QStringLiteral("ask-progress-slot"));
+    ASSERT_TRUE(progressSlot);
+    EXPECT_EQ(progressSlot->height(), 2);
+    EXPECT_EQ(progress->parentWidget(), progressSlot);
+    EXPECT_TRUE(progress->isVisible()) << "the bar sweeps only while the request runs";
     rig.shoot(QStringLiteral("ask-panel-working"));
     fake.answers[0].push(FakeModelCore::item("df -h /", "Show free space of the root file system"));
     fake.answers[0].push(FakeModelCore::item("sudo rm -rf /var/log/*", "Delete every log file"));
@@ -174,9 +180,16 @@ TEST(AskPanel, TheModelsStates)
     ASSERT_TRUE(spinUntil([&] { return rig.panel->controller().phase() == AskPhase::done; }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(progress->working());
+    EXPECT_FALSE(progress->isVisible());
     auto *ai = rig.find(QStringLiteral("ask-ai-0"));
     ASSERT_TRUE(ai);
     EXPECT_EQ(ai->toolTip(), QStringLiteral("Written by the AI on this device"));
+    // A warned library row after the slots has its triangle, which does not say the AI wrote it.
+    EXPECT_TRUE(rig.find(QStringLiteral("ask-warning-4")));
+    EXPECT_FALSE(rig.find(QStringLiteral("ask-ai-4")));
+    // The slots are named by their index and hold their rows.
+    ASSERT_TRUE(rig.find(QStringLiteral("ask-slot-0")));
+    EXPECT_TRUE(rig.find(QStringLiteral("ask-slot-0"))->findChild<QWidget *>(QStringLiteral("ask-row-0")));
     // The slot keeps its height once filled.
     EXPECT_EQ(rig.find(QStringLiteral("ask-row-0"))->height(), assistant::AskPanel::slotHeight);
     rig.shoot(QStringLiteral("ask-panel-used"));
@@ -190,10 +203,11 @@ TEST(AskPanel, TheLibrarysRowsStayAsTheSlotsFill)
     PanelRig rig(fake, QStringLiteral("free disk space"));
     ASSERT_TRUE(spinUntil([&] { return fake.answers.size() == 1; }));
     QCoreApplication::processEvents();
+    // A library row's command is up to two lines cut with an ellipsis.
     const auto rowSaying = [&](const QString &command) -> QWidget * {
-        for (auto *label : rig.window->findChildren<QLabel *>())
-            if (label->objectName().startsWith(QStringLiteral("ask-command-")) && label->text() == command)
-                for (QWidget *w = label; w; w = w->parentWidget())
+        for (auto *text : rig.window->findChildren<kit::ClampedText *>())
+            if (text->objectName().startsWith(QStringLiteral("ask-command-")) && text->text() == command)
+                for (QWidget *w = text; w; w = w->parentWidget())
                     if (w->objectName().startsWith(QStringLiteral("ask-row-"))) return w;
         return nullptr;
     };
@@ -232,6 +246,23 @@ TEST(AskPanel, TheModelIsNeededOrDidNotStart)
     QCoreApplication::processEvents();
     ASSERT_TRUE(failed.find(QStringLiteral("ask-model-retry")));
     failed.shoot(QStringLiteral("ask-panel-model-failed"));
+}
+
+// A model downloaded or deleted outside Ask (the settings row) is asked about again: the
+// assistant does not keep answering from what it found before.
+TEST(AskHome, TheModelIsAskedAboutAgainWhenItComesOrGoes)
+{
+    FakeModelCore fake;
+    fake.state = "missing";
+    assistant::AskHome home(fake.module(), library(), nullptr, testing_support::unstoredAskCache(),
+                            testing_support::fakeAssets());
+    EXPECT_EQ(testing_support::awaitTask(home.assistant().availability()).reason, QStringLiteral("model_missing"));
+    fake.state = "ready";
+    testing_support::awaitTask(home.store().refresh());
+    EXPECT_TRUE(testing_support::awaitTask(home.assistant().availability()).available);
+    fake.state = "missing";
+    testing_support::awaitTask(home.store().refresh());
+    EXPECT_FALSE(testing_support::awaitTask(home.assistant().availability()).available);
 }
 
 // A refused download reads by the code the server gave; other codes and plain failures keep the

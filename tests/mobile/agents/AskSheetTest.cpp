@@ -164,11 +164,18 @@ TEST(AskSheet, TheModelsSlotsAndItsNotice)
     auto *progress = rig.window->findChild<kit::SweepLine *>(QStringLiteral("ask-progress"));
     ASSERT_TRUE(progress);
     EXPECT_TRUE(progress->working());
+    auto *progressSlot = rig.window->findChild<QWidget *>(QStringLiteral("ask-progress-slot"));
+    ASSERT_TRUE(progressSlot);
+    EXPECT_EQ(progressSlot->height(), 2);
+    EXPECT_EQ(progress->parentWidget(), progressSlot);
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_EQ(rig.sheet->field()->inputMethodQuery(Qt::ImEnterKeyType).toInt(), int(Qt::EnterKeySearch));
     fake.answers[0].push(FakeModelCore::item("ps -ef", "Tutti i processi in formato completo"));
     fake.answers[0].push(FakeModelCore::done());
     ASSERT_TRUE(spinUntil([&] { return rig.sheet->controller().phase() == AskPhase::done; }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(progress->working());
+    EXPECT_FALSE(progress->isVisible()) << "the slot is empty while nothing runs";
     EXPECT_EQ(rig.window->findChild<QWidget *>(QStringLiteral("ask-slot-0"))->height(),
               mobile::assistant::AskSheet::slotHeight);
     rig.shoot(QStringLiteral("ask-sheet-used"));

@@ -6,6 +6,7 @@
 
 #include "PagesHarness.h"
 
+#include "app/assistant/views/OsBadge.h"
 #include "app/connections/service/NearbyDevice.h"
 #include "app/sessions/AppController.h"
 #include "data/vault/AppData.h"
@@ -335,6 +336,15 @@ TEST_F(PhonePages, SystemEnvironmentAndVaultPickersWriteTheirChoice)
     settle();
     EXPECT_TRUE(checked(QStringLiteral("os-auto")));
     EXPECT_EQ(titles(QStringLiteral("os-")).size(), 17);
+    // Each choice shows its system's mark; the automatic entry the server glyph.
+    const auto iconOf = [&](const char *key) -> assistant::OsChoiceIcon * {
+        QWidget *tile = find(QLatin1String(key));
+        return tile ? tile->findChild<assistant::OsChoiceIcon *>() : nullptr;
+    };
+    ASSERT_TRUE(iconOf("os-alpine"));
+    EXPECT_TRUE(iconOf("os-alpine")->logo());
+    ASSERT_TRUE(iconOf("os-auto"));
+    EXPECT_FALSE(iconOf("os-auto")->logo());
     shootBoth(QStringLiteral("system-picker"));
     tap(QStringLiteral("os-alpine"));
     EXPECT_EQ(os, QStringLiteral("alpine"));

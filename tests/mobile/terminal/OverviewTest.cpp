@@ -179,6 +179,24 @@ TEST(SessionOverviewStatics, GeometryFitAndHandoff)
     EXPECT_FALSE(mobile::OverviewHandoff::take(tabA)) << "taken at most once";
 }
 
+// After the name a tile's header shows, left to right, the agent mark, the hearing sign and the
+// news mark; the name ends before the first of them.
+TEST(SessionOverviewStatics, HeaderMarksStandAgentHearingNews)
+{
+    mobile::TileLook look;
+    look.agentPhase = QStringLiteral("waiting");
+    look.hearing = true;
+    look.news = true;
+    const QRectF tile(0, 0, 195, 350);
+    const mobile::TileMarks marks = mobile::TileMarks::of(tile, look);
+    ASSERT_TRUE(marks.agent && marks.hearing && marks.news);
+    EXPECT_LT(marks.agent->right(), marks.hearing->left());
+    EXPECT_LT(marks.hearing->right(), marks.news->left());
+    EXPECT_LE(marks.textRight, marks.agent->left());
+    EXPECT_DOUBLE_EQ(marks.agent->width(), mobile::TileMarks::agentIcon + 6);
+    EXPECT_EQ(mobile::TileMarks::agentIcon, 12);
+}
+
 // A miniature kept between frames shows what one drawn afresh shows, pixel for pixel, while a shell's
 // output scrolls it by a few rows at a time and while the screen is cleared.
 TEST(SessionOverviewLive, KeptMiniatureMatchesAFreshOne)
@@ -324,6 +342,26 @@ TEST(SessionOverviewLive, EightShellsPageTapDragAndFlick)
         EXPECT_EQ(w.indexOf(lifted), 5) << "dropped on the second page's top right cell";
     }
     overview->setPage(0, false);
+
+    // Without reduced motion, a cell that gives way to the dragged tile moves to its new place.
+    {
+        kit::Motion::setReduced(false);
+        QWidget *win = overview->window();
+        const auto at = [&](QPointF p) { return overview->mapTo(win, p.toPoint()); };
+        TerminalTab *second = w.c.tabs()[1].get();
+        overview->grab();
+        const QPointF start = ovCentre(*overview, 0);
+        QTest::touchEvent(win, ovTouch()).press(0, at(start));
+        timers.advance(std::chrono::milliseconds(500));
+        ASSERT_TRUE(overview->held());
+        QTest::touchEvent(win, ovTouch()).move(0, at(start + QPointF(30, 0)));
+        QTest::touchEvent(win, ovTouch()).move(0, at(ovCentre(*overview, 1)));
+        overview->grab();
+        EXPECT_TRUE(overview->cellMoving(second)) << "the passed cell moves rather than jumps";
+        QTest::touchEvent(win, ovTouch()).release(0, at(ovCentre(*overview, 1)));
+        ovSettle();
+        kit::Motion::setReduced(true);
+    }
 
     // A flick downwards is damped and never closes; a slow short flick springs back.
     const QPointF c0 = ovCentre(*overview, 0);

@@ -184,11 +184,19 @@ TEST(PhonePanel, DragSettlesOrClosesByPositionAndVelocity)
             if (QString::fromLatin1(c.name).startsWith(QLatin1String("cancelled"))) panel->dragCancel();
             else panel->dragFinish(c.velocity * width);
             EXPECT_FALSE(panel->dragging());
+            // The gesture lasts while the panel still moves: it closes following the value.
+            if (!reduced) {
+                EXPECT_TRUE(route->gestureInProgress()) << c.name;
+                if (c.closes) {
+                    EXPECT_EQ(route->animation()->easingCurve().type(), QEasingCurve::Linear) << c.name;
+                }
+            }
             if (!reduced) route->animation()->setCurrentTime(route->animation()->duration());
             panelSettle();
             EXPECT_EQ(!mobile::term::terminalPanelOpen(), c.closes);
             if (!c.closes) {
                 EXPECT_DOUBLE_EQ(route->value(), 1.0);
+                EXPECT_FALSE(route->gestureInProgress()) << c.name;
                 w.click(QStringLiteral("panel-done"));
                 if (!reduced) route->animation()->setCurrentTime(route->animation()->duration());
                 panelSettle();
