@@ -132,12 +132,15 @@ QCoro::Task<bool> Dictation::start(QString locale, OnText onText)
             channels::BinaryMessenger *to = messenger();
             // The host asks for the microphone and speech permissions here: the app lock is
             // told that a question of the system may be open.
-            const QVariant answer = co_await app::AppLock::whileSystemAsks([to, locale]() -> QCoro::Task<QVariant> {
+            std::function<QCoro::Task<QVariant>()> ask = [to, locale]() -> QCoro::Task<QVariant> {
                 const channels::MethodChannel channel(to, channelName());
                 const QString method = QStringLiteral("start");
                 const QVariantMap arguments{{QStringLiteral("locale"), locale}};
-                co_return co_await channel.invokeMethod(method, arguments);
-            });
+                QVariant reply = co_await channel.invokeMethod(method, arguments);
+                co_return reply;
+            };
+            auto asking = app::AppLock::whileSystemAsks(std::move(ask));
+            const QVariant answer = co_await asking;
             started = answer.typeId() == QMetaType::Bool && answer.toBool();
         } catch (const channels::MissingPluginException &) {
             started = false;

@@ -669,8 +669,8 @@ TEST(SessionsController, AWarnedStartUpTextAsksInTheUsersLanguage)
     EXPECT_EQ(asked.title, QStringLiteral("Eseguire in produzione?"));
     EXPECT_EQ(asked.confirm, QStringLiteral("Esegui"));
     EXPECT_EQ(asked.lines,
-              QStringList{QStringLiteral("Eliminazione ricorsiva forzata. Tutto ciò che sta sotto la "
-                                         "destinazione viene eliminato senza chiedere.")});
+              QStringList{QStringLiteral("Eliminazione ricorsiva forzata. Questo elimina tutto ciò che si trova "
+                                         "sotto la destinazione senza chiedere, e non si può annullare.")});
     QCoreApplication::processEvents();
     EXPECT_FALSE(w.core->writes[id].contains("rm -rf")) << "declined, nothing is typed";
 }

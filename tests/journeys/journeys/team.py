@@ -67,7 +67,8 @@ def journey(world):
     bob.click("Trust and connect")
     bob.see("Connected")
 
-    bob.right_click("team-box")
+    # The tab's menu: the tab beside the Files tab, not the connect screen's title as it fades.
+    bob.right_click("team-box", near="Files")
     bob.click("More")
     bob.click("Save as workgroup")
     bob.type_into("Name", "night shift")

@@ -190,11 +190,12 @@ TEST(TerminalViewGuard, WarningLinesReadInTheLocalesLanguage)
     QLocale::setDefault(before);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].title, QStringLiteral("Incollare questo testo?"));
-    EXPECT_EQ(asked[0].lines,
-              (QStringList{QStringLiteral("Su web-1"),
-                           QStringLiteral("Eliminazione ricorsiva forzata. Tutto ciò che sta sotto la destinazione "
-                                          "viene eliminato senza chiedere."),
-                           QStringLiteral("Deletes everything")}));
+    EXPECT_EQ(
+        asked[0].lines,
+        (QStringList{QStringLiteral("Su web-1"),
+                     QStringLiteral("Eliminazione ricorsiva forzata. Questo elimina tutto ciò che si trova sotto la "
+                                    "destinazione senza chiedere, e non si può annullare."),
+                     QStringLiteral("Deletes everything")}));
     EXPECT_TRUE(f.sent().isEmpty());
 }
 
