@@ -15,6 +15,6 @@ add_library(qv_app_connections_history STATIC
   ${CMAKE_CURRENT_LIST_DIR}/history/SideHistoryPage.h
 )
 target_include_directories(qv_app_connections_history PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(qv_app_connections_history PUBLIC qv_app_connections_tools qv_app_connections_service qv_app_connections_connect qv_app_workspace_tabs qv_app_kit
+target_link_libraries(qv_app_connections_history PUBLIC qv_app_connections_tools qv_app_connections_service qv_app_connections_connect qv_app_workspace_tabs qv_app_kit qv_mobile_kit
   qv_app_sessions qv_app_session_services qv_l10n qv_data qv_core_api Qt6::Widgets QCoro6::Core)
 list(APPEND QV_APP_AREA_LIBS qv_app_connections_history)

@@ -1,6 +1,8 @@
 # What the desktop connect screen and the phone connect view both draw: the route, the steps and
 # the log of a connecting session, and the curtain over its pane; the phone's nearby sheet.
 add_library(qv_app_connections_views STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/views/BannerText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/views/BannerText.h
   ${CMAKE_CURRENT_LIST_DIR}/views/ConnectCurtain.cpp
   ${CMAKE_CURRENT_LIST_DIR}/views/ConnectCurtain.h
   ${CMAKE_CURRENT_LIST_DIR}/views/ConnectParts.cpp

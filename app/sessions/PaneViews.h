@@ -56,6 +56,8 @@ class PaneConnectionDetails {
 public:
     virtual ~PaneConnectionDetails() = default;
     virtual void show(QWidget *context, OpenVault &vault, TerminalPane &pane) = 0;
+    // The same lines as the phone's alert.
+    virtual void showOnPhone(QWidget *context, OpenVault &vault, TerminalPane &pane) = 0;
 };
 kit::ExtensionPoint<PaneConnectionDetails> &paneConnectionDetails();
 

@@ -1,5 +1,7 @@
-# The phone's connect view under the curtain of the terminal page.
+# The phone's connect view under the curtain of the terminal page, and the server's message above it.
 add_library(qv_mobile_connections_connect STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/connect/MobileServerBanner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/connect/MobileServerBanner.h
   ${CMAKE_CURRENT_LIST_DIR}/connect/PhoneConnectView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/connect/PhoneConnectView.h
 )

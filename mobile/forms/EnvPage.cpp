@@ -1,5 +1,6 @@
 #include "mobile/forms/EnvPage.h"
 
+#include "app/kit/T.h"
 #include "data/vault/HostSettings.h"
 #include "data/vault/Models.h"
 #include "mobile/kit/Haptic.h"
@@ -47,10 +48,7 @@ QLineEdit *varField(const QString &text, const QString &placeholder, const QStri
     edit->setFrame(false);
     edit->setAlignment(align | Qt::AlignVCenter);
     edit->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText | Qt::ImhPreferLatin);
-    QFont mono(QStringLiteral("Source Code Pro"));
-    mono.setStyleHint(QFont::Monospace);
-    mono.setPixelSize(15);
-    edit->setFont(mono);
+    edit->setFont(kit::T::monoFont(15));
     edit->setMinimumHeight(44);
     followRoles(edit, {{QPalette::Text, Ws::label}, {QPalette::PlaceholderText, Ws::placeholder}});
     edit->setAttribute(Qt::WA_MacShowFocusRect, false);

@@ -340,7 +340,6 @@ FittedSheet *GroupForm::sheet() const
 void GroupForm::closeSheet()
 {
     _hold->set(false);
-    MadeGroups::keep(this);
     if (FittedSheet *fitted = sheet()) fitted->close();
     else if (PhoneNavigator *navigator = PhoneNavigator::of(this)) navigator->pop();
 }

@@ -1,12 +1,10 @@
 #include "mobile/forms/GroupPicker.h"
 
 #include "data/vault/AppData.h"
-#include "mobile/kit/FittedSheet.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/Section.h"
-#include "mobile/kit/SheetFrame.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Tile.h"
 
@@ -15,56 +13,6 @@
 #include <algorithm>
 
 namespace mobile::forms {
-
-MadeGroups::MadeGroups(vault::AppData &data, QObject *parent) : QObject(parent), _data(&data)
-{
-    setObjectName(QStringLiteral("made-groups"));
-}
-
-MadeGroups::~MadeGroups() { dropUnused(); }
-
-namespace {
-// The widget whose life is the edit's: the sheet's frame, else the navigator's first page.
-QWidget *editHolder(QWidget *context)
-{
-    if (SheetFrame *frame = SheetFrame::of(context)) return frame;
-    if (PhoneNavigator *navigator = PhoneNavigator::of(context)) return navigator->widget(0);
-    return context;
-}
-} // namespace
-
-MadeGroups *MadeGroups::of(QWidget *context, vault::AppData &data)
-{
-    QWidget *holder = editHolder(context);
-    if (!holder) return nullptr;
-    if (auto *made = holder->findChild<MadeGroups *>(QStringLiteral("made-groups"), Qt::FindDirectChildrenOnly))
-        return made;
-    return new MadeGroups(data, holder);
-}
-
-void MadeGroups::keep(QWidget *context)
-{
-    QWidget *holder = editHolder(context);
-    if (!holder) return;
-    if (auto *made = holder->findChild<MadeGroups *>(QStringLiteral("made-groups"), Qt::FindDirectChildrenOnly))
-        made->keepAll();
-}
-
-bool MadeGroups::dropUnused()
-{
-    if (!_data || _ids.isEmpty()) return false;
-    vault::AppData &data = *_data;
-    const auto used = [&](const QString &id) {
-        return std::any_of(data.hosts.begin(), data.hosts.end(), [&](const auto &h) { return h->groupId == id; }) ||
-            std::any_of(data.groups.begin(), data.groups.end(), [&](const auto &g) { return g->parentId == id; });
-    };
-    vault::ItemList<vault::HostGroup> unused;
-    for (const auto &g : data.groups)
-        if (_ids.contains(g->id) && !used(g->id)) unused.push_back(g);
-    _ids.clear();
-    for (const auto &g : unused) data.remove(g);
-    return !unused.empty();
-}
 
 GroupPicker::GroupPicker(vault::AppData &data, const QString &language, std::optional<QString> vaultId,
                          std::optional<QString> groupId, std::function<void(std::optional<QString>)> onPick,
@@ -96,8 +44,8 @@ QCoro::Task<void> askAndMake(QPointer<GroupPicker> page, QPointer<vault::AppData
     auto group = std::make_shared<vault::HostGroup>();
     group->vaultId = vaultId;
     group->label = name;
+    // Written at once: the group stays in the vault even when the form is then cancelled.
     data->add(group);
-    if (MadeGroups *record = MadeGroups::of(page, *data)) record->add(group->id);
     Haptic::success();
     made(group->id);
 }

@@ -1,5 +1,6 @@
 #include "mobile/forms/ThemeStrip.h"
 
+#include "app/kit/T.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/TerminalLook.h"
 #include "mobile/forms/PagesKit.h"
@@ -47,10 +48,7 @@ protected:
         p.fillPath(clip, _theme.background);
         p.save();
         p.setClipPath(clip);
-        QFont mono(QStringLiteral("Source Code Pro"));
-        mono.setStyleHint(QFont::Monospace);
-        mono.setPixelSize(10);
-        p.setFont(mono);
+        p.setFont(kit::T::monoFont(10));
         p.setPen(_theme.foreground);
         p.drawText(box.adjusted(8, 6, -4, -12), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("$ ls"));
         const double barWidth = box.width() / 6;
@@ -128,22 +126,6 @@ std::vector<terminal::TerminalTheme> ThemeStrip::shown(const std::vector<termina
     if (inFirst != out.end()) return out;
     const auto later = std::find_if(themes.begin(), themes.end(), [&](const auto &t) { return t.name == *chosen; });
     if (later != themes.end()) out.insert(out.begin(), *later);
-    return out;
-}
-
-std::vector<terminal::TerminalTheme> ThemeStrip::shownForSettings(const terminal::TerminalTheme &current,
-                                                                  const std::vector<terminal::TerminalTheme> &custom,
-                                                                  const std::vector<terminal::TerminalTheme> &all)
-{
-    std::vector<terminal::TerminalTheme> out{current};
-    const auto offer = [&](const terminal::TerminalTheme &theme) {
-        if (out.size() >= 8) return;
-        if (std::none_of(out.begin(), out.end(), [&](const auto &t) { return t.name == theme.name; }))
-            out.push_back(theme);
-    };
-    for (const auto &theme : custom) offer(theme);
-    for (const auto &theme : all)
-        if (theme.name.startsWith(kBuiltInPrefix)) offer(theme);
     return out;
 }
 

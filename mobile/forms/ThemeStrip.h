@@ -32,11 +32,6 @@ public:
     // The first seven themes, with the chosen one put in front when it is further down.
     static std::vector<terminal::TerminalTheme> shown(const std::vector<terminal::TerminalTheme> &themes,
                                                       const std::optional<QString> &chosen);
-    // The settings strip's themes: the current one first, then the custom themes and the
-    // built-in ones, each name once, at most eight.
-    static std::vector<terminal::TerminalTheme> shownForSettings(const terminal::TerminalTheme &current,
-                                                                 const std::vector<terminal::TerminalTheme> &custom,
-                                                                 const std::vector<terminal::TerminalTheme> &all);
     // A name as a card shows it: without the built-in themes' "Quorvane " prefix.
     static QString cardName(const QString &name);
 

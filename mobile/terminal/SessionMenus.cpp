@@ -449,7 +449,7 @@ QCoro::Task<void> runSessionEntry(TerminalPage &page, SessionCommand command)
     }
     case SessionCommand::details: {
         app::OpenVault &vault = page.services();
-        if (auto *details = app::paneConnectionDetails().get()) details->show(&page, vault, *pane);
+        if (auto *details = app::paneConnectionDetails().get()) details->showOnPhone(&page, vault, *pane);
         break;
     }
     }

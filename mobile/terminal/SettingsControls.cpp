@@ -160,23 +160,34 @@ void ThemeChip::paintContent(QPainter &p)
                QFontMetricsF(font).elidedText(shownName(_theme.name), Qt::ElideRight, label.width()));
 }
 
-SettingsThemeStrip::SettingsThemeStrip(app::TerminalLook &look, QWidget *parent) : QWidget(parent)
+std::vector<terminal::TerminalTheme> SettingsThemeStrip::shown(const terminal::TerminalTheme &current,
+                                                               const std::vector<terminal::TerminalTheme> &custom,
+                                                               const std::vector<terminal::TerminalTheme> &all)
+{
+    std::vector<terminal::TerminalTheme> out{current};
+    const auto offer = [&](const terminal::TerminalTheme &theme) {
+        if (out.size() >= 8) return;
+        if (std::none_of(out.begin(), out.end(), [&](const auto &t) { return t.name == theme.name; }))
+            out.push_back(theme);
+    };
+    for (const auto &theme : custom) offer(theme);
+    for (const auto &theme : all)
+        if (theme.name.startsWith(QLatin1String("Quorvane "))) offer(theme);
+    return out;
+}
+
+SettingsThemeStrip::SettingsThemeStrip(app::TerminalLook &look, const std::vector<terminal::TerminalTheme> &custom,
+                                       QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("settings-theme-strip"));
     const terminal::TerminalTheme &current = look.theme();
-    // The current one first, then each other theme once (the user's come before the built-in ones).
-    std::vector<terminal::TerminalTheme> shown{current};
-    for (const auto &theme : look.themes()) {
-        if (shown.size() >= 8) break;
-        if (std::none_of(shown.begin(), shown.end(), [&](const auto &t) { return t.name == theme.name; }))
-            shown.push_back(theme);
-    }
     auto *row = new QWidget;
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(16, 0, 16, 0);
-    line->setSpacing(10);
+    line->setSpacing(12);
     QPointer<QObject> alive(&look.lifetime());
-    for (const auto &theme : shown)
+    for (const auto &theme : shown(current, custom, look.themes()))
         line->addWidget(new ThemeChip(theme, theme.name == current.name, [&look, alive, theme] {
             if (alive) look.setTheme(theme);
         }));
@@ -188,9 +199,11 @@ SettingsThemeStrip::SettingsThemeStrip(app::TerminalLook &look, QWidget *parent)
     scroll->viewport()->setAutoFillBackground(false);
     row->setAutoFillBackground(false);
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 6, 0, 6);
+    outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
-    setFixedHeight(68 + 12);
+    // The larger of 92 and the 12 pt name's line (1.4 times, rounded up) plus 73; this build has no
+    // text scaling, so the first wins.
+    setFixedHeight(92);
 }
 
 FontPicker::FontPicker(Services services, QWidget *parent) : QWidget(parent), _services(services)

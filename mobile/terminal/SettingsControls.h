@@ -45,12 +45,19 @@ private:
     bool _selected;
 };
 
-// The settings' horizontal strip of theme chips: the current theme, the user's, then the built-in
-// ones; a tap makes that the terminal theme of every pane.
+// The settings' horizontal strip of theme chips: the current theme, the user's own, then the
+// product's built-in ones; a tap makes that the terminal theme of every pane.
 class SettingsThemeStrip final : public QWidget {
     Q_OBJECT
 public:
-    explicit SettingsThemeStrip(app::TerminalLook &look, QWidget *parent = nullptr);
+    // custom: the open vault's own themes, in the vault's order.
+    SettingsThemeStrip(app::TerminalLook &look, const std::vector<terminal::TerminalTheme> &custom,
+                       QWidget *parent = nullptr);
+    // The current theme first, then each custom theme and each theme of all whose name begins with
+    // "Quorvane ", once by name, eight at most.
+    static std::vector<terminal::TerminalTheme> shown(const terminal::TerminalTheme &current,
+                                                      const std::vector<terminal::TerminalTheme> &custom,
+                                                      const std::vector<terminal::TerminalTheme> &all);
 };
 
 // The page that lists the terminal font families this machine draws, each in its own face, with

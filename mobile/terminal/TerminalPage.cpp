@@ -18,6 +18,7 @@
 #include "l10n/KeptTexts.h"
 #include "mobile/assistant/AskSheet.h"
 #include "mobile/assistant/SuggestionStrip.h"
+#include "mobile/connections/connect/MobileServerBanner.h"
 #include "mobile/connections/connect/PhoneConnectView.h"
 #include "mobile/forms/ServerForm.h"
 #include "mobile/hosts/ServerPickerSheet.h"
@@ -866,6 +867,22 @@ void TerminalPage::buildSession(const PageChrome &chrome)
         }
     }
 
+    // The server's message before login, above the terminal, in the page's colours.
+    const QString bannerFor = QString::number(quintptr(&session)) + chrome.text().name(QColor::HexArgb) +
+        chrome.accent().name(QColor::HexArgb);
+    if (_serverBanner && _serverBannerFor != bannerFor) delete _serverBanner;
+    if (!_serverBanner) {
+        QColor muted = chrome.text();
+        muted.setAlphaF(0.62f);
+        auto *banner = new mobile::connections::MobileServerBanner(session, p.host(), language(), chrome.text(), muted,
+                                                                   chrome.accent(), _stageArea);
+        connect(banner, &mobile::connections::MobileServerBanner::reshaped, this, [self] {
+            if (self) self->place();
+        });
+        _serverBanner = banner;
+        _serverBannerFor = bannerFor;
+    }
+
     // The curtain of this session, or the sign-in stage while a login is missing.
     const bool login = stageLogin(p);
     if (_curtain && _curtain->property("qv-session").value<QObject *>() != &session) delete _curtain;
@@ -1035,8 +1052,9 @@ void TerminalPage::buildSession(const PageChrome &chrome)
     if (auto *plain = dynamic_cast<PlainDock *>(_dock.data()))
         plain->setTitle(session.title().isEmpty() ? session.name() : session.title());
 
-    // Stacking, bottom to top: terminal, curtain, stage, bottom block, hint, banner.
+    // Stacking, bottom to top: terminal, server message, curtain, stage, bottom block, hint, banner.
     _view->lower();
+    if (_serverBanner) _serverBanner->raise();
     _curtain->raise();
     if (_stage) _stage->raise();
     if (_strip) _strip->raise();
@@ -1063,15 +1081,19 @@ void TerminalPage::place()
     const double side = 0;
     const double bottom = bottomChrome();
     const double noticeSpace = _notice ? _noticeHeight + 16 : 0;
+    // The server's message takes the top of the stage; the terminal starts under it.
+    auto *message = qobject_cast<mobile::connections::MobileServerBanner *>(_serverBanner.data());
+    const int messageH = message ? std::min(message->heightAt(w), sh / 2) : 0;
+    if (message) message->setGeometry(0, 0, w, messageH);
     // The terminal follows the two-finger slide, the session beside it one width away.
-    _view->setGeometry(int(std::lround(_slide)), 0, w, sh);
+    _view->setGeometry(int(std::lround(_slide)), messageH, w, std::max(0, sh - messageH));
     if (_shareOverlay) {
         _shareOverlay->setGeometry(_view->geometry());
         _shareOverlay->stackUnder(_curtain);
     }
     if (_preview && !_preview->isHidden()) {
         const int at = int(std::lround(_slide >= 0 ? _slide - w : _slide + w));
-        _preview->setGeometry(at, 0, w, sh);
+        _preview->setGeometry(at, messageH, w, std::max(0, sh - messageH));
         // In the terminal's layer: the curtain, the bottom block and the cards stay over it.
         _preview->stackUnder(_curtain);
     }

@@ -236,6 +236,9 @@ private:
     QPointer<QWidget> _closedBanner;
     QPointer<QWidget> _shareOverlay;
     const void *_shareOverlayFor = nullptr;
+    // The server's message before login above the terminal, for a session in a chrome.
+    QPointer<QWidget> _serverBanner;
+    QString _serverBannerFor;
     const void *_closedBannerFor = nullptr;
     PasswordHint *_hint = nullptr;
     QPointer<QWidget> _strip;

@@ -8,6 +8,7 @@
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/TerminalLook.h"
 #include "app/shell/views/SettingsGroupPage.h"
+#include "app/themes/service/MyThemes.h"
 #include "app/themes/views/ThemeViews.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
@@ -196,7 +197,11 @@ std::vector<QWidget *> TerminalSettingsPage::lookSections()
                           terminal::shownTerminalFontFamily(look.font().family), [self] {
                               if (self) self->pushPage(new FontPicker(self->_services));
                           });
-    return {section(QStringLiteral("settings-look-section"), {sizeRow, new SettingsThemeStrip(look), themes, font})};
+    std::vector<terminal::TerminalTheme> custom;
+    for (const auto &item : _services.get<app::OpenVault>().data().themes)
+        if (auto read = themes::toTerminal(*item)) custom.push_back(read->theme);
+    return {section(QStringLiteral("settings-look-section"),
+                    {sizeRow, new SettingsThemeStrip(look, custom), themes, font})};
 }
 
 std::vector<QWidget *> TerminalSettingsPage::choiceSections()

@@ -1,6 +1,7 @@
 #include "app/connections/connect/ServerBanner.h"
 
 #include "app/connections/service/ConnectTexts.h"
+#include "app/connections/views/BannerText.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/KitText.h"
@@ -16,11 +17,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace connections {
 
@@ -28,11 +26,6 @@ namespace {
 constexpr char32_t megaphone = 0xef49; // campaign
 constexpr int maxTextHeight = 132;
 } // namespace
-
-QString bannerHostName(const terminal::TerminalSession &session, const vault::Host *host)
-{
-    return host ? host->title() : session.name();
-}
 
 ServerBannerBar::ServerBannerBar(terminal::TerminalSession &session, std::shared_ptr<vault::Host> host,
                                  const QString &language, QWidget *parent)
@@ -90,8 +83,8 @@ void ServerBannerBar::refresh()
     const bool show = !message.isEmpty();
     if (show) {
         const terminal::CT ct = terminal::CT::of(_language);
-        _title->setText(
-            ct.t(QStringLiteral("bannerTitle"), {{QStringLiteral("host"), bannerHostName(*_session, _host.get())}}));
+        _title->setText(ct.t(QStringLiteral("bannerTitle"),
+                             {{QStringLiteral("host"), bannerHostName(*_session, _host.get(), _language)}}));
         if (_text->toPlainText() != message) _text->setPlainText(message);
         kit::followTokens(
             _text, {{QPalette::Base, [] { return QColor(Qt::transparent); }}, {QPalette::Text, &kit::T::textMuted}});
@@ -100,38 +93,7 @@ void ServerBannerBar::refresh()
     setVisible(show);
 }
 
-// The box takes the message's lines as wrapped at its width, up to its most; a long line counted
-// as one made a box one line high that scrolled.
-void ServerBannerBar::fitText()
-{
-    const QString message = _text->toPlainText();
-    const int margin = int(std::ceil(_text->document()->documentMargin()));
-    const int room = _text->contentsRect().width() - 2 * margin;
-    const QFontMetrics metrics(_text->font());
-    double height = 0;
-    if (room <= 0) {
-        height = double(message.count(QLatin1Char('\n')) + 1) * metrics.lineSpacing();
-    } else {
-        // Laid out as the box lays out its own lines.
-        QTextOption option = _text->document()->defaultTextOption();
-        option.setWrapMode(_text->wordWrapMode());
-        for (const QString &paragraph : message.split(QLatin1Char('\n'))) {
-            QTextLayout layout(paragraph, _text->font());
-            layout.setTextOption(option);
-            layout.beginLayout();
-            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-                line.setLineWidth(room);
-                height += line.height();
-            }
-            layout.endLayout();
-        }
-    }
-    // The box counts its last line shown only with a further margin and a pixel below it.
-    const int wanted = int(std::ceil(height)) + 3 * margin + 1;
-    // A message that fits shows no scroll bar, which would narrow the lines it was measured at.
-    _text->setVerticalScrollBarPolicy(wanted <= maxTextHeight ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-    _text->setFixedHeight(std::min(maxTextHeight, wanted));
-}
+void ServerBannerBar::fitText() { fitBannerText(*_text, maxTextHeight); }
 
 void ServerBannerBar::resizeEvent(QResizeEvent *event)
 {
@@ -147,7 +109,7 @@ void ServerBannerBar::hide_()
     const QString id = _host->id;
     appdata::BannerPrefs::shared().setHidden(id, true);
     const terminal::CT ct = terminal::CT::of(_language);
-    const QString name = _session ? bannerHostName(*_session, _host.get()) : _host->title();
+    const QString name = _session ? bannerHostName(*_session, _host.get(), _language) : _host->title(_language);
     kit::ToastOptions options;
     options.action = ct.t(QStringLiteral("bannerShowAgain"));
     options.actionKey = QStringLiteral("server-banner-show-again");

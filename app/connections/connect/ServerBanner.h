@@ -48,7 +48,4 @@ private:
     QPlainTextEdit *_text;
 };
 
-// The host's name in the banner texts: its title, else the session's label.
-QString bannerHostName(const terminal::TerminalSession &session, const vault::Host *host);
-
 } // namespace connections

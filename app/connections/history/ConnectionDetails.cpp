@@ -12,10 +12,14 @@
 #include "data/ServerText.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
+#include "mobile/kit/PhoneDialogs.h"
+#include "mobile/kit/TextBlock.h"
+#include "mobile/kit/Ws.h"
 #include "terminal/session/TerminalSession.h"
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace connhistory {
 
@@ -46,7 +50,7 @@ std::vector<DetailLine> connectionDetailLines(app::OpenVault &controller, const 
     const auto &host = pane.host();
     if (host)
         lines.push_back({texts.t("detailServer"),
-                         host->title() + QStringLiteral("  ") + host->address + QLatin1Char(':') +
+                         host->title(controller.language()) + QStringLiteral("  ") + host->address + QLatin1Char(':') +
                              QString::number(controller.data().effectivePort(*host))});
     std::optional<wire::ConnectionDetails> details;
     try {
@@ -107,6 +111,32 @@ QCoro::Task<void> showConnectionDetails(QWidget *context, app::OpenVault &contro
     auto *card = new kit::DialogCard(texts.t("detailTitle"), content, {close});
     const kit::ModalOptions options;
     co_await kit::openDialog(context, card, options);
+}
+
+QCoro::Task<void> showPhoneConnectionDetails(QWidget *context, app::OpenVault &controller,
+                                             const app::TerminalPane &pane)
+{
+    using mobile::Ws;
+    const HistoryTexts texts(controller.language());
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    // One paragraph a line: the label on its own line, then the value.
+    for (const DetailLine &line : connectionDetailLines(controller, pane)) {
+        auto *paragraph = new QVBoxLayout;
+        paragraph->setSpacing(2);
+        paragraph->addWidget(new mobile::TextBlock(line.label, Ws::footnote.sized(12), Ws::label, 2, 600));
+        paragraph->addWidget(new mobile::TextBlock(
+            line.value, line.code ? Ws::footnote.sized(13).monospace() : Ws::footnote.sized(13), Ws::label, 6));
+        column->addLayout(paragraph);
+    }
+    auto *alert = new mobile::AlertBox(
+        texts.t("detailTitle"), content,
+        {mobile::AlertAction::closingWith(texts.t("done"), {}, QStringLiteral("connection-details-close"), true)});
+    alert->setObjectName(QStringLiteral("connection-details"));
+    // A tap beside the alert closes it too.
+    co_await mobile::PhoneDialogs::openAlert(context, alert, true);
 }
 
 } // namespace connhistory

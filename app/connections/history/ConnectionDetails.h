@@ -36,5 +36,8 @@ std::function<std::optional<wire::ConnectionDetails>(uint64_t sessionId)> &conne
 std::vector<DetailLine> connectionDetailLines(app::OpenVault &controller, const app::TerminalPane &pane);
 // The desktop dialog; completes when it closes.
 QCoro::Task<void> showConnectionDetails(QWidget *context, app::OpenVault &controller, const app::TerminalPane &pane);
+// The phone's alert: a paragraph a line and "Done"; a tap beside it closes it too.
+QCoro::Task<void> showPhoneConnectionDetails(QWidget *context, app::OpenVault &controller,
+                                             const app::TerminalPane &pane);
 
 } // namespace connhistory

@@ -271,7 +271,9 @@ QCoro::Task<void> showHistoryPicker(QWidget *context, app::Uses<app::OpenVault, 
     }(history);
     const HistoryTexts texts(controller.language());
     const QString title = texts.t(
-        "historyOf", {{QStringLiteral("name"), pane->host() ? pane->host()->title() : texts.t("localTerminal")}});
+        "historyOf",
+        {{QStringLiteral("name"),
+          pane->host() ? pane->host()->title(controller.language()) : texts.t("localTerminal")}});
     auto *picker = new HistoryPicker(controller, pane);
     std::optional<std::pair<HistoryPicker::Choice, app::HistoryEntry>> choice;
     picker->onChosen = [picker, &choice] { choice = picker->chosen(); };

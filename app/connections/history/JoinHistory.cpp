@@ -25,6 +25,10 @@ public:
     {
         showConnectionDetails(context, vault, pane);
     }
+    void showOnPhone(QWidget *context, app::OpenVault &vault, app::TerminalPane &pane) override
+    {
+        showPhoneConnectionDetails(context, vault, pane);
+    }
 };
 
 // The side panel's history of the focused pane.
@@ -61,7 +65,8 @@ void joinHistory()
     // The picker over a tab's focused pane.
     shell::historyPicker().provide<PaneHistoryPicker>();
     workspace::historySidePage().provide<SideHistory>();
-    shell::addDesktopShellPart([](app::HostContext, AppController &controller) -> QObject * {
+    // Both shells: the phone's history page offers its pane actions for the last focused pane too.
+    shell::addShellPart([](app::HostContext, AppController &controller) -> QObject * {
         followFocusedPanes(controller);
         return nullptr;
     });

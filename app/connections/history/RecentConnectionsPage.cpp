@@ -452,7 +452,8 @@ void RecentConnectionsPage::showDetails()
         return w;
     };
     std::vector<QWidget *> details;
-    if (!entry->isQuick()) details.push_back(line(said(language, "server"), host ? host->title() : entry->label));
+    if (!entry->isQuick())
+        details.push_back(line(said(language, "server"), host ? host->title(language) : entry->label));
     details.push_back(line(said(language, "type"), connectionKindLabel(entry->kind)));
     const QLocale locale(language);
     const QDateTime started = entry->startedAt.toLocalTime();

@@ -167,7 +167,7 @@ QString historyServerName(app::OpenVault &vault, const HistoryTexts &texts, cons
                           const QString &label)
 {
     if (serverId == localServerId) return texts.t("localTerminal");
-    if (const auto host = vault.data().host(serverId)) return host->title();
+    if (const auto host = vault.data().host(serverId)) return host->title(texts.language());
     return label;
 }
 

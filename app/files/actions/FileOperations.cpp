@@ -381,7 +381,7 @@ QCoro::Task<void> FileListActions::deleteFiles(FileItems targets)
     const QString language = filesLanguage();
     const bool toTrash = filesKind() == FileListKind::sftpPane && filesLocal();
     const std::shared_ptr<vault::Host> host = filesHost();
-    const QString place = host ? host->title() : QString();
+    const QString place = host ? host->title(language) : QString();
     const std::pair<QString, QString> wording = deleteWording(language, toTrash, targets, place);
     const QString question = wording.second;
     const QString answer = wording.first;

@@ -156,7 +156,7 @@ bool SftpPane::filesVisible() const { return isVisible() && _page.panesShown() &
 QString SftpPane::placeName() const
 {
     if (_isLocal) return FileListTexts(_tools.language()).t(QStringLiteral("thisComputer"));
-    if (_connection && _connection->host()) return _connection->host()->title();
+    if (_connection && _connection->host()) return _connection->host()->title(_tools.language());
     return {};
 }
 

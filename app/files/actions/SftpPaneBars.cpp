@@ -327,7 +327,8 @@ void SftpPaneBars::refresh()
     if (local)
         _side->setLabel(texts.t(QStringLiteral("thisComputer")) + QStringLiteral("  ▾"),
                         kit::AnyIcon::Source(sideIcon));
-    else if (host) _side->setLabel(host->title() + QStringLiteral("  ▾"), kit::AnyIcon::Source(kit::QvGlyph::server));
+    else if (host)
+        _side->setLabel(host->title(_language) + QStringLiteral("  ▾"), kit::AnyIcon::Source(kit::QvGlyph::server));
     else
         _side->setLabel(texts.t(QStringLiteral("chooseServer")) + QStringLiteral("  ▾"),
                         kit::AnyIcon::Source(kit::QvGlyph::server));

@@ -50,6 +50,20 @@ namespace files {
 namespace {
 
 constexpr int kWatchMs = 2000;
+constexpr char32_t kFolderIcon = 0xe2c7;   // folder
+constexpr char32_t kDocumentIcon = 0xe873; // description
+
+// A tab's icon: a font icon at 14 in the muted colour of the appearance in force.
+QIcon tabIcon(char32_t glyph, qreal ratio)
+{
+    QPixmap picture(QSize(16, 16) * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    kit::AnyIcon::paint(painter, kit::AnyIcon::Source(glyph), QRectF(1, 1, 14, 14), kit::T::textMuted());
+    return QIcon(picture);
+}
 
 QString lastPart(const QString &path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
 
@@ -83,6 +97,7 @@ public:
         auto *left = new QVBoxLayout;
         left->setSpacing(3);
         _label = new QLabel(this);
+        _label->setTextFormat(Qt::PlainText);
         _label->setFont(kit::T::font(11.5, 500));
         _bar = new QProgressBar(this);
         _bar->setFixedHeight(3);
@@ -148,6 +163,8 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(12, 6, 8, 6);
         _text = new QLabel(this);
+        // The file's name comes from the server: plain text, never markup.
+        _text->setTextFormat(Qt::PlainText);
         _text->setFont(kit::T::font(12.5));
         _text->setWordWrap(true);
         row->addWidget(_text, 1);
@@ -365,7 +382,7 @@ QString SftpPage::hostLabel(std::optional<uint64_t> connection) const
     if (!connection) return {};
     for (SftpPane *pane : {_left, _right})
         if (pane && pane->connection() && pane->connection()->id() == *connection && pane->connection()->host())
-            return pane->connection()->host()->title();
+            return pane->connection()->host()->title(_language);
     return {};
 }
 
@@ -641,7 +658,7 @@ void SftpPage::updateChangeBar(SftpPane &pane)
     const PageTexts t(_language);
     for (const auto &file : found->second.files)
         if (file->changed) {
-            bar->setText(t.t("changedHere", {{QStringLiteral("name"), file->name()}}));
+            bar->setText(t.t("changedHere", {{QStringLiteral("name"), core::shownFromServer(file->name())}}));
             bar->show();
             return;
         }
@@ -672,7 +689,8 @@ QCoro::Task<void> SftpPage::uploadChange(SftpPane &pane)
     _opened[owner.data()].uploading = false;
     if (sent) {
         file->markSeen();
-        showMessage(PageTexts(_language).t("uploaded", {{QStringLiteral("name"), file->name()}}));
+        showMessage(
+            PageTexts(_language).t("uploaded", {{QStringLiteral("name"), core::shownFromServer(file->name())}}));
     }
     updateChangeBar(*owner);
 }
@@ -740,7 +758,7 @@ void SftpPage::openEditor(SftpPane &pane, const QString &path)
     target.path = path;
     target.production = host && _tools.data().effectiveEnvironment(*host) == QLatin1String("production");
     target.hostId = host ? host->id : QString();
-    target.serverLabel = host ? host->title() : QString();
+    target.serverLabel = host ? host->title(_language) : QString();
     std::unique_ptr<EditorTab> tab = editor->open(target);
     if (!tab) return;
     _editors.push_back(std::move(tab));
@@ -765,7 +783,7 @@ QCoro::Task<void> SftpPage::newFile(SftpPane &pane, const QString &name)
     target.path = files::joinPath(folder, name);
     target.production = host && _tools.data().effectiveEnvironment(*host) == QLatin1String("production");
     target.hostId = host ? host->id : QString();
-    target.serverLabel = host ? host->title() : QString();
+    target.serverLabel = host ? host->title(_language) : QString();
     std::unique_ptr<EditorTab> tab = co_await editor->create(target);
     if (!self || !tab) co_return;
     _editors.push_back(std::move(tab));
@@ -816,10 +834,12 @@ void SftpPage::rebuildTabs()
     if (_editors.empty()) return;
     const PageTexts t(_language);
     QPointer<SftpPage> self(this);
+    const qreal ratio = _tabStrip->devicePixelRatioF();
     auto tabButton = [&](const QString &text, const QString &key, bool front, std::function<void()> pressed) {
         auto *button = new QToolButton(_tabStrip);
         button->setObjectName(key);
         button->setText(text);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setCheckable(true);
         button->setChecked(front);
         button->setAutoRaise(true);
@@ -830,14 +850,17 @@ void SftpPage::rebuildTabs()
     };
     tabButton(editor::ET(_language).t(QStringLiteral("files")), QStringLiteral("sftp-tab-files"), _current < 0, [self] {
         if (self) self->showEditor(-1);
-    });
+    })->setIcon(tabIcon(kFolderIcon, ratio));
     for (std::size_t i = 0; i < _editors.size(); ++i) {
         EditorTab *tab = _editors[i].get();
-        const QString label = lastPart(tab->target().path);
+        // A file's name and path come from the server: shown without controls.
+        const QString label = core::shownFromServer(lastPart(tab->target().path));
         auto *button = tabButton(label, QStringLiteral("sftp-tab-editor-%1").arg(i), int(i) == _current, [self, i] {
             if (self) self->showEditor(int(i));
         });
-        button->setToolTip(tab->target().serverLabel + QStringLiteral(": ") + tab->target().path);
+        button->setIcon(tabIcon(kDocumentIcon, ratio));
+        button->setToolTip(tab->target().serverLabel + QStringLiteral(": ") +
+                           core::shownFromServer(tab->target().path));
         if (tab->dirty()) {
             // The unsaved mark, in the accent colour.
             auto *dot = new QLabel(QStringLiteral("●"), _tabStrip);
@@ -1068,7 +1091,9 @@ void SftpPage::refreshFoot()
     if (!_foot) return;
     const auto &center = transfers::transfersOf(_tools);
     if (_transfer) {
-        const QString text = (_transfer->name + QStringLiteral("  ") + _transfer->count).trimmed();
+        // The name of the file moving now comes from its side: shown without controls.
+        const QString text =
+            (core::shownFromServer(_transfer->name) + QStringLiteral("  ") + _transfer->count).trimmed();
         _foot->show(text.isEmpty() ? QStringLiteral("…") : text, _transfer->done, _transfer->total, center);
     } else {
         _foot->show(QString(), 0, 0, center);

@@ -699,7 +699,8 @@ void TerminalFilesPanel::showGhost()
     if (!_ghost) _ghost = new DragGhost(window());
     auto *ghost = static_cast<DragGhost *>(_ghost.data());
     const l10n::PT texts(filesLanguage());
-    QString text = _dragTargets->size() == 1 ? QString::fromStdString(_dragTargets->front().name)
+    // A file's name comes from the server: shown without controls.
+    QString text = _dragTargets->size() == 1 ? core::shownFromServer(QString::fromStdString(_dragTargets->front().name))
                                              : texts.itemsCount(QString::number(_dragTargets->size()));
     ghost->overPane = _paneUnder != nullptr;
     if (_paneUnder) text = texts.pastePath() + QStringLiteral(": ") + text;
@@ -767,7 +768,8 @@ QCoro::Task<bool> TerminalFilesPanel::keepPromise(FileItem item, QString target,
 
 void TerminalFilesPanel::track(const std::shared_ptr<transfers::TransferItem> &item, const QString &text)
 {
-    _tracked.emplace_back(item, text);
+    // The strip names files and folders of the server: shown without controls.
+    _tracked.emplace_back(item, core::shownFromServer(text));
     rebuild();
 }
 
@@ -1005,7 +1007,7 @@ void TerminalFilesPanel::repaintState()
     auto *overlay = static_cast<DropOverlay *>(_dropOverlay);
     if (_dropActive && _folder) {
         overlay->tint = !_dropFolder;
-        overlay->text = DT(language).dropInto(folderName(_dropFolder.value_or(*_folder)));
+        overlay->text = DT(language).dropInto(core::shownFromServer(folderName(_dropFolder.value_or(*_folder))));
         overlay->setGeometry(rect());
         overlay->show();
         overlay->raise();

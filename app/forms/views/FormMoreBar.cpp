@@ -10,7 +10,11 @@
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextLayout>
 #include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
 
 namespace forms {
 
@@ -22,6 +26,28 @@ constexpr int kLeft = 14, kRight = 12, kVertical = 11;
 QFont titleFont() { return kit::T::font(13, 600); }
 QFont summaryFont() { return kit::T::font(12); }
 QFont badgeFont() { return kit::T::font(11.5, 600); }
+constexpr double kSummaryLine = 12 * 1.45; // the summary's line height
+constexpr double kBadgeInset = 7, kBadgeRise = 1.5;
+
+// Lays the summary out in lines of the given width, the first line starting after the badge;
+// answers the lines' height.
+double layoutSummary(QTextLayout &layout, double badgeRoom, double width)
+{
+    layout.setFont(summaryFont());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        const double indent = y == 0 ? std::min(badgeRoom, width) : 0;
+        line.setLineWidth(std::max(1.0, width - indent));
+        line.setPosition(QPointF(indent, y + (kSummaryLine - line.height()) / 2));
+        y += kSummaryLine;
+    }
+    layout.endLayout();
+    return std::max(y, kSummaryLine);
+}
 
 const l10n::TextRow rows[] = {
     {"showMore", "Show more", "Mostrar más", "Afficher plus", "Mostra altro"},
@@ -93,17 +119,21 @@ QString FormMoreBar::badgeText() const
     return changedCount(_language, _changed.size());
 }
 
+double FormMoreBar::badgeRoom() const
+{
+    const QString badge = badgeText();
+    if (badge.isEmpty()) return 0;
+    return QFontMetricsF(badgeFont()).horizontalAdvance(badge) + 2 * kBadgeInset +
+        QFontMetricsF(summaryFont()).horizontalAdvance(QStringLiteral("  "));
+}
+
 int FormMoreBar::heightForWidth(int width) const
 {
-    const int title = QFontMetrics(titleFont()).height();
-    if (_open) return kVertical * 2 + std::max(title, 18);
-    const QFontMetrics metrics(summaryFont());
-    const int badge = badgeText().isEmpty() ? 0 : QFontMetrics(badgeFont()).horizontalAdvance(badgeText()) + 14 + 8;
-    const int textWidth = std::max(40, width - kLeft - kRight);
-    const QRect box = metrics.boundingRect(QRect(0, 0, textWidth, 1000), Qt::TextWordWrap,
-                                           QString(badge / std::max(1, metrics.averageCharWidth()), QLatin1Char(' ')) +
-                                               summaryText());
-    return kVertical * 2 + std::max(title, 18) + 4 + int(box.height() * 1.1);
+    const int title = std::max(QFontMetrics(titleFont()).height(), 18);
+    if (_open) return kVertical * 2 + title;
+    QTextLayout layout(summaryText());
+    const double lines = layoutSummary(layout, badgeRoom(), std::max(40, width - kLeft - kRight));
+    return kVertical * 2 + title + 4 + int(std::ceil(lines));
 }
 
 QSize FormMoreBar::sizeHint() const { return {320, heightForWidth(width() > 0 ? width() : 320)}; }
@@ -130,25 +160,24 @@ void FormMoreBar::paintEvent(QPaintEvent *)
     kit::AnyIcon::paint(p, kChevron, chevron, kit::T::textMuted());
     p.restore();
     if (_open) return;
-    int x = kLeft;
-    const int y = titleRow.bottom() + 1 + 4;
-    const QFontMetrics metrics(summaryFont());
+    const double y = titleRow.bottom() + 1 + 4;
     if (const QString badge = badgeText(); !badge.isEmpty()) {
-        const QFontMetrics badgeMetrics(badgeFont());
-        const QRectF pill(x, y + (metrics.height() - badgeMetrics.height() - 3) / 2.0,
-                          badgeMetrics.horizontalAdvance(badge) + 14, badgeMetrics.height() + 3);
+        const QFontMetricsF badgeMetrics(badgeFont());
+        const double height = badgeMetrics.height() + 2 * kBadgeRise;
+        const QRectF pill(kLeft, y + (kSummaryLine - height) / 2,
+                          badgeMetrics.horizontalAdvance(badge) + 2 * kBadgeInset, height);
         p.setPen(Qt::NoPen);
         p.setBrush(kit::withAlpha(kit::T::amber(), 0.14));
         p.drawRoundedRect(pill, 6, 6);
         p.setFont(badgeFont());
         p.setPen(kit::T::amber());
         p.drawText(pill, Qt::AlignCenter, badge);
-        x += int(pill.width()) + metrics.horizontalAdvance(QStringLiteral("  "));
     }
-    p.setFont(summaryFont());
+    // The summary wraps, its first line after the badge, as heightForWidth measured it.
+    QTextLayout layout(summaryText());
+    layoutSummary(layout, badgeRoom(), std::max(40, width() - kLeft - kRight));
     p.setPen(kit::T::textMuted());
-    const QString text = metrics.elidedText(summaryText(), Qt::ElideRight, width() - x - kRight);
-    p.drawText(QRect(x, y, width() - x - kRight, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+    layout.draw(&p, QPointF(kLeft, y));
 }
 
 void FormMoreBar::mouseReleaseEvent(QMouseEvent *event)

@@ -45,6 +45,9 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    // The first summary line's room taken by the badge and the two spaces after it.
+    double badgeRoom() const;
+
     QString _language;
     bool _open;
     QStringList _changed;

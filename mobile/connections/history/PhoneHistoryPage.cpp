@@ -12,6 +12,7 @@
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Snippet.h"
+#include "mobile/hosts/ServersHooks.h"
 #include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/BarButtons.h"
 #include "mobile/kit/Haptic.h"
@@ -44,6 +45,12 @@ namespace mobile {
 namespace {
 
 constexpr char32_t kFilterLines = 0xe152; // filter_list
+
+// Brings the tab's terminal forward: the tab shown and the phone terminal page over the context.
+void showTerminalOf(QWidget *context, app::SessionTabs &tabs, app::TerminalTab *tab)
+{
+    if (auto *opening = hosts::terminalOpening().get()) opening->open(context, tabs, tab);
+}
 
 // The trailing "Server" button of the title: the filter icon in a ring, the ring filled while a
 // server is chosen, and the label beside it, in the accent colour.
@@ -526,11 +533,16 @@ QCoro::Task<void> PhoneHistoryPage::actions(app::HistoryEntry entry)
         toast(this, texts.t("copied"));
     } else if (chosen == QLatin1String("paste") || chosen == QLatin1String("runHere")) {
         const auto now = connhistory::LastTerminal::lastTerminal(_controller);
-        if (!now || !connhistory::LastTerminal::tabOfPane(_controller, now.get())) co_return;
+        app::TerminalTab *tab = now ? connhistory::LastTerminal::tabOfPane(_controller, now.get()) : nullptr;
+        if (!now || !tab) co_return;
+        showTerminalOf(this, _controller, tab);
         if (chosen == QLatin1String("paste")) connhistory::HistoryActions::insertHere(_controller, *now, entry.command);
         else co_await connhistory::HistoryActions::rerunHere(_controller, now, entry.command, entry.typed);
     } else if (chosen == QLatin1String("runOn")) {
-        co_await connhistory::HistoryActions::rerun(_controller, entry);
+        const auto tab = co_await connhistory::HistoryActions::rerun(_controller, entry);
+        if (!*alive || !tab || !isVisible()) co_return;
+        const auto &tabs = static_cast<app::SessionTabs &>(_controller).tabs();
+        if (std::find(tabs.begin(), tabs.end(), tab) != tabs.end()) showTerminalOf(this, _controller, tab.get());
     } else if (chosen == QLatin1String("save")) {
         const QString suggested = connhistory::HistoryActions::commandNameFrom(entry.command);
         const QString title = texts.t("saveAsCommand"), field = texts.t("name"), accept = texts.t("save");

@@ -181,7 +181,7 @@ bool BrowseSession::start(const QString &target, OnDone onDone, const QStringLis
     _onFailed = std::move(onFailed);
     const uint64_t run = ++_run;
     const transfers::TransferEvents events = center.start(target, upload ? id : std::nullopt, title, paths,
-                                                          _host ? _host->title() : QString(),
+                                                          _host ? _host->title(texts.language()) : QString(),
                                                           upload ? std::nullopt : id, upload);
     // A refused start adds no item; its one failed event ends the run like any other failure.
     if (!center.items().empty() && center.items().front() != before)
@@ -214,7 +214,8 @@ void BrowseSession::onEvent(uint64_t run, const wire::TransferEvent &event)
         Haptic::medium();
         QPointer<QWidget> context = frontContext(_services.get<app::OpenVault>());
         const uint64_t requestId = conflict->requestId;
-        const QString name = QString::fromStdString(conflict->name);
+        // The conflicting name comes from a server or a folder: shown without controls.
+        const QString name = core::shownFromServer(QString::fromStdString(conflict->name));
         QPointer<BrowseSession> self(this);
         [](QPointer<BrowseSession> self, QPointer<QWidget> context, uint64_t requestId, QString name,
            uint64_t run) -> QCoro::Task<void> {

@@ -372,7 +372,7 @@ QCoro::Task<void> FolderPage::duplicate(FileItems entries)
         co_return transfers::ConflictReply{transfers::answerKeepBoth, true};
     };
     std::shared_ptr<bool> life = _life;
-    const QString where = _session->host() ? _session->host()->title() : QString();
+    const QString where = _session->host() ? _session->host()->title(_language) : QString();
     const bool ok = co_await transfers::runTransfer(_tools, *_path, id, title, sources, where, id, false,
                                                     std::move(options));
     if (!*life) co_return;

@@ -415,7 +415,7 @@ FileItems FolderPage::shown() const
 
 QString FolderPage::title() const
 {
-    if (!_path) return _session->host() ? _session->host()->title() : QString();
+    if (!_path) return _session->host() ? _session->host()->title(_language) : QString();
     if (*_path == QLatin1String("/")) return *_path;
     return ::files::shownName(lastPathPart(*_path));
 }

@@ -163,7 +163,7 @@ ServersPage::ServersPage(std::shared_ptr<Flow> flow, QWidget *parent) : QWidget(
     column->addWidget(new SheetBar(pht.chooseDestination(), bar));
 
     std::vector<QWidget *> parts;
-    auto *subject = new TextBlock(_flow->subject, Ws::subhead, Ws::secondary, 3);
+    auto *subject = new TextBlock(core::shownFromServer(_flow->subject), Ws::subhead, Ws::secondary, 3);
     subject->setObjectName(QStringLiteral("dest-subject"));
     auto *subjectBox = new QWidget;
     auto *subjectRow = new QVBoxLayout(subjectBox);
@@ -287,7 +287,8 @@ void FolderPicker::redraw()
     const SheetsTexts t(_flow->language());
     const l10n::PhT pht(_flow->language());
     QString title = _host->title(_flow->language());
-    if (_path) title = *_path == QLatin1String("/") ? QStringLiteral("/") : lastPart(*_path);
+    // Folder names and paths come from the server: shown without controls.
+    if (_path) title = *_path == QLatin1String("/") ? QStringLiteral("/") : core::shownFromServer(lastPart(*_path));
     static_cast<TextBlock *>(_title)->setText(title);
     setObjectName(_path ? QStringLiteral("dest-folder-") + *_path : QString());
 
@@ -308,7 +309,8 @@ void FolderPicker::redraw()
         layout->setAlignment(spinner, Qt::AlignHCenter);
     } else {
         std::vector<QWidget *> parts;
-        auto *pathLine = new TextBlock(_path.value_or(QString()), Ws::footnote, Ws::secondary, 3);
+        auto *pathLine = new TextBlock(core::shownFromServer(_path.value_or(QString())), Ws::footnote, Ws::secondary,
+                                       3);
         pathLine->setObjectName(QStringLiteral("dest-path"));
         auto *pathBox = new QWidget;
         auto *pathRow = new QVBoxLayout(pathBox);
@@ -325,7 +327,7 @@ void FolderPicker::redraw()
                 Tile::Parts tile;
                 tile.key = QStringLiteral("dest-dir-") + lastPart(folder);
                 tile.leading = new RoleIcon(kFolderIcon, 24, Ws::accent);
-                tile.title = new TextBlock(lastPart(folder), Ws::body, Ws::label, 2);
+                tile.title = new TextBlock(core::shownFromServer(lastPart(folder)), Ws::body, Ws::label, 2);
                 tile.trailing = new TileChevron;
                 QPointer<FolderPicker> self(this);
                 tile.onTap = [self, folder] {

@@ -383,7 +383,7 @@ QCoro::Task<void> copyOrMove(FolderPage &page, Entries entries, bool move)
 
     transfers::TransferCenter &center = transfers::transfersOf(controller);
     const transfers::TransferEvents events = center.start(destination->path, link->id(), subject, sources,
-                                                          destination->host->title(), source, false, move);
+                                                          destination->host->title(language), source, false, move);
     auto core = center.coreHandle();
     auto over = std::make_shared<bool>(false);
     // The end of the run: the link goes, the front window hears how it went, the folder is relisted.

@@ -2,6 +2,7 @@
 
 #include "app/files/transfers/TransferCenter.h"
 #include "app/kit/AnyIcon.h"
+#include "core_api/ShownText.h"
 #include "mobile/files/sheets/SheetsTexts.h"
 #include "mobile/files/sheets/Spinner.h"
 #include "mobile/kit/BarButtons.h"
@@ -70,7 +71,8 @@ void TransferCard::show(const CardTransfer &transfer)
     _transfer = transfer;
     _up->setVisible(transfer.upload);
     _down->setVisible(!transfer.upload);
-    _name->setText(transfer.name);
+    // The name of the file moving now comes from its side: shown without controls.
+    _name->setText(core::shownFromServer(transfer.name));
     _percent->setText(percentText());
     _percent->setVisible(transfer.fraction().has_value());
     _line->setValue(transfer.fraction());

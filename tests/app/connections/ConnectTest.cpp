@@ -33,6 +33,9 @@
 #include "data/vault/Identity.h"
 #include "data/vault/KnownHost.h"
 #include "data/vault/SshKey.h"
+#include "mobile/connections/connect/MobileServerBanner.h"
+#include "mobile/kit/PhonePress.h"
+#include "mobile/kit/PhoneToast.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/QStringPrint.h"
@@ -887,13 +890,24 @@ TEST(ProtocolPrompts, KeyUseAndTelnetQuestionsAndTheNoticeShowCleanTexts)
     EXPECT_EQ(currentAgentNotice()->geometry().right(), window.width() - 16 - 1);
 }
 
+// The banner tests' world: a temporary app-support folder and the saved host "Prod DB".
+struct BannerWorld {
+    QTemporaryDir support;
+    bool supportSet = qputenv("QUORVANE_APP_SUPPORT", support.path().toUtf8());
+    FakeWorld w;
+    std::shared_ptr<vault::Host> host = [this] {
+        auto made = sshHost(w.data, "db", 22, "root");
+        made->label = QStringLiteral("Prod DB");
+        return made;
+    }();
+    ~BannerWorld() { qunsetenv("QUORVANE_APP_SUPPORT"); }
+};
+
 TEST(ServerBanners, TheMessageShowsCleanAndCanBeHiddenPerServer)
 {
-    QTemporaryDir support;
-    qputenv("QUORVANE_APP_SUPPORT", support.path().toUtf8());
-    FakeWorld w;
-    auto host = sshHost(w.data, "db", 22, "root");
-    host->label = QStringLiteral("Prod DB");
+    BannerWorld b;
+    FakeWorld &w = b.w;
+    const auto &host = b.host;
     w.c.connect(host);
     w.c.connect(host);
     std::vector<std::unique_ptr<workspace::TerminalTabView>> views;
@@ -941,7 +955,62 @@ TEST(ServerBanners, TheMessageShowsCleanAndCanBeHiddenPerServer)
     EXPECT_FALSE(bars[1]->isVisible()) << "closed for this session";
     EXPECT_TRUE(bars[0]->isVisible());
     views.clear();
-    qunsetenv("QUORVANE_APP_SUPPORT");
+}
+
+// The phone's banner: the same message and title on the accent's tint, "Don't show for this
+// server" with a toast that takes it back, the close button for this session; a pane without a
+// host offers no hiding, and a long message scrolls within 150.
+TEST(ServerBanners, ThePhoneBannerShowsHidesAndCloses)
+{
+    BannerWorld b;
+    FakeWorld &w = b.w;
+    const auto &host = b.host;
+    w.c.connect(host);
+    const auto &tab = w.c.tabs().front();
+    const uint64_t id = tab->pane().session().id();
+    w.fake->connect(id);
+    w.fake->streams.at(id).push(wire::TerminalEventBanner{"db", "Authorised\x1b[1m use\xe2\x80\xae only\x07"});
+    ASSERT_TRUE(spinUntil([&] { return tab->pane().session().banner().has_value(); }));
+    QWidget window;
+    window.resize(390, 700);
+    auto *banner = new mobile::connections::MobileServerBanner(tab->pane().session(), host, QStringLiteral("en"),
+                                                               Qt::white, Qt::gray, Qt::blue, &window);
+    window.show();
+    settle();
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_GT(banner->heightAt(390), 0);
+    EXPECT_EQ(banner->title(), QStringLiteral("Message from Prod DB"));
+    EXPECT_EQ(banner->text(), QStringLiteral("Authorised use only"));
+    child<QAbstractButton>(banner, "server-banner-hide")->click();
+    settle();
+    EXPECT_FALSE(banner->isVisible());
+    EXPECT_EQ(banner->heightAt(390), 0);
+    EXPECT_TRUE(appdata::BannerPrefs::shared().hiddenFor(host->id));
+    mobile::PhoneToast *toast = mobile::PhoneToast::current(&window);
+    ASSERT_TRUE(toast && toast->actionButton());
+    EXPECT_EQ(toast->request().text, QStringLiteral("Messages before login from Prod DB are hidden on this device."));
+    EXPECT_EQ(toast->request().actionLabel, QStringLiteral("Show again"));
+    toast->actionButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return banner->isVisible(); }));
+    EXPECT_FALSE(appdata::BannerPrefs::shared().hiddenFor(host->id));
+    child<QAbstractButton>(banner, "server-banner-close")->click();
+    settle();
+    EXPECT_FALSE(banner->isVisible()) << "closed for this session";
+
+    // Without a host: no hiding; a long message stops at 150 and scrolls.
+    w.c.openLocal();
+    const auto &local = w.c.tabs().back();
+    const uint64_t localId = local->pane().session().id();
+    w.fake->connect(localId);
+    w.fake->streams.at(localId).push(wire::TerminalEventBanner{"", std::string(40 * 80, 'y')});
+    ASSERT_TRUE(spinUntil([&] { return local->pane().session().banner().has_value(); }));
+    auto *plain = new mobile::connections::MobileServerBanner(local->pane().session(), nullptr, QStringLiteral("en"),
+                                                              Qt::white, Qt::gray, Qt::blue, &window);
+    plain->show();
+    settle();
+    EXPECT_FALSE(plain->findChild<QAbstractButton *>(QStringLiteral("server-banner-hide")));
+    plain->heightAt(390);
+    EXPECT_EQ(child<QPlainTextEdit>(plain, "server-banner-text")->height(), 150);
 }
 
 // A long line wraps inside the box instead of scrolling in a box one line high; a long message

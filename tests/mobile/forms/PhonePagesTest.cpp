@@ -1,5 +1,5 @@
 // The phone form pickers and settings pages over an in-memory vault: the login key picker, the
-// group picker (groups apart by id, a made group leaving with a cancelled form), the system,
+// group picker (groups apart by id, a made group staying after a cancelled form), the system,
 // environment and vault pickers, the jump servers page (with the loop check), the environment
 // variables, proxy and agent pages and the theme strip; every text in the four languages;
 // screenshots in dark and light at phone size.
@@ -167,16 +167,6 @@ TEST(ThemeStripChoice, ShowsSevenAndBringsTheChosenOneForward)
         EXPECT_EQ(shown.front().name, c.first);
     }
     EXPECT_EQ(ThemeStrip::shown({themes.begin(), themes.begin() + 3}, std::nullopt).size(), 3u);
-    // The settings strip: current first, a custom theme named like a built-in one shown once.
-    const auto custom = theme(QStringLiteral("Quorvane T2"), Qt::red);
-    const auto current = theme(QStringLiteral("Mine"), Qt::blue);
-    const auto settings = ThemeStrip::shownForSettings(current, {custom, current}, themes);
-    ASSERT_EQ(settings.size(), 8u);
-    EXPECT_EQ(settings[0].name, QStringLiteral("Mine"));
-    EXPECT_EQ(settings[1].background, QColor(Qt::red));
-    EXPECT_EQ(std::count_if(settings.begin(), settings.end(),
-                            [](const auto &t) { return t.name == QLatin1String("Quorvane T2"); }),
-              1);
     EXPECT_EQ(ThemeStrip::cardName(QStringLiteral("Quorvane Slate")), QStringLiteral("Slate"));
 }
 
@@ -293,13 +283,13 @@ TEST_F(PhonePages, GroupPickerKeysTilesByIdAndListsOnlyTheVaultsLiveGroups)
     tap(QStringLiteral("group-none"));
 }
 
-TEST_F(PhonePages, AGroupMadeInThePickerLeavesWithACancelledForm)
+TEST_F(PhonePages, AGroupMadeInThePickerStaysAfterACancelledForm)
 {
     struct Case {
         const char *name;
         bool used; // the form saved a server into the group
         bool kept;
-    } cases[] = {{"Lab", false, false}, {"Kept", true, true}};
+    } cases[] = {{"Lab", false, true}, {"Kept", true, true}};
     for (const auto &c : cases) {
         auto *first = new QWidget;
         FittedSheet *sheet = FittedSheet::open(root, first);

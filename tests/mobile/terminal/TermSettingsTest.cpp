@@ -616,6 +616,52 @@ TEST(TermSettings, TheProfileFeedbackRowOpensThePhoneSheet)
     EXPECT_TRUE(spinUntil([&] { return !kept || !kept->isVisibleTo(top); })) << "Cancel closes it";
 }
 
+// The strip's themes: the current one first, then the vault's own, then only the product's
+// built-in ones (not every theme the app ships), each name once, eight at most.
+TEST(TermSettings, TheThemeStripOffersTheCurrentTheOwnAndTheProductThemes)
+{
+    const auto theme = [](const QString &name, QColor background) {
+        terminal::TerminalTheme out;
+        out.name = name;
+        out.background = background;
+        return out;
+    };
+    std::vector<terminal::TerminalTheme> all{theme(QStringLiteral("Quorvane T2"), Qt::red),
+                                             theme(QStringLiteral("Dracula"), Qt::black)};
+    for (int i = 0; i < 10; ++i) all.push_back(theme(QStringLiteral("Quorvane T%1").arg(i), Qt::black));
+    const auto mine = theme(QStringLiteral("Mine"), Qt::blue);
+    const auto dracula = theme(QStringLiteral("Dracula"), Qt::black);
+    const auto names = [](const std::vector<terminal::TerminalTheme> &themes) {
+        QStringList out;
+        for (const auto &t : themes) out << t.name;
+        return out.join(QLatin1Char(','));
+    };
+    struct Case {
+        terminal::TerminalTheme current;
+        std::vector<terminal::TerminalTheme> custom;
+        QString shown;
+    } cases[] = {
+        {mine,
+         {all[0], mine},
+         QStringLiteral("Mine,Quorvane T2,Quorvane T0,Quorvane T1,Quorvane T3,Quorvane T4,Quorvane T5,Quorvane T6")},
+        {dracula,
+         {},
+         QStringLiteral("Dracula,Quorvane T2,Quorvane T0,Quorvane T1,Quorvane T3,Quorvane T4,Quorvane T5,Quorvane T6")},
+        {all[2],
+         {},
+         QStringLiteral(
+             "Quorvane T0,Quorvane T2,Quorvane T1,Quorvane T3,Quorvane T4,Quorvane T5,Quorvane T6,Quorvane T7")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(names(mobile::SettingsThemeStrip::shown(c.current, c.custom, all)), c.shown)
+            << c.current.name.toStdString();
+    // A custom theme named like a built-in one is shown as the custom one.
+    const auto shown = mobile::SettingsThemeStrip::shown(mine, {theme(QStringLiteral("Quorvane T2"), Qt::green)}, all);
+    ASSERT_EQ(shown.size(), 8u);
+    EXPECT_EQ(shown[1].name, QStringLiteral("Quorvane T2"));
+    EXPECT_EQ(shown[1].background, QColor(Qt::green));
+}
+
 TEST(TermSettings, Screenshots)
 {
     SettingsWorld w;

@@ -27,6 +27,8 @@
 #include "data/vault/Host.h"
 #include "data/vault/Identity.h"
 #include "data/vault/Snippet.h"
+#include "mobile/kit/AlertBox.h"
+#include "mobile/kit/TextBlock.h"
 #include "terminal/session/TerminalSession.h"
 #include "terminal/view/TerminalView.h"
 #include "tests/app/connections/tools/MemoryHistoryStore.h"
@@ -642,6 +644,45 @@ TEST_F(HistoryScreen, ConnectionDetailLinesFollowTheHostAndTheCoresRecord)
     const app::TerminalPane pane(new terminal::TerminalSession(QStringLiteral("y")), ssh);
     EXPECT_EQ(connectionDetailLines(*controller, pane)[1].value,
               QStringLiteral("Not known for this session (Mosh or a kept session)"));
+}
+
+// Sets *done once the task has ended.
+QCoro::Task<void> markWhenDone(QCoro::Task<void> task, bool *done)
+{
+    co_await std::move(task);
+    *done = true;
+}
+
+// The phone shows the same lines in an alert, a paragraph a line, whose "Done" closes it.
+TEST_F(HistoryScreen, ThePhoneShowsConnectionDetailsInAnAlertThatDoneCloses)
+{
+    connectionDetailsSeam() = [](uint64_t) {
+        return std::optional<wire::ConnectionDetails>(
+            wire::ConnectionDetails{std::string("mlkem768x25519-sha256"), true, std::string("OpenSSH_9.6")});
+    };
+    window = std::make_unique<QWidget>();
+    window->resize(390, 800);
+    window->show();
+    settle();
+    const app::TerminalPane pane(new terminal::TerminalSession(QStringLiteral("phone")), web);
+    bool closed = false;
+    auto shown = markWhenDone(showPhoneConnectionDetails(window.get(), *controller, pane), &closed);
+    settle();
+    auto *alert = window->findChild<mobile::AlertBox *>(QStringLiteral("connection-details"));
+    ASSERT_TRUE(alert);
+    QStringList texts;
+    for (auto *block : alert->findChildren<mobile::TextBlock *>()) texts << block->text();
+    for (const QString &text :
+         {QStringLiteral("Server"), QStringLiteral("web-1  10.0.0.5:22"), QStringLiteral("Key exchange"),
+          QStringLiteral("mlkem768x25519-sha256"), QStringLiteral("Post-quantum"), QStringLiteral("Yes"),
+          QStringLiteral("Server software"), QStringLiteral("OpenSSH_9.6"), QStringLiteral("Terminal type")})
+        EXPECT_TRUE(texts.contains(text)) << text.toStdString() << " in " << texts.join('|').toStdString();
+    auto *done = alert->findChild<mobile::AlertButton *>(QStringLiteral("connection-details-close"));
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->text(), QStringLiteral("Done"));
+    done->click();
+    EXPECT_TRUE(testing_support::spinUntil([&] { return closed; }));
+    connectionDetailsSeam() = [](uint64_t id) { return core::terminal::connectionDetails(id); };
 }
 
 TEST_F(HistoryScreen, SidePanelListsThePanesServerAndSaysWhyItIsEmpty)
