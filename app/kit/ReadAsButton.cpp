@@ -26,7 +26,7 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
-        if (role() == QAccessible::ListItem) {
+        if (role() == QAccessible::ListItem || role() == QAccessible::PageTab) {
             state.selectable = true;
             state.selected = widget()->property(readsSelected).toBool();
         }
@@ -60,11 +60,25 @@ void readAs(QWidget *widget, QAccessible::Role role)
 
 void readAsButton(QWidget *widget) { readAs(widget, QAccessible::Button); }
 
-void readAsListItem(QWidget *widget, const QString &name, bool selected)
+namespace {
+
+void readAsChoice(QWidget *widget, QAccessible::Role role, const QString &name, bool selected)
 {
     widget->setProperty(readsSelected, selected);
-    readAs(widget, QAccessible::ListItem);
-    widget->setAccessibleName(name);
+    readAs(widget, role);
+    if (widget->accessibleName() != name) widget->setAccessibleName(name);
+}
+
+} // namespace
+
+void readAsListItem(QWidget *widget, const QString &name, bool selected)
+{
+    readAsChoice(widget, QAccessible::ListItem, name, selected);
+}
+
+void readAsTab(QWidget *widget, const QString &name, bool selected)
+{
+    readAsChoice(widget, QAccessible::PageTab, name, selected);
 }
 
 } // namespace kit

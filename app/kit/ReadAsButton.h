@@ -13,5 +13,7 @@ void readAsButton(QWidget *widget);
 // not (its texts inside stay readable too), so that a screen reader finds the row itself and not
 // a text elsewhere that says the same (the item's name in the form beside the list).
 void readAsListItem(QWidget *widget, const QString &name, bool selected);
+// Lets a painted tab read as a page tab, named by its title and selected or not.
+void readAsTab(QWidget *widget, const QString &name, bool selected);
 
 } // namespace kit

@@ -1,6 +1,7 @@
 #include "app/workspace/SessionTab.h"
 
 #include "app/kit/Motion.h"
+#include "app/kit/ReadAsButton.h"
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
 #include "app/sensitive/views/HiddenMark.h"
@@ -479,6 +480,8 @@ void SessionTab::refresh()
     QFont font = labelFont(isSelected);
     if (news) font.setWeight(QFont::Bold);
     _title->set(title, font, isSelected || news ? &kit::T::text : &kit::T::textMuted);
+    // The title is painted: a screen reader reads the tab by it.
+    kit::readAsTab(this, title, isSelected);
     _title->setVisible(!_editing);
     std::vector<terminal::TerminalSession *> sessions;
     for (const auto &pane : t->panes)

@@ -34,6 +34,7 @@
 #include "tests/data/RealVaultFixture.h"
 #include "tests/support/ShellPrompt.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
@@ -572,6 +573,12 @@ TEST_F(Tabs, RenamingATab)
         EXPECT_FALSE(view->editing());
         EXPECT_EQ(tab->name, k.stored);
         EXPECT_EQ(tab->namedByUser, k.named);
+        // The title is painted: a screen reader reads the tab as a selected page tab by its name.
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(view);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->role(), QAccessible::PageTab);
+        EXPECT_EQ(read->text(QAccessible::Name), k.named ? k.stored : QStringLiteral("Local terminal"));
+        EXPECT_TRUE(read->state().selected);
     }
 
     // Typing stops at 80 characters; clicking elsewhere commits.
