@@ -199,6 +199,7 @@ public:
     void showNewTab() override;
     void showAgents() override;
     void closeTab(TerminalTab *tab) override;
+    void renameTab(TerminalTab &tab, const QString &text) override;
     void closePane(TerminalTab *tab, TerminalPane *pane) override;
     const std::vector<ClosedTab> &closedTabs() const override { return _closedTabs; }
     void reopenClosedTab() override;

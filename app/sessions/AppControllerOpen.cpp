@@ -152,6 +152,12 @@ std::vector<SessionMade> &sessionMadeParts()
     return parts;
 }
 
+std::vector<SessionPassword> &sessionPasswordParts()
+{
+    static std::vector<SessionPassword> parts;
+    return parts;
+}
+
 } // namespace
 
 void addSessionMade(SessionMade part) { sessionMadeParts().push_back(std::move(part)); }
@@ -165,12 +171,25 @@ void sessionMadeRun(SessionMadeIn in, terminal::TerminalSession &session, const 
 
 std::size_t sessionMadeCount() { return sessionMadeParts().size(); }
 
-SessionMadeScope::SessionMadeScope() : _kept(sessionMadeParts().size()) { }
+void addSessionPassword(SessionPassword part) { sessionPasswordParts().push_back(std::move(part)); }
+
+void sessionPasswordRun(SessionMadeIn in, terminal::TerminalSession &session, const QString &password)
+{
+    const std::vector<SessionPassword> parts = sessionPasswordParts();
+    for (const SessionPassword &part : parts) part(in, session, password);
+}
+
+SessionMadeScope::SessionMadeScope()
+    : _kept(sessionMadeParts().size()), _keptPasswords(sessionPasswordParts().size())
+{
+}
 
 SessionMadeScope::~SessionMadeScope()
 {
     auto &parts = sessionMadeParts();
     if (parts.size() > _kept) parts.resize(_kept);
+    auto &passwords = sessionPasswordParts();
+    if (passwords.size() > _keptPasswords) passwords.resize(_keptPasswords);
 }
 
 std::pair<QString, QString> AppController::connectionServerOf(const vault::Host &host) const
@@ -326,8 +345,9 @@ void AppController::openLocal()
 void AppController::openSsh(terminal::TerminalSession *session, const std::shared_ptr<vault::Host> &host,
                             wire::SshHop hop, const std::optional<QString> &password, bool startup)
 {
-    Q_UNUSED(password);
     const vault::Host &h = *host;
+    // A password typed for this connection is covered on screen like a saved one.
+    if (password && !password->isEmpty()) sessionPasswordRun(*this, *session, *password);
     wire::SshOpenOptions options;
     options.hop = std::move(hop);
     options.jumps = _hops.jumpsFor(h);

@@ -233,6 +233,13 @@ void AppController::closeTab(TerminalTab *tab)
     notify(Aspect::tabs);
 }
 
+void AppController::renameTab(TerminalTab &tab, const QString &text)
+{
+    tab.rename(text);
+    layoutTouched(&tab);
+    notify(Aspect::tabs);
+}
+
 void AppController::closePane(TerminalTab *tab, TerminalPane *pane)
 {
     if (!tab || !pane) return;
@@ -283,7 +290,7 @@ void AppController::reopenClosedTab()
             addTab(tab);
         }
         if (entry.namedByUser)
-            if (TerminalTab *front = currentTab()) front->rename(entry.name);
+            if (TerminalTab *front = currentTab()) renameTab(*front, entry.name);
         break;
     }
     notify(Aspect::tabs);

@@ -438,5 +438,6 @@ inline constexpr SharedText showFilesHere{"Show files here", "Mostrar archivos a
 inline constexpr SharedText sendNewCode{"Send a new code", "Enviar un código nuevo", "Envoyer un nouveau code", "Manda un nuovo codice"};
 inline constexpr SharedText otherVaults{"Other vaults on this device", "Otras bóvedas en este dispositivo", "Autres coffres sur cet appareil", "Altre cassaforti su questo dispositivo"};
 inline constexpr SharedText unencrypted{"Unencrypted", "Sin cifrar", "Non chiffré", "Non cifrato"};
+inline constexpr SharedText unnamedKey{"Unnamed key", "Clave sin nombre", "Clé sans nom", "Chiave senza nome"};
 
 } // namespace l10n::shared

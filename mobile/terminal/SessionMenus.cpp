@@ -396,8 +396,8 @@ QCoro::Task<void> runSessionEntry(TerminalPage &page, SessionCommand command)
         const QString accept = menuText(lang, "save");
         const std::optional<QString> text = co_await PhoneDialogs::askText(&page, title, placeholder, initial, accept);
         if (!self || !text || !self->tabAlive()) co_return;
-        self->tab().rename(*text);
         app::SessionTabs &list = self->services();
+        list.renameTab(self->tab(), *text);
         list.refresh();
         break;
     }

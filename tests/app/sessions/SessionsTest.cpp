@@ -9,6 +9,7 @@
 #include "app/sessions/ReconnectStatus.h"
 #include "app/sessions/ScreenAwake.h"
 #include "app/sessions/ServerWatch.h"
+#include "app/sessions/SessionMade.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabRestore.h"
 #include "app/sessions/TerminalLook.h"
@@ -27,6 +28,7 @@
 #include "data/vault/SavedWindow.h"
 #include "data/vault/SecretRefs.h"
 #include "data/vault/Snippet.h"
+#include "data/vault/SshKey.h"
 #include "data/vault/SyncService.h"
 #include "data/vault/VaultRef.h"
 #include "terminal/TerminalRenderer.h"
@@ -842,6 +844,41 @@ TEST(SessionsHops, HopsFollowTheHostsSettings)
     EXPECT_FALSE(w.c.keepaliveFor(*target));
     target->ssh.keepaliveSecs = 30;
     EXPECT_EQ(w.c.keepaliveFor(*target), 30u);
+
+    // Forwarding offers the identity's key; the agent's questions name a key without a label in
+    // the user's language.
+    EXPECT_FALSE(w.c.hops().agentFor(*target)) << "forwarding is off unless chosen";
+    auto key = std::make_shared<vault::SshKey>();
+    key->privateKey = QStringLiteral("pem");
+    w.data.keys.push_back(key);
+    w.data.identity(target->ssh.identityId)->keyId = key->id;
+    target->ssh.agentForwarding = true;
+    w.c.setLanguage(QStringLiteral("fr"));
+    const auto agent = w.c.hops().agentFor(*target);
+    ASSERT_TRUE(agent);
+    ASSERT_EQ(agent->keys.size(), 1u);
+    EXPECT_EQ(agent->keys[0].label, "Clé sans nom");
+    EXPECT_TRUE(agent->confirm) << "asking before each use is the default";
+}
+
+TEST(SessionsHops, APasswordTypedForOneConnectionReachesTheAreasBeforeItOpens)
+{
+    const app::SessionMadeScope joined;
+    World w;
+    std::vector<std::pair<uint64_t, QString>> heard;
+    app::addSessionPassword([&](app::SessionMadeIn, terminal::TerminalSession &session, const QString &password) {
+        EXPECT_FALSE(w.core->opened.count(session.id())) << "heard before the session opens";
+        heard.emplace_back(session.id(), password);
+    });
+    auto host = w.host(QStringLiteral("db"), QStringLiteral("ann"));
+    w.c.connect(host);
+    w.c.connect(host, std::nullopt, QString());
+    EXPECT_TRUE(heard.empty()) << "no typed password, or an empty one, tells nothing";
+    w.c.connect(host, QStringLiteral("root"), QStringLiteral("typed-once"));
+    const uint64_t id = w.c.tabs().back()->pane().session().id();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0], (std::pair<uint64_t, QString>{id, QStringLiteral("typed-once")}));
+    EXPECT_TRUE(w.core->opened.count(id));
 }
 
 TEST(SessionsOpen, OtherProtocolsSayWhyTheyDoNotStart)

@@ -445,6 +445,15 @@ TEST(WorkgroupActions, TheTabBarOffersSavingWhileTheWorkgroupIsNewOrEdited)
     end->refresh();
     EXPECT_FALSE(end->saveButton()->isVisibleTo(end));
 
+    // The user names a tab of it: the workgroup is edited too.
+    w.c->renameTab(*tab, QStringLiteral("front end"));
+    EXPECT_EQ(tab->name, QStringLiteral("front end"));
+    EXPECT_TRUE(opened->touched) << "a tab's new name is a change of its workgroup";
+    end->refresh();
+    ASSERT_TRUE(end->saveButton()->isVisibleTo(end));
+    QTest::mouseClick(end->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !opened->touched; }, 3000));
+
     // A tab of no workgroup has no save button.
     const auto plain = std::make_shared<TerminalTab>(std::vector<std::shared_ptr<TerminalPane>>{}, QStringLiteral("x"));
     end->setTab(plain);
