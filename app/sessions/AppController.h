@@ -154,6 +154,7 @@ public:
     // Tells every listener of every aspect (a screen changed a tab or pane in place).
     void refresh() override
     {
+        followFronts();
         Q_EMIT _tabsNotifier.changed();
         Q_EMIT _lookNotifier.changed();
         Q_EMIT _auditsNotifier.changed();
@@ -353,11 +354,15 @@ private:
     {
         if (_disposed) return;
         if (aspect == Aspect::all) return refresh();
+        followFronts();
         if (aspect == Aspect::tabs) Q_EMIT _tabsNotifier.changed();
         if (aspect == Aspect::look) Q_EMIT _lookNotifier.changed();
         if (aspect == Aspect::audits) Q_EMIT _auditsNotifier.changed();
         Q_EMIT changed();
     }
+    // The side panel follows the front tab of each window: a tab that leaves the front gets a
+    // fresh side panel at the statistics page when it comes back.
+    void followFronts();
     void tilesLost(const TerminalTab *tab);
     void dropFromLists(TerminalTab *tab);
     void broadcastFrom(TerminalPane *pane, const QByteArray &bytes);
@@ -427,6 +432,9 @@ private:
     VaultSection _section = VaultSection::hosts;
     bool _railHidden = false;
     std::vector<ClosedTab> _closedTabs;
+    // The front tab of each window as last seen; the main window's is kept while a page is shown.
+    std::weak_ptr<TerminalTab> _mainFront;
+    std::vector<std::weak_ptr<TerminalTab>> _fronts;
     BroadcastScope _togetherScope;
     bool _tiled = false;
     bool _tileWriting = false;

@@ -117,6 +117,36 @@ TEST(SessionsTabs, NamesTabsApartAndReusesFreedNames)
     EXPECT_EQ(named.name, QStringLiteral("web 3"));
 }
 
+TEST(SessionsTabs, ATabThatLeavesTheFrontGetsAFreshSidePanel)
+{
+    World w;
+    w.c.openLocal();
+    w.c.openLocal();
+    TerminalTab &first = *w.c.tabs()[0];
+    TerminalTab &second = *w.c.tabs()[1];
+    w.c.showTab(0);
+    first.sidePanel = true;
+    first.sideMounted = true;
+    first.sidePage = 2;
+    first.sideFolder = QStringLiteral("/srv");
+    const int round = first.sideRound;
+
+    // A page of the main window keeps the tab in front it had.
+    w.c.showSftp();
+    EXPECT_EQ(first.sidePage, 2);
+    EXPECT_TRUE(first.sideMounted);
+
+    w.c.showTab(1);
+    EXPECT_EQ(first.sidePage, 5) << "back at the statistics";
+    EXPECT_FALSE(first.sideFolder);
+    EXPECT_FALSE(first.sideMounted);
+    EXPECT_EQ(first.sideRound, round + 1) << "a fresh side panel";
+    EXPECT_TRUE(first.sidePanel) << "shown or not stays as it was";
+    EXPECT_EQ(second.sideRound, 0) << "the tab now in front keeps its own";
+    w.c.refresh();
+    EXPECT_EQ(first.sideRound, round + 1) << "reset once, when it left";
+}
+
 TEST(SessionsTabs, AddsClosesAndRemembersTabs)
 {
     World w;
