@@ -329,6 +329,7 @@ public:
     // The app's terminal theme is the user's themes' (the owner): from then on the controller
     // follows its changes, and setTheme() and themes() go through it. Null stops following.
     void followThemes(themes::MyThemes *myThemes);
+    void wantTheme(const QString &name) override;
     void setFont(const terminal::TerminalFont &font) override;
     void changeFontSize(double delta) override;
     void applyBoldSetting() override;
