@@ -196,6 +196,7 @@ public:
     const std::optional<FilesRequest> &filesRequest() const override { return _filesRequest; }
     void setFilesRequest(std::optional<FilesRequest> request) override;
     void showFilesAt(std::shared_ptr<vault::Host> host, const QString &folder) override;
+    QCoro::Task<void> openFileLink(std::shared_ptr<vault::Host> host, uint64_t session, QString path) override;
     void showFilesOf(std::shared_ptr<vault::Host> host) override;
     void showNewTab() override;
     void showAgents() override;

@@ -234,8 +234,37 @@ std::shared_ptr<TerminalPane> AppController::paneOf(terminal::TerminalSession *s
             const int panesInTab = tab ? int(tab->panes.size()) : 1;
             return self->_alerts->holdReturn(alive->session(), alive->host(), panesInTab, line);
         };
+    // A file link a program printed (OSC 8 file://) opens the host's files there.
+    if (pane->host() && pane->host()->isSsh())
+        session->hooks().onFileLink = [self, host = pane->host(), id = session->id()](const QString &path) {
+            if (self) self->openFileLink(host, id, path);
+        };
     watchForDrop(raw);
     return pane;
+}
+
+QCoro::Task<void> AppController::openFileLink(std::shared_ptr<vault::Host> host, uint64_t session, QString path)
+{
+    QPointer<AppController> self(this);
+    QString folder = path.endsWith(QLatin1Char('/')) && path.size() > 1 ? path.chopped(1) : path;
+    pendingEditPath.reset();
+    std::optional<QString> edit;
+    if (!path.endsWith(QLatin1Char('/'))) {
+        const std::shared_ptr<ControllerCore> core = _core;
+        const bool isFolder = co_await core->isFolder(session, path.toStdString());
+        if (!self) co_return;
+        if (!isFolder) {
+            const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+            folder = slash <= 0 ? QStringLiteral("/") : path.left(slash);
+            edit = path;
+        }
+    }
+    if (filesOpener) {
+        filesOpener(std::move(host), folder, edit);
+        co_return;
+    }
+    pendingEditPath = edit;
+    showFilesAt(std::move(host), folder);
 }
 
 void AppController::setLastConnected(vault::Host &host)

@@ -891,6 +891,50 @@ TEST(SessionsHops, HopsFollowTheHostsSettings)
     EXPECT_TRUE(agent->confirm) << "asking before each use is the default";
 }
 
+TEST(SessionsOpen, AFileLinkOpensTheHostsFilesAtItsFolderAndTheFileForEditing)
+{
+    World w;
+    auto host = w.host(QStringLiteral("web"));
+    w.c.connect(host);
+    terminal::TerminalSession &ssh = w.c.tabs().back()->pane().session();
+    ASSERT_TRUE(ssh.hooks().onFileLink) << "SSH panes open their file links";
+    w.c.openLocal();
+    EXPECT_FALSE(w.c.tabs().back()->pane().session().hooks().onFileLink) << "a local shell has no server files";
+    w.controllerCore->folders = {"/srv/app"};
+
+    const struct {
+        const char *link, *folder;
+        std::optional<QString> edit;
+    } cases[] = {
+        {"/srv/app/config.yml", "/srv/app", QStringLiteral("/srv/app/config.yml")},
+        {"/srv/app", "/srv/app", std::nullopt},
+        {"/var/log/", "/var/log", std::nullopt},
+        {"/notes.txt", "/", QStringLiteral("/notes.txt")},
+        {"/", "/", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        w.c.setFilesRequest(std::nullopt);
+        w.c.pendingEditPath = QStringLiteral("left over");
+        ssh.hooks().onFileLink(QString::fromLatin1(c.link));
+        ASSERT_TRUE(spinUntil([&] { return w.c.filesRequest().has_value(); })) << c.link;
+        EXPECT_EQ(w.c.filesRequest()->host, host) << c.link;
+        EXPECT_EQ(w.c.filesRequest()->folder, QString::fromLatin1(c.folder)) << c.link;
+        EXPECT_EQ(w.c.pendingEditPath, c.edit) << c.link;
+    }
+
+    // A shell with its own file pages takes the link instead.
+    std::vector<std::pair<QString, std::optional<QString>>> opened;
+    w.c.filesOpener = [&](std::shared_ptr<vault::Host>, QString folder, std::optional<QString> edit) {
+        opened.emplace_back(folder, edit);
+    };
+    w.c.setFilesRequest(std::nullopt);
+    ssh.hooks().onFileLink(QStringLiteral("/srv/app/run.sh"));
+    ASSERT_TRUE(spinUntil([&] { return !opened.empty(); }));
+    EXPECT_EQ(opened[0], (std::pair<QString, std::optional<QString>>{QStringLiteral("/srv/app"), QStringLiteral("/srv/app/run.sh")}));
+    EXPECT_FALSE(w.c.filesRequest());
+    w.c.filesOpener = nullptr;
+}
+
 TEST(SessionsHops, APasswordTypedForOneConnectionReachesTheAreasBeforeItOpens)
 {
     const app::SessionMadeScope joined;
