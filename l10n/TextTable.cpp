@@ -1,6 +1,5 @@
 #include "l10n/TextTable.h"
 
-
 #include <algorithm>
 
 namespace l10n {

@@ -179,10 +179,8 @@ void sessionPasswordRun(SessionMadeIn in, terminal::TerminalSession &session, co
     for (const SessionPassword &part : parts) part(in, session, password);
 }
 
-SessionMadeScope::SessionMadeScope()
-    : _kept(sessionMadeParts().size()), _keptPasswords(sessionPasswordParts().size())
-{
-}
+SessionMadeScope::SessionMadeScope() : _kept(sessionMadeParts().size()), _keptPasswords(sessionPasswordParts().size())
+{ }
 
 SessionMadeScope::~SessionMadeScope()
 {

@@ -107,8 +107,7 @@ public:
     std::optional<QString> pendingEditPath;
     // How a shell shows a server's files at a folder, with a file to open for editing, when it
     // has its own way (the phone's file pages); none shows the files page of the desktop.
-    std::function<void(std::shared_ptr<vault::Host> host, QString folder, std::optional<QString> edit)>
-        filesOpener;
+    std::function<void(std::shared_ptr<vault::Host> host, QString folder, std::optional<QString> edit)> filesOpener;
     // A path a terminal of the host showed as a link: its folder, or the folder of the file,
     // which then opens for editing. Listing the path over the session's connection tells which.
     virtual QCoro::Task<void> openFileLink(std::shared_ptr<vault::Host> host, uint64_t session, QString path) = 0;

@@ -930,7 +930,9 @@ TEST(SessionsOpen, AFileLinkOpensTheHostsFilesAtItsFolderAndTheFileForEditing)
     w.c.setFilesRequest(std::nullopt);
     ssh.hooks().onFileLink(QStringLiteral("/srv/app/run.sh"));
     ASSERT_TRUE(spinUntil([&] { return !opened.empty(); }));
-    EXPECT_EQ(opened[0], (std::pair<QString, std::optional<QString>>{QStringLiteral("/srv/app"), QStringLiteral("/srv/app/run.sh")}));
+    EXPECT_EQ(
+        opened[0],
+        (std::pair<QString, std::optional<QString>>{QStringLiteral("/srv/app"), QStringLiteral("/srv/app/run.sh")}));
     EXPECT_FALSE(w.c.filesRequest());
     w.c.filesOpener = nullptr;
 }

@@ -1,9 +1,9 @@
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
 #include "app/themes/service/MyThemes.h"
+#include "data/vault/AppData.h"
 #include "data/vault/CustomTheme.h"
 #include "data/vault/Models.h"
-#include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
 #include "mobile/kit/AlertBox.h"
 #include "mobile/kit/Haptic.h"
@@ -376,8 +376,7 @@ TEST(PhonePrefs, AStoredThemeOfTheUsersIsTakenOnceItSyncsIn)
     terminal::TerminalTheme harbour = light;
     harbour.name = QStringLiteral("Harbour");
     harbour.background = QColor(1, 2, 3);
-    w.data.themes.push_back(
-        std::make_shared<vault::CustomTheme>(themes::toVault(vault::Models::newId(), harbour)));
+    w.data.themes.push_back(std::make_shared<vault::CustomTheme>(themes::toVault(vault::Models::newId(), harbour)));
     w.data.changed();
     EXPECT_EQ(w.controller.theme().name, QStringLiteral("Harbour")) << "taken when the vault brings it";
     EXPECT_EQ(w.controller.theme().background, QColor(1, 2, 3));
