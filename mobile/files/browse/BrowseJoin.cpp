@@ -1,5 +1,7 @@
 #include "mobile/files/browse/BrowseJoin.h"
 
+#include "app/sessions/Openers.h"
+#include "app/sessions/SessionTabs.h"
 #include "mobile/files/browse/BrowseSession.h"
 #include "mobile/files/browse/BrowseTexts.h"
 #include "mobile/files/browse/FilesPage.h"
