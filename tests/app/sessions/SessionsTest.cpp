@@ -130,6 +130,7 @@ TEST(SessionsTabs, ATabThatLeavesTheFrontGetsAFreshSidePanel)
     first.sidePage = 2;
     first.sideFolder = QStringLiteral("/srv");
     const int round = first.sideRound;
+    const int secondRound = second.sideRound;
 
     // A page of the main window keeps the tab in front it had.
     w.c.showSftp();
@@ -142,7 +143,7 @@ TEST(SessionsTabs, ATabThatLeavesTheFrontGetsAFreshSidePanel)
     EXPECT_FALSE(first.sideMounted);
     EXPECT_EQ(first.sideRound, round + 1) << "a fresh side panel";
     EXPECT_TRUE(first.sidePanel) << "shown or not stays as it was";
-    EXPECT_EQ(second.sideRound, 0) << "the tab now in front keeps its own";
+    EXPECT_EQ(second.sideRound, secondRound) << "the tab now in front keeps its own";
     w.c.refresh();
     EXPECT_EQ(first.sideRound, round + 1) << "reset once, when it left";
 }
