@@ -1,23 +1,49 @@
-# Seconds the longer test programs take (a warm run's build/Testing/Temporary/CTestCostData.txt,
-# rounded). CTest starts tests in order of falling cost, but a clean clone has no record of its own
-# and starts them in the order they were added: a long program that starts late can end the stage
-# alone on one core while the other stands idle. A program missing here counts as short.
+# Seconds the longer tests take (programs and journeys; from the test passes of a clean two-core
+# run, build-test/ and build-asan/'s Testing/Temporary/CTestCostData.txt, rounded). CTest starts
+# tests in order of falling cost, but a clean clone has no record of its own and starts them in the
+# order they were added: a long test that starts late (the journeys come last) ends the stage alone
+# while the other slots stand idle. A test missing here counts as short.
 set(QV_TEST_COSTS
-  qv_e2e_test 56 zelvik_vault_tests 46 vault_recovery_server_test 36 vault_account_server_test 32
-  qv_sync_server_store_test 26 qv_sync_server_test 22 vault_operations_test 16
-  zelvik_ssh_session_test 23 zelvik_ssh_flow_test 22 app_files_panel_test 20
-  app_sessions_live_test 16 mobile_forms_host_test 15 app_shell_windows_test 12
-  app_shell_frame_test 11 app_shell_root_test 11 app_workspace_panel_test 11
-  app_shell_settings_test 9 zelvik_ssh_commands_test 8 data_vault_real_test 8 mobile_hosts_test 8
-  mobile_files_sheets_test 8 app_connections_tools_test 8 app_workspace_tabs_test 7
-  app_session_services_live_test 7 mobile_files_browse_test 7 app_files_transfers_test 7
-  app_connections_connect_test 6 zelvik_protect_sshd_tests 6 app_files_page_test 6
-  zelvik_tmux_test 6 zelvik_transfer_test 6 app_hosts_tiles_test 5 zelvik_probe_test 5
-  mobile_forms_pages_test 5 app_session_services_test 5 app_forms_desk_test 5
-  shell_setup_sessions_test 4 app_hosts_page_test 4 zelvik_mosh_test 4 data_vault_store_test 4
-  app_vaults_leave_test 3 app_files_actions_test 3 zelvik_shell_test 3 app_kit_test 3
-  zelvik_sftp_test 3 zelvik_protect_test 3 terminal_sessions_test 3 mobile_kit_test 3 host_test 3
-  mobile_sessions_test 3)
+  journey_team 98 zelvik_keys_test 90 qv_e2e_test 86 qv_e2e_team_test 84 journey_send_copy 72
+  data_share_real_test 71 qv_e2e_send_test 64 qv_sync_server_store_test 64 journey_desktop_agent 63
+  journey_another_device 53 journey_key_to_server 51 journey_password_change 51
+  journey_desktop_recording 50 app_password_prompts_live_test 48 qv_sync_server_test 47
+  journey_app_lock 45 journey_desktop_tunnels 43 journey_phone_key_bar 42 journey_share_terminal 42
+  app_first_start_test 41 journey_desktop_saved_commands 40 journey_second_device 39
+  journey_server_down 38 data_vault_store_test 35 journey_desktop_quit_and_return 35
+  journey_two_factor 35 app_account_flow_test 34 journey_desktop_typing_at_once 34
+  journey_trash_restore 34 vault_recovery_server_test 34 zelvik_agent_server_test 33
+  journey_desktop_containers 32 journey_phone_overview 31 journey_remembered_password 31
+  include_layers 30 journey_phone_completion 30 mobile_terminal_panel_test 29 qv_e2e_enrol_test 29
+  zelvik_ssh_session_test 29 data_cloud_live_test 28 journey_desktop_stats 28
+  journey_phone_history 28 vault_account_server_test 27 journey_phone_long_name 26
+  mobile_first_open_test 25 zelvik_recording_live_test 25 journey_phone_key_sign_in 24
+  data_vault_real_test 23 journey_phone_ask 23 mobile_forms_host_test 23 journey_desktop_editor 22
+  journey_signed_out_elsewhere 22 journey_tablet_split 22 mobile_account_page_test 22
+  qv_sync_server_send_test 22 zelvik_vault_tests 22 app_lock_screen_test 21
+  app_stats_panel_live_test 21 journey_phone_tunnel 21 journey_desktop_hidden_secrets 20
+  journey_phone_files 19 app_lock_generator_test 18 app_shell_root_test 18 app_shell_windows_test 18
+  journey_phone_vim_top 18 vault_operations_test 18 app_workspace_panel_test 17
+  app_sessions_live_test 16 journey_feedback 16 mobile_terminal_settings_test 16
+  app_containers_podman_live_test 15 app_hosts_tiles_test 15 journey_phone_connect 15
+  app_workspace_tabs_test 14 mobile_terminal_moves_test 14 await_temporaries_check 13
+  mobile_hosts_test 13 one_form_check 13 app_files_panel_test 12 app_forms_desk_test 12
+  app_ssh_agent_test 12 l10n_tables_checked 12 app_containers_panel_live_test 11
+  app_recordings_test 11 app_shell_frame_test 11 zelvik_probe_test 11 app_kit_test 10
+  app_long_session_test 10 app_password_card_test 10 app_shell_settings_test 10
+  mobile_connections_tab_test 10 mobile_terminal_page_test 10 qv_sync_server_enrol_test 10
+  qv_sync_server_team_test 10 app_session_services_live_test 9 journey_own_server 9
+  journey_sign_up 9 mobile_kit_test 9 mobile_account_sheets_test 8)
+
+# Gives the test `name` its cost from QV_TEST_COSTS, if it has one there.
+function(qv_test_cost name)
+  list(FIND QV_TEST_COSTS ${name} at)
+  if(at GREATER_EQUAL 0)
+    math(EXPR at "${at} + 1")
+    list(GET QV_TEST_COSTS ${at} cost)
+    set_tests_properties(${name} PROPERTIES COST ${cost})
+  endif()
+endfunction()
 
 # qv_add_test(NAME SOURCES a.cpp ... LIBS lib ... [ENV var=value ...] [LAUNCHER cmd args...] [TIMEOUT s]
 # [LIVE]) adds one test program as one CTest test of that name. LIVE marks a program of the app or the
@@ -80,12 +106,7 @@ function(qv_add_test name)
     list(APPEND labels live)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${labels}")
-  list(FIND QV_TEST_COSTS ${name} at)
-  if(at GREATER_EQUAL 0)
-    math(EXPR at "${at} + 1")
-    list(GET QV_TEST_COSTS ${at} cost)
-    set_tests_properties(${name} PROPERTIES COST ${cost})
-  endif()
+  qv_test_cost(${name})
   if(T_ENV)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENV}")
   endif()

@@ -9,7 +9,8 @@ insides.
 
 The harness (every other Python file under tests/journeys) starts the app through its launcher
 and reads the screen through the accessibility tree, and never acts on the app any other way:
-no foreign-function or D-Bus bindings that could call into it, no accessibility actions, text
+no foreign-function or D-Bus bindings that could call into it (GLib's, which reads the tree,
+names none of the accessibility bus's methods that act), no accessibility actions, text
 setting or focus grabbing (input goes through the X server), no test hooks of the app or the
 sync server (QV_TEST_*, QUORVANE_* other than the form factor, the sync server's address and the
 leaked-password range service's, the settings that point the app at the journey's own peers,
@@ -35,6 +36,14 @@ FORBIDDEN_CALLS = {
     "generate_mouse_event",
     # Loading code of the build into the harness.
     "CDLL", "LoadLibrary", "dlopen", "cdll",
+}
+# The same, as the accessibility bus's methods (and the properties' setter) that a read through
+# GLib's D-Bus calls could name.
+FORBIDDEN_BUS_METHODS = {
+    "DoAction", "SetTextContents", "InsertText", "DeleteText", "CutText", "CopyText", "PasteText", "GrabFocus",
+    "SelectChild", "DeselectChild", "SelectAll", "ClearSelection", "DeselectSelectedChild", "AddSelection",
+    "SetSelection", "RemoveSelection", "SetCaretOffset", "ScrollTo", "ScrollToPoint", "SetExtents", "SetPosition",
+    "SetSize", "GenerateKeyboardEvent", "GenerateMouseEvent", "Set",
 }
 ALLOWED_APP_VARIABLES = {"QUORVANE_FORM_FACTOR", "QUORVANE_SYNC_SERVER", "QUORVANE_LEAK_RANGE"}
 FORBIDDEN_TEXT = [
@@ -106,6 +115,9 @@ def check_harness(path, faults):
             name = node.func.attr if isinstance(node.func, ast.Attribute) else getattr(node.func, "id", "")
             if name in FORBIDDEN_CALLS:
                 faults.append(f"{where}: {name}() acts on the app other than through input")
+            for argument in node.args:
+                if isinstance(argument, ast.Constant) and argument.value in FORBIDDEN_BUS_METHODS:
+                    faults.append(f"{where}: the bus's {argument.value} acts on the app other than through input")
     for number, line in enumerate(text.splitlines(), 1):
         for variable in APP_VARIABLE.findall(line):
             if variable not in ALLOWED_APP_VARIABLES:

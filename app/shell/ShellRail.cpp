@@ -43,26 +43,47 @@ constexpr double countSize = 11;
 constexpr double iconSize = 16;
 constexpr char32_t cloudOff = 0xe2c1;
 
+} // namespace
+
 // A rail row's painted content: fill, glyph, label, live dot and count.
 class RailRowView final : public QWidget {
 public:
     RailRowView(kit::AnyIcon::Source glyph, QString label, bool selected, std::optional<int> count, int live,
                 std::function<QColor()> colour = {}, bool strong = false)
-        : _glyph(std::move(glyph)), _label(std::move(label)), _selected(selected), _count(count), _live(live),
-          _colour(std::move(colour)), _strong(strong)
+        : _glyph(std::move(glyph)), _label(std::move(label)), _colour(std::move(colour)), _strong(strong)
     {
         setFixedHeight(28);
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        if (live > 0) {
+        show(selected, count, live);
+    }
+    // What the row shows now; the row itself stays, so that a press on it is not lost.
+    void show(bool selected, std::optional<int> count, int live)
+    {
+        if (selected == _selected && count == _count && live == _live && (live > 0) == bool(_dot)) return;
+        _selected = selected;
+        _count = count;
+        _live = live;
+        if (live > 0 && !_dot) {
             auto *dot = new QWidget(this);
             dot->setObjectName(QStringLiteral("rail-live"));
-            dot->setToolTip(ShellTexts(QString()).t(QStringLiteral("connected")));
+            dot->setToolTip(_liveTip.isEmpty() ? ShellTexts(QString()).t(QStringLiteral("connected")) : _liveTip);
             dot->setFixedSize(6, 6);
+            dot->show();
             _dot = dot;
+        } else if (live == 0 && _dot) {
+            delete _dot;
         }
+        update();
+    }
+    void setLabel(const QString &label)
+    {
+        if (label == _label) return;
+        _label = label;
+        update();
     }
     void setLiveTip(const QString &tip)
     {
+        _liveTip = tip;
         if (_dot) _dot->setToolTip(tip);
     }
     const QString &label() const { return _label; }
@@ -109,21 +130,22 @@ protected:
 private:
     kit::AnyIcon::Source _glyph;
     QString _label;
-    bool _selected;
+    bool _selected = false;
     std::optional<int> _count;
-    int _live;
+    int _live = 0;
     std::function<QColor()> _colour;
     bool _strong;
+    QString _liveTip;
     QPointer<QWidget> _dot;
 };
+
+namespace {
 
 // A keyboard-focusable row inset 8 across, 0.5 down.
 QWidget *railRow(const QString &key, QWidget *view, std::function<void()> onTap)
 {
     auto *box = new kit::HoverBox({std::move(onTap), {}, {}, true});
     box->setObjectName(key);
-    // The row's text is painted: a screen reader reads the row by it.
-    if (const auto *row = dynamic_cast<const RailRowView *>(view)) box->setAccessibleName(row->label());
     box->setContent(view);
     // The row is painted: a screen reader reads it by its label.
     if (const auto *row = dynamic_cast<const RailRowView *>(view)) box->setAccessibleName(row->label());
@@ -193,11 +215,12 @@ private:
     QString _text;
 };
 
+} // namespace
+
 // The profile row: avatar with its dots, then the shown name.
 class ProfileRowView final : public QWidget {
 public:
-    ProfileRowView(QString name, bool signedIn, bool updateDot, bool teamDot, std::optional<QColor> mark)
-        : _name(std::move(name)), _signedIn(signedIn), _updateDot(updateDot), _teamDot(teamDot), _mark(mark)
+    ProfileRowView()
     {
         setFixedHeight(28);
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -207,24 +230,24 @@ public:
             part->setObjectName(QString::fromLatin1(key));
             part->setAttribute(Qt::WA_TransparentForMouseEvents);
         }
-        if (mark) addDot("rail-sync-mark", {});
-        if (updateDot) addDot("rail-update", ShellTexts(QString()).t(QStringLiteral("updateReady")));
-        else if (teamDot) addDot("rail-team-dot", QStringLiteral("Team"));
+    }
+    // What the row shows now: its dots are made and dropped with it, the row stays.
+    void show(QString name, bool signedIn, bool updateDot, bool teamDot, std::optional<QColor> mark)
+    {
+        _name = std::move(name);
+        _signedIn = signedIn;
+        _updateDot = updateDot;
+        _teamDot = teamDot;
+        _mark = mark;
+        keepDot("rail-sync-mark", mark.has_value(), {});
+        keepDot("rail-update", updateDot, ShellTexts(QString()).t(QStringLiteral("updateReady")));
+        keepDot("rail-team-dot", !updateDot && teamDot, QStringLiteral("Team"));
+        place();
+        update();
     }
 
 protected:
-    void resizeEvent(QResizeEvent *) override
-    {
-        const QRectF avatar = avatarBox();
-        findChild<QWidget *>(QStringLiteral("rail-profile-avatar"))->setGeometry(avatar.toRect());
-        findChild<QWidget *>(QStringLiteral("rail-profile-name"))
-            ->setGeometry(QRectF(avatar.right() + 7, 0, width() - avatar.right() - 15, height()).toRect());
-        if (auto *mark = findChild<QWidget *>(QStringLiteral("rail-sync-mark")))
-            mark->setGeometry(QRectF(avatar.right() - 6, avatar.bottom() - 6, 8, 8).toRect());
-        for (const char *key : {"rail-update", "rail-team-dot"})
-            if (auto *dot = findChild<QWidget *>(QString::fromLatin1(key)))
-                dot->setGeometry(QRectF(avatar.right() - 6, avatar.top() - 2, 8, 8).toRect());
-    }
+    void resizeEvent(QResizeEvent *) override { place(); }
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -260,32 +283,36 @@ protected:
 
 private:
     QRectF avatarBox() const { return QRectF(8, (height() - 20) / 2.0, 20, 20); }
-    void addDot(const char *key, const QString &tip)
+    void place()
     {
-        auto *part = new QWidget(this);
-        part->setObjectName(QString::fromLatin1(key));
-        if (!tip.isEmpty()) part->setToolTip(tip);
+        const QRectF avatar = avatarBox();
+        findChild<QWidget *>(QStringLiteral("rail-profile-avatar"))->setGeometry(avatar.toRect());
+        findChild<QWidget *>(QStringLiteral("rail-profile-name"))
+            ->setGeometry(QRectF(avatar.right() + 7, 0, width() - avatar.right() - 15, height()).toRect());
+        if (auto *mark = findChild<QWidget *>(QStringLiteral("rail-sync-mark")))
+            mark->setGeometry(QRectF(avatar.right() - 6, avatar.bottom() - 6, 8, 8).toRect());
+        for (const char *key : {"rail-update", "rail-team-dot"})
+            if (auto *dot = findChild<QWidget *>(QString::fromLatin1(key)))
+                dot->setGeometry(QRectF(avatar.right() - 6, avatar.top() - 2, 8, 8).toRect());
+    }
+    void keepDot(const char *key, bool wanted, const QString &tip)
+    {
+        QWidget *dot = findChild<QWidget *>(QString::fromLatin1(key), Qt::FindDirectChildrenOnly);
+        if (!wanted) {
+            delete dot;
+            return;
+        }
+        if (dot) return;
+        dot = new QWidget(this);
+        dot->setObjectName(QString::fromLatin1(key));
+        if (!tip.isEmpty()) dot->setToolTip(tip);
+        dot->show();
     }
 
     QString _name;
-    bool _signedIn, _updateDot, _teamDot;
+    bool _signedIn = false, _updateDot = false, _teamDot = false;
     std::optional<QColor> _mark;
 };
-
-void clearLayout(QVBoxLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        // Hidden at once: until the event loop deletes it, a row taken out of the layout keeps
-        // its place and would be drawn under or over the rows that replace it.
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
-} // namespace
 
 ShellRail::ShellRail(CommandServices services, QWidget *parent)
     : QWidget(parent), _services(services), _vault(services), _tabs(services)
@@ -315,7 +342,7 @@ ShellRail::ShellRail(CommandServices services, QWidget *parent)
     // A tunnel's news (its connections come and go) redraws the rail only when the open count moved.
     if (app::VaultTunnels *tunnels = app::findVaultPart<app::VaultTunnels>(_vault)) {
         connect(tunnels, &app::VaultTunnels::changed, this, [this, tunnels] {
-            if (tunnels->openCount() != _tunnelsShown) rebuild();
+            if (tunnels->openCount() != _tunnelsShown) refresh();
         });
     }
 
@@ -344,74 +371,101 @@ ShellRail::ShellRail(CommandServices services, QWidget *parent)
     column->addWidget(profileHost);
 
     _syncClock = new vaults::SyncClock(_vault.sync(), this);
-    connect(_syncClock, &vaults::SyncClock::changed, this, [this] { rebuild(); });
-    connect(&_vault.data(), &vault::AppData::updated, this, [this] { buildList(); });
-    connect(&_tabs.tabsNotifier(), &app::Notifier::changed, this, [this] { buildList(); });
-    if (TeamAttention *team = teamAttention().get()) team->watch(this, _vault, [this] { rebuild(); });
-    rebuild();
+    connect(_syncClock, &vaults::SyncClock::changed, this, [this] { refresh(); });
+    connect(&_vault.data(), &vault::AppData::updated, this, [this] { showList(); });
+    connect(&_tabs.tabsNotifier(), &app::Notifier::changed, this, [this] { showList(); });
+    if (TeamAttention *team = teamAttention().get()) team->watch(this, _vault, [this] { refresh(); });
+    makeList();
+    refresh();
 }
 
-void ShellRail::rebuild()
+void ShellRail::refresh()
 {
-    buildList();
-    buildProfile();
+    showList();
+    showProfile();
 }
 
-void ShellRail::buildList()
+void ShellRail::makeList()
 {
-    clearLayout(_list);
     const ShellTexts t(_vault.language());
-    vault::AppData &data = _vault.data();
-    const bool onVault = _tabs.active() == app::pageVault;
-    const auto item = [&](const QString &name, const QString &label, const kit::QvGlyph &glyph,
-                          app::VaultSection section, std::optional<int> count, int live = 0) {
-        const bool selected = onVault && _tabs.section() == section;
-        auto *view = new RailRowView(glyph, label, selected, count, live);
-        view->setLiveTip(t.t(QStringLiteral("connected")));
+    const auto item = [&](const QString &name, const kit::QvGlyph &glyph, app::VaultSection section) {
+        auto *view = new RailRowView(glyph, t.t(name), false, std::nullopt, 0);
         _list->addWidget(railRow(QStringLiteral("rail-") + name, view, [this, section] { _tabs.showVault(section); }));
+        _rows.push_back(
+            {name, section, view, _list->itemAt(_list->count() - 1)->widget()->findChild<kit::HoverBox *>()});
     };
     auto *vaults = new RailHeader(t.t(QStringLiteral("vaults")));
     vaults->setObjectName(QStringLiteral("rail-section-vaults"));
     _list->addWidget(vaults);
-    int keys = int(data.shownKeys().size());
-    for (const auto &identity : data.shownIdentities())
-        if (identity->isVisible) ++keys;
-    item(QStringLiteral("servers"), t.t(QStringLiteral("servers")), kit::QvGlyph::server, app::VaultSection::hosts,
-         int(data.shownHosts().size()));
-    item(QStringLiteral("keys"), t.t(QStringLiteral("keys")), kit::QvGlyph::key, app::VaultSection::keychain, keys);
-    item(QStringLiteral("commands"), t.t(QStringLiteral("commands")), kit::QvGlyph::commands,
-         app::VaultSection::snippets, int(data.shownSnippets().size()));
-    // The live count is of every vault's rules whose tunnel is open.
-    const app::VaultTunnels *tunnels = app::findVaultPart<app::VaultTunnels>(_vault);
-    _tunnelsShown = tunnels ? tunnels->openCount() : 0;
-    item(QStringLiteral("tunnels"), t.t(QStringLiteral("tunnels")), kit::QvGlyph::tunnel,
-         app::VaultSection::portForwarding, int(data.shownPortRules().size()), _tunnelsShown);
-    item(QStringLiteral("fingerprints"), t.t(QStringLiteral("fingerprints")), kit::QvGlyph::fingerprint,
-         app::VaultSection::knownHosts, int(data.shownKnownHosts().size()));
-    item(QStringLiteral("workgroups"), t.t(QStringLiteral("workgroups")), kit::QvGlyph::group,
-         app::VaultSection::workgroups, int(data.workgroups.size()));
-    item(QStringLiteral("trash"), t.t(QStringLiteral("trash")), kit::QvGlyph::trash, app::VaultSection::trash,
-         std::nullopt);
+    item(QStringLiteral("servers"), kit::QvGlyph::server, app::VaultSection::hosts);
+    item(QStringLiteral("keys"), kit::QvGlyph::key, app::VaultSection::keychain);
+    item(QStringLiteral("commands"), kit::QvGlyph::commands, app::VaultSection::snippets);
+    item(QStringLiteral("tunnels"), kit::QvGlyph::tunnel, app::VaultSection::portForwarding);
+    item(QStringLiteral("fingerprints"), kit::QvGlyph::fingerprint, app::VaultSection::knownHosts);
+    item(QStringLiteral("workgroups"), kit::QvGlyph::group, app::VaultSection::workgroups);
+    item(QStringLiteral("trash"), kit::QvGlyph::trash, app::VaultSection::trash);
     auto *activity = new RailHeader(t.t(QStringLiteral("activity")));
     activity->setObjectName(QStringLiteral("rail-section-activity"));
     _list->addWidget(activity);
-    item(QStringLiteral("commandHistory"), t.t(QStringLiteral("commandHistory")), kit::QvGlyph::history,
-         app::VaultSection::logs, std::nullopt);
-    item(QStringLiteral("recordings"), t.t(QStringLiteral("recordings")), kit::QvGlyph::recordings,
-         app::VaultSection::recordings, std::nullopt);
-    item(QStringLiteral("connectionLog"), t.t(QStringLiteral("connectionLog")), kit::QvGlyph::recent,
-         app::VaultSection::recent, std::nullopt);
-    // The hook first: asking the core whether an account is linked is a call into it.
-    if (railSends().filled() && _vault.sync().linked()) {
-        auto *view = new RailRowView(kit::QvGlyph::download, t.t(QStringLiteral("inbox")), false, std::nullopt, 0);
-        _list->addWidget(railRow(QStringLiteral("rail-sends"), view, [this] {
-            if (RailOpener *sends = railSends().get()) sends->open(this, _vault);
-        }));
-    }
+    item(QStringLiteral("commandHistory"), kit::QvGlyph::history, app::VaultSection::logs);
+    item(QStringLiteral("recordings"), kit::QvGlyph::recordings, app::VaultSection::recordings);
+    item(QStringLiteral("connectionLog"), kit::QvGlyph::recent, app::VaultSection::recent);
     _list->addStretch(1);
     watchPresses(_list->parentWidget());
 }
 
+void ShellRail::showList()
+{
+    const ShellTexts t(_vault.language());
+    vault::AppData &data = _vault.data();
+    const bool onVault = _tabs.active() == app::pageVault;
+    int keys = int(data.shownKeys().size());
+    for (const auto &identity : data.shownIdentities())
+        if (identity->isVisible) ++keys;
+    // The live count is of every vault's rules whose tunnel is open.
+    const app::VaultTunnels *tunnels = app::findVaultPart<app::VaultTunnels>(_vault);
+    _tunnelsShown = tunnels ? tunnels->openCount() : 0;
+    const auto counted = [&](app::VaultSection section) -> std::optional<int> {
+        switch (section) {
+        case app::VaultSection::hosts:
+            return int(data.shownHosts().size());
+        case app::VaultSection::keychain:
+            return keys;
+        case app::VaultSection::snippets:
+            return int(data.shownSnippets().size());
+        case app::VaultSection::portForwarding:
+            return int(data.shownPortRules().size());
+        case app::VaultSection::knownHosts:
+            return int(data.shownKnownHosts().size());
+        case app::VaultSection::workgroups:
+            return int(data.workgroups.size());
+        default:
+            return std::nullopt;
+        }
+    };
+    // Rows are changed where they stand, never made again: a press on one that a sync pass or a
+    // page switch remade would lose its release, and with it the click.
+    for (const RailItem &row : _rows) {
+        const QString label = t.t(row.key);
+        row.view->setLabel(label);
+        row.view->setLiveTip(t.t(QStringLiteral("connected")));
+        row.box->setAccessibleName(label);
+        row.view->show(onVault && _tabs.section() == row.section, counted(row.section),
+                       row.section == app::VaultSection::portForwarding ? _tunnelsShown : 0);
+    }
+    // The hook first: asking the core whether an account is linked is a call into it.
+    const bool sends = railSends().filled() && _vault.sync().linked();
+    if (sends && !_sendsRow) {
+        auto *view = new RailRowView(kit::QvGlyph::download, t.t(QStringLiteral("inbox")), false, std::nullopt, 0);
+        _sendsRow = railRow(QStringLiteral("rail-sends"), view, [this] {
+            if (RailOpener *opener = railSends().get()) opener->open(this, _vault);
+        });
+        _list->insertWidget(_list->count() - 1, _sendsRow);
+        watchPresses(_sendsRow);
+    } else if (!sends && _sendsRow) {
+        dropRow(_sendsRow);
+    }
+}
 const std::optional<QDateTime> &ShellRail::syncedAt() const { return _syncClock->upToDateAt(); }
 
 QString ShellRail::syncLine() const
@@ -420,9 +474,8 @@ QString ShellRail::syncLine() const
                                 vaults::SyncClock::now()());
 }
 
-void ShellRail::buildProfile()
+void ShellRail::showProfile()
 {
-    clearLayout(_profile);
     const ShellTexts t(_vault.language());
     const vault::SyncService &sync = _vault.sync();
     ProfileState state = profileStateOf(sync);
@@ -449,25 +502,50 @@ void ShellRail::buildProfile()
         if (mark != SyncShow::none) tooltip += QLatin1Char('\n') + line;
     }
 
-    if (mark == SyncShow::alert || mark == SyncShow::offline) {
-        const bool alert = mark == SyncShow::alert;
+    // The sync row comes and goes with trouble; the profile row below it stays.
+    const bool trouble = mark == SyncShow::alert || mark == SyncShow::offline;
+    const bool alert = mark == SyncShow::alert;
+    const bool conflicts = state.conflicts > 0;
+    const QString syncKey = trouble ? QStringLiteral("%1|%2").arg(alert).arg(conflicts) : QString();
+    if (syncKey != _syncRowShows && _syncRow) dropRow(_syncRow);
+    if (trouble && !_syncRow) {
         const auto colour = [alert] { return alert ? kit::T::warning() : kit::T::textMuted(); };
-        const kit::AnyIcon::Source icon = state.conflicts > 0 ? kit::AnyIcon::Source(kit::QvGlyph::conflict)
-                                                              : kit::AnyIcon::Source(cloudOff);
+        const kit::AnyIcon::Source icon = conflicts ? kit::AnyIcon::Source(kit::QvGlyph::conflict)
+                                                    : kit::AnyIcon::Source(cloudOff);
         auto *view = new RailRowView(icon, line, false, std::nullopt, 0, colour, alert);
         view->setObjectName(QStringLiteral("rail-sync-text"));
-        _profile->addWidget(railRow(QStringLiteral("rail-sync"), view, [this] { fixSync(); }));
+        _syncView = view;
+        _syncRow = railRow(QStringLiteral("rail-sync"), view, [this] { fixSync(); });
+        _profile->insertWidget(0, _syncRow);
+        watchPresses(_syncRow);
     }
-    auto *view = new ProfileRowView(name, signedIn, state.updateReady, state.teamAttention > 0, markColour);
-    auto *row = railRow(QStringLiteral("rail-profile"), view, [this] { openProfileMenu(); });
-    auto *box = row->findChild<kit::HoverBox *>(QStringLiteral("rail-profile"));
-    box->setToolTip(tooltip);
+    _syncRowShows = syncKey;
+    if (_syncRow) {
+        _syncView->setLabel(line);
+        _syncRow->findChild<kit::HoverBox *>()->setAccessibleName(line);
+    }
+
+    if (!_profileRow) {
+        _profileView = new ProfileRowView;
+        QWidget *row = railRow(QStringLiteral("rail-profile"), _profileView, [this] { openProfileMenu(); });
+        _profileRow = row->findChild<kit::HoverBox *>(QStringLiteral("rail-profile"));
+        _profile->addWidget(row);
+        watchPresses(row);
+    }
+    _profileView->show(name, signedIn, state.updateReady, state.teamAttention > 0, markColour);
+    _profileRow->setToolTip(tooltip);
     QStringList announced{t.t(QStringLiteral("accountLabel")), signedIn ? *state.email : name};
     if (mark != SyncShow::none) announced << line;
-    box->setAccessibleName(announced.join(QStringLiteral(", ")));
-    _profileRow = box;
-    _profile->addWidget(row);
-    watchPresses(_profile->parentWidget());
+    _profileRow->setAccessibleName(announced.join(QStringLiteral(", ")));
+}
+
+void ShellRail::dropRow(QPointer<QWidget> &row)
+{
+    // Hidden at once: until the event loop deletes it, a row taken out of the layout keeps its
+    // place and would be drawn under or over the rows beside it.
+    row->hide();
+    row->deleteLater();
+    row = nullptr;
 }
 
 QMenu *ShellRail::openProfileMenu()

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QVBoxLayout;
 
@@ -21,6 +22,9 @@ class SyncClock;
 }
 
 namespace shell {
+
+class ProfileRowView;
+class RailRowView;
 
 // A page or flow of another area that the rail and its menu lead to. While its point is unfilled,
 // the sends item and the feedback entry are not listed, and conflicts and a started-over account
@@ -74,8 +78,9 @@ public:
     // The palette and the settings it opens take the services they work with.
     explicit ShellRail(CommandServices services, QWidget *parent = nullptr);
 
-    // Rebuilds the list and the profile block from the tabs, the model and sync.
-    void rebuild();
+    // Shows the tabs', the model's and sync's state in the list and the profile block, in the
+    // rows that are there.
+    void refresh();
     // Shows the profile menu above the profile row.
     QMenu *openProfileMenu();
     QMenu *profileMenu() const { return _menu; }
@@ -87,8 +92,18 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildList();
-    void buildProfile();
+    // A list row: its text key, its section, the painted view and the pressable box around it.
+    struct RailItem {
+        QString key;
+        app::VaultSection section;
+        RailRowView *view;
+        QWidget *box;
+    };
+
+    void makeList();
+    void showList();
+    void showProfile();
+    void dropRow(QPointer<QWidget> &row);
     void choose(ProfileMenuEntry::Kind kind);
     void fixSync();
     QString syncLine() const;
@@ -99,7 +114,14 @@ private:
     app::SessionTabs &_tabs;
     QVBoxLayout *_list;
     QVBoxLayout *_profile;
+    std::vector<RailItem> _rows;
+    QPointer<QWidget> _sendsRow;
+    QPointer<QWidget> _syncRow;
+    RailRowView *_syncView = nullptr; // inside _syncRow
+    // What the sync row was made for (alert or offline, with conflicts or not); empty without one.
+    QString _syncRowShows;
     QPointer<QWidget> _profileRow;
+    ProfileRowView *_profileView = nullptr;
     QPointer<QMenu> _menu;
     vaults::SyncClock *_syncClock;
     int _tunnelsShown = 0;

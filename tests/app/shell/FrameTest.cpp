@@ -195,8 +195,27 @@ TEST_F(Frame, TheRailShowsTheSectionsAndTakesTheShellThere)
         EXPECT_EQ(shell.front()->metaObject(), &QWidget::staticMetaObject) << key.toStdString();
     }
 
-    // Each click rebuilt the rail: its rows show once each, none over another, though the rows
-    // they replaced wait for the event loop to delete them.
+    // The rows stay what they were through page switches and model changes: a press on one that
+    // such a change remade lost its release, and the click with it.
+    QPointer<kit::HoverBox> commands = railItem(shell, QStringLiteral("rail-commands"));
+    ASSERT_TRUE(commands);
+    const QPoint middle = commands->rect().center();
+    QTest::mousePress(commands, Qt::LeftButton, {}, middle);
+    QTest::mouseClick(railItem(shell, QStringLiteral("rail-keys")), Qt::LeftButton);
+    auto added = std::make_shared<vault::Host>();
+    added->label = QStringLiteral("rail host");
+    added->address = QStringLiteral("192.0.2.7");
+    controller->data().add(added);
+    frameSettle();
+    ASSERT_EQ(railItem(shell, QStringLiteral("rail-commands")), commands.data()) << "the row was made again";
+    QTest::mouseRelease(commands, Qt::LeftButton, {}, middle);
+    frameSettle();
+    EXPECT_EQ(controller->section(), app::VaultSection::snippets) << "the press made before the changes still clicks";
+    controller->data().remove(added);
+    QTest::mouseClick(railItem(shell, QStringLiteral("rail-servers")), Qt::LeftButton);
+    frameSettle();
+
+    // The rows show once each, none over another.
     std::vector<std::pair<QString, QRect>> shown;
     for (QWidget *row : shell.rail()->findChildren<QWidget *>()) {
         const QString key = row->objectName();

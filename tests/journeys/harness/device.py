@@ -63,6 +63,11 @@ class Device:
         self.flashes = []
         self._processes = []
         self._turned = False
+        # Looks at the screen, and the waits between them that a change ended or the time did.
+        self.looks = 0
+        self.places_read = 0
+        self.waits = {True: 0, False: 0}
+        self._read = []
         self._env = self._environment(sync_server)
 
     def _environment(self, sync_server):
@@ -282,6 +287,9 @@ class Device:
             if "error" in answer:
                 raise RuntimeError(f"{self.name}: reading the screen failed: {answer['error']}")
             self.last_look = answer["nodes"] or []
+            self.looks += 1
+            # As read, for `look_again` (a step may mark the nodes it was given).
+            self._read = [dict(node) for node in self.last_look]
             self.flashes.extend(answer.get("flashes", []))
             del self.flashes[:-500]
             # A window the screen just filled is read once the app has laid it out at its new size.
@@ -290,6 +298,33 @@ class Device:
                     any(n["depth"] == 0 and n.get("box") == filled for n in self.last_look):
                 return self.last_look
             time.sleep(0.05)  # the app is taking its window's new size
+
+    def look_again(self):
+        """The things of the last look where they stand now: only their places are read again (a
+        tenth of a whole look's calls to the app), or the whole screen when one of them went away
+        or a window was made to fill the screen."""
+        if self.app_ended() or self.screen.fill() or self._turned:
+            self._turned = True  # the look waits for the window's new size
+            return self.look()
+        self._eyes.stdin.write(json.dumps({"boxes": True}) + "\n")
+        self._eyes.stdin.flush()
+        answer = json.loads(self._eyes.stdout.readline())
+        places = answer.get("boxes")
+        if "error" in answer or places is None or len(places) != len(self._read):
+            return self.look()
+        self.places_read += 1
+        self.last_look = [dict(node, **place) for node, place in zip(self._read, places)]
+        self._read = [dict(node) for node in self.last_look]
+        return self.last_look
+
+    def wait_change(self, least, most):
+        """Waits until the app told its screen reader of a change since the last look began, no
+        sooner than `least` seconds and no later than `most` (what changes without telling, such as
+        a terminal's rows, is seen at the next look after `most`)."""
+        self._eyes.stdin.write(json.dumps({"wait": [least, most]}) + "\n")
+        self._eyes.stdin.flush()
+        answer = json.loads(self._eyes.stdout.readline())
+        self.waits[answer["changed"]] += 1
 
     def _app_pid(self):
         # The launcher execs the program, so the app's process is the launcher's.

@@ -13,6 +13,8 @@ CLICKABLE = ("push button", "toggle button", "check box", "radio button", "menu 
              "list item", "table cell", "combo box", "check menu item", "radio menu item", "tree item")
 FIELDS = ("text", "password text", "entry", "spin button", "combo box")
 WAIT = 30.0
+# Seconds a step that waits looks again at the latest when the app told of no change.
+LOOK_AGAIN = 1.0
 
 
 class StepFailed(AssertionError):
@@ -107,7 +109,8 @@ class Person:
                 shown = sorted({n["name"] for n in nodes if n.get("name")})[:60]
                 raise StepFailed(f"{self.name}: {what} did not show within {timeout:.0f} s; "
                                  f"the screen shows: {shown}")
-            time.sleep(0.1)  # the next look at the screen
+            # The next look once the screen may have changed; at least a tenth of a second apart.
+            self._device.wait_change(0.1, max(0.1, min(LOOK_AGAIN, deadline - time.monotonic())))
 
     def _matches(self, nodes, words, roles=None, exact=True, hidden=False):
         """What reads `words`: all of a name or text in any case, or (not exact) part of one as
@@ -131,19 +134,22 @@ class Person:
         is not active is given the keyboard first, as a click-to-focus desktop does at the person's
         click (this display has no window manager; a click into its corner instead would land on a
         question's backdrop and dismiss it), and the person waits until it is active; a curtain
-        over it (the start-up splash) is clicked away first. The click is made once."""
+        over it (the start-up splash) is clicked away first, active or not. The click is made once."""
         frames = [n for n in self._device.last_look if n["window"] == node["window"] and n["depth"] == 0]
         # An open menu holds the pointer and is never active: a click beside its items closes it.
         menu = node["role"] in ("menu item", "check menu item", "radio menu item")
-        if frames and not frames[0].get("active") and not frames[0].get("popup") and not menu:
+        inactive = bool(frames) and not frames[0].get("active") and not frames[0].get("popup") and not menu
+        if inactive:
             self._device.screen.focus_at(*_centre(node))
             self._wait(lambda nodes: any(n["window"] == node["window"] and n["depth"] == 0 and n.get("active")
                                          for n in nodes), "the window active", 10.0)
-            curtain = self._curtain(self._device.look(), node)
-            if curtain is not None:
-                self._step("clicks the start-up picture away")
-                self._device.screen.click(*_centre(curtain))
-                self._wait(lambda nodes: self._curtain(nodes, node) is None, "the start-up picture gone", WAIT)
+        # The splash can lie over an active window too (it plays on after a question answered at
+        # start-up), and a click on it only ends it.
+        curtain = None if menu else self._curtain(self._device.look() if inactive else self._device.last_look, node)
+        if curtain is not None:
+            self._step("clicks the start-up picture away")
+            self._device.screen.click(*_centre(curtain))
+            self._wait(lambda nodes: self._curtain(nodes, node) is None, "the start-up picture gone", WAIT)
         node = self._held_still(node)
         self._device.screen.click(*_centre(node), button=button, count=count)
 
@@ -176,7 +182,7 @@ class Person:
         seen = self._device.last_look
         deadline = time.monotonic() + timeout
         while True:
-            nodes = self._device.look()
+            nodes = self._device.look_again()
             if boxes(nodes) == boxes(seen) or time.monotonic() > deadline:
                 break
             seen = nodes

@@ -335,6 +335,9 @@ class World:
         return written
 
     def stop(self):
+        for device in self._devices:
+            self._log(f"{device.name}: {device.looks} looks at the screen, {device.places_read} at where things "
+                      f"stand; a change ended {device.waits[True]} waits between them, the time {device.waits[False]}")
         threads = [threading.Thread(target=d.stop) for d in self._devices]
         for thread in threads:
             thread.start()
