@@ -16,7 +16,9 @@
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/ModelColumn.h"
+#include "app/kit/MotionViews.h"
 #include "app/kit/T.h"
+#include "app/kit/ThemeFollow.h"
 #include "app/kit/Toast.h"
 #include "app/workspace/DesktopMenu.h"
 #include "core_api/ShownText.h"
@@ -25,6 +27,8 @@
 #include "l10n/Plural.h"
 #include "l10n/gen/Texts.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -46,8 +50,50 @@ constexpr char32_t kMoreIcon = 0xe5d3;
 constexpr char32_t kBackIcon = 0xe5c4;
 constexpr char32_t kCloudSyncIcon = 0xe2bd;
 constexpr char32_t kDeleteIcon = 0xe872;
+constexpr char32_t kCopyIcon = 0xe14d;
+// The notices' marks and the links' icons.
+constexpr char32_t kEmptyBoxIcon = 0xe156; // "inbox"
+constexpr char32_t kBoxIcon = 0xe1a1;      // "inventory_2"
+constexpr char32_t kLockIcon = 0xe897;
+constexpr char32_t kPowerIcon = 0xe8ac;    // "power_settings_new"
+constexpr char32_t kImagesIcon = 0xe53b;   // "layers"
+constexpr char32_t kVolumesIcon = 0xe1db;  // "storage"
+constexpr char32_t kNetworksIcon = 0xe335; // "device_hub"
+constexpr char32_t kCleanupIcon = 0xe16c;  // "clear_all"
 
 QString clean(const QString &text) { return core::shownFromServer(text); }
+
+// The log's body: a rounded panel in the ink colour.
+class InkBox final : public QWidget {
+public:
+    InkBox() { setObjectName(QStringLiteral("container-log-ink")); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kit::T::ink());
+        p.drawRoundedRect(QRectF(rect()), 6, 6);
+    }
+};
+
+// The mark beside "Live": a small dot in the good colour.
+class LiveDot final : public QWidget {
+public:
+    LiveDot() { setFixedSize(6, 6); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kit::T::good());
+        p.drawEllipse(QRectF(rect()));
+    }
+};
 
 kit::KitLabel *label(const QString &text, double size, int weight, kit::ColourRole colour)
 {
@@ -110,13 +156,22 @@ ContainersPanel::ContainersPanel(ContainersModel *model, const QString &language
     }
     _outer->addWidget(header);
 
+    // The pages below the header: each change of page fades the new one in.
+    auto *pages = new QWidget;
+    _pages = new QVBoxLayout(pages);
+    _pages->setContentsMargins(0, 0, 0, 0);
+    _pages->setSpacing(8);
+    _fade = new kit::FadeOnChange(pages, pageName());
+    _fade->setObjectName(QStringLiteral("containers-pages"));
+    _outer->addWidget(_fade, 1);
+
     kit::Field::Options search;
     search.hint = _texts.t(QStringLiteral("search"));
     search.prefixIcon = kit::AnyIcon::Source(kit::icons::search);
     _search = new kit::Field(search);
     _search->setObjectName(QStringLiteral("containers-search"));
     connect(_search, &kit::Field::changed, this, [this](const QString &text) { _model->search(text); });
-    _outer->addWidget(_search);
+    _pages->addWidget(_search);
 
     connect(_model, &ContainersModel::changed, this, &ContainersPanel::scheduleRebuild);
     rebuild();
@@ -165,6 +220,8 @@ void ContainersPanel::updateHeader()
     if (m.phase() == ContainersPhase::ready) {
         const l10n::AppLocalizations texts(_texts.language());
         count = l10n::containersCount(texts, m.runningCount(), m.stoppedCount()).toHtmlEscaped();
+    } else {
+        count = _hostTitle.toHtmlEscaped();
     }
     if (m.readOnly())
         count += QStringLiteral("&nbsp;&nbsp;&nbsp;<span style=\"color:%1\">%2</span>")
@@ -183,15 +240,33 @@ bool ContainersPanel::keepsPage(const QVariant &shows)
     return false;
 }
 
+void ContainersPanel::setHostTitle(const QString &title)
+{
+    _hostTitle = clean(title);
+    updateHeader();
+}
+
+QString ContainersPanel::pageName() const
+{
+    if (_resources) return dockerKindName(_resources->kind());
+    if (_cleanup) return QStringLiteral("cleanup");
+    if (_log) return QStringLiteral("log");
+    if (_selectedId)
+        for (const DockerContainer &c : _model->containers())
+            if (c.id == *_selectedId) return QStringLiteral("detail");
+    return QStringLiteral("list");
+}
+
 void ContainersPanel::rebuild()
 {
+    _fade->setValue(pageName());
     updateHeader();
     if (_cleanup) {
         // The page draws its own clean-up; it stays while it shows.
         if (_body != _cleanup) {
             if (_body) _body->deleteLater();
             _body = _cleanup;
-            _outer->addWidget(_body, 1);
+            _pages->addWidget(_body, 1);
         }
         return;
     }
@@ -202,7 +277,7 @@ void ContainersPanel::rebuild()
         if (keepsPage(shows)) return;
         if (_body) _body->deleteLater();
         _body = resourcesPage();
-        _outer->addWidget(_body, 1);
+        _pages->addWidget(_body, 1);
         _pageBody = _body;
         return;
     }
@@ -211,13 +286,15 @@ void ContainersPanel::rebuild()
             _scroll = nullptr;
             if (_body) _body->deleteLater();
             _body = logPage();
-            _outer->addWidget(_body, 1);
+            _pages->addWidget(_body, 1);
         }
         fillLog();
         return;
     }
     _logView = nullptr;
-    _logState = nullptr;
+    _logLive = nullptr;
+    _logCopy = nullptr;
+    _logEmpty = nullptr;
     if (_selectedId) {
         std::optional<DockerContainer> selected;
         for (const DockerContainer &c : _model->containers())
@@ -251,7 +328,7 @@ void ContainersPanel::rebuild()
             }
             if (_body) _body->deleteLater();
             _body = detailPage(*selected);
-            _outer->addWidget(_body, 1);
+            _pages->addWidget(_body, 1);
             _pageBody = _body;
             return;
         }
@@ -267,7 +344,7 @@ void ContainersPanel::rebuild()
         if (!_scroll || _body != _scroll) {
             if (_body) _body->deleteLater();
             _body = listPage();
-            _outer->addWidget(_body, 1);
+            _pages->addWidget(_body, 1);
         }
         fillList();
         return;
@@ -276,11 +353,11 @@ void ContainersPanel::rebuild()
     _scroll = nullptr;
     switch (m.phase()) {
     case ContainersPhase::checking:
-        _body = notice(QStringLiteral("containers-checking"), _texts.t(QStringLiteral("checking")), {});
+        _body = notice(QStringLiteral("containers-checking"), _texts.t(QStringLiteral("checking")), {}, std::nullopt);
         break;
     case ContainersPhase::missing:
         _body = notice(QStringLiteral("containers-missing"), _texts.t(QStringLiteral("missing")),
-                       _texts.t(QStringLiteral("missingText")));
+                       _texts.t(QStringLiteral("missingText")), kBoxIcon);
         break;
     case ContainersPhase::denied: {
         QWidget *action = nullptr;
@@ -291,34 +368,50 @@ void ContainersPanel::rebuild()
             action = button;
         }
         _body = notice(QStringLiteral("containers-denied"), _texts.t(QStringLiteral("denied")),
-                       _texts.t(m.sudoAsks() ? QStringLiteral("deniedSudo") : QStringLiteral("deniedNoSudo")), false,
-                       action, _texts.t(QStringLiteral("groupHint")));
+                       _texts.t(m.sudoAsks() ? QStringLiteral("deniedSudo") : QStringLiteral("deniedNoSudo")),
+                       kLockIcon, false, action, _texts.t(QStringLiteral("groupHint")));
         break;
     }
     case ContainersPhase::notRunning:
         _body = notice(QStringLiteral("containers-not-running"), _texts.t(QStringLiteral("notRunning")),
-                       _texts.t(QStringLiteral("notRunningText")));
+                       _texts.t(QStringLiteral("notRunningText")), kPowerIcon);
         break;
     case ContainersPhase::failed:
         _body = notice(QStringLiteral("containers-failed"), _texts.t(QStringLiteral("failed")),
-                       clean(m.error().value_or(QString())), true);
+                       clean(m.error().value_or(QString())), kit::icons::errorOutline, true);
         break;
     case ContainersPhase::ready:
-        _body = notice(QStringLiteral("containers-none"), _texts.t(QStringLiteral("none")), {});
+        _body = notice(QStringLiteral("containers-none"), _texts.t(QStringLiteral("none")), {}, kEmptyBoxIcon);
         break;
     }
-    _outer->addWidget(_body, 1);
+    _pages->addWidget(_body, 1);
 }
 
-QWidget *ContainersPanel::notice(const QString &key, const QString &title, const QString &text, bool monospace,
-                                 QWidget *action, const QString &hint)
+QWidget *ContainersPanel::notice(const QString &key, const QString &title, const QString &text,
+                                 std::optional<char32_t> icon, bool monospace, QWidget *action, const QString &hint)
 {
+    // A centred column that scrolls when the panel is too low for it.
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(key);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *box = new QWidget;
-    box->setObjectName(key);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(12, 24, 12, 12);
     column->setSpacing(8);
     column->addStretch(1);
+    // A spinner while the notice waits (no icon given), else the icon.
+    QWidget *mark = nullptr;
+    if (!icon) {
+        mark = containerSpinner(20);
+    } else {
+        auto *glyph = new kit::KitLabel(kit::iconText(*icon), kit::iconFont(30), &kit::T::textFaint);
+        glyph->setAlignment(Qt::AlignCenter);
+        mark = glyph;
+    }
+    mark->setObjectName(key + QStringLiteral("-mark"));
+    column->addWidget(mark, 0, Qt::AlignHCenter);
     auto *heading = label(title, 14, 600, &kit::T::text);
     heading->setAlignment(Qt::AlignCenter);
     heading->setWordWrap(true);
@@ -350,7 +443,9 @@ QWidget *ContainersPanel::notice(const QString &key, const QString &title, const
         column->addWidget(small);
     }
     column->addStretch(2);
-    return box;
+    scroll->setWidget(box);
+    scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
 }
 
 QWidget *ContainersPanel::listPage()
@@ -818,42 +913,72 @@ QWidget *ContainersPanel::logPage()
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    auto *bar = new QHBoxLayout;
-    bar->setSpacing(6);
-    bar->addWidget(iconButton(kBackIcon, _texts.t(QStringLiteral("back")), QStringLiteral("container-log-back"),
-                              [this] { closeLogs(); }));
-    bar->addWidget(label(clean(_log->title()), 13, 600, &kit::T::text), 1);
-    _logState = label(QString(), 11.5, 400, &kit::T::textMuted);
-    _logState->setObjectName(QStringLiteral("container-log-state"));
-    bar->addWidget(_logState);
-    column->addLayout(bar);
+    // The bar's end: "Live" while the log is followed, then Copy.
+    auto *trailing = new QWidget;
+    auto *ends = new QHBoxLayout(trailing);
+    ends->setContentsMargins(0, 0, 0, 0);
+    ends->setSpacing(8);
+    _logLive = new QWidget;
+    _logLive->setObjectName(QStringLiteral("container-log-live"));
+    auto *live = new QHBoxLayout(_logLive);
+    live->setContentsMargins(0, 0, 0, 0);
+    live->setSpacing(5);
+    live->addWidget(new LiveDot, 0, Qt::AlignVCenter);
+    live->addWidget(label(_texts.t(QStringLiteral("live")), 11.5, 500, &kit::T::textMuted));
+    ends->addWidget(_logLive);
+    QPointer<ContainerLog> shownLog = _log;
+    _logCopy = iconButton(kCopyIcon, _texts.t(QStringLiteral("copy")), QStringLiteral("container-log-copy"),
+                          [shownLog] {
+                              if (shownLog && !shownLog->lines().empty())
+                                  QGuiApplication::clipboard()->setText(clean(shownLog->text()));
+                          });
+    ends->addWidget(_logCopy);
+    column->addWidget(containersBar(
+        _texts, clean(_log->title()), _texts.t(QStringLiteral("logs")), [this] { closeLogs(); }, trailing,
+        QStringLiteral("container-log-back")));
+    auto *ink = new InkBox;
+    auto *inside = new QVBoxLayout(ink);
+    inside->setContentsMargins(8, 6, 4, 6);
     _logView = new QPlainTextEdit;
-    _logView->setObjectName(QStringLiteral("container-log-text"));
+    _logView->setObjectName(QStringLiteral("container-log-lines"));
     _logView->setReadOnly(true);
     _logView->setLineWrapMode(QPlainTextEdit::NoWrap);
     _logView->setFont(kit::T::monoFont(11.5));
     _logView->setFrameShape(QFrame::NoFrame);
-    QPalette palette = _logView->palette();
-    palette.setColor(QPalette::Base, kit::T::field());
-    palette.setColor(QPalette::Text, kit::T::text());
-    _logView->setPalette(palette);
-    _logView->setPlaceholderText(_texts.t(QStringLiteral("logEmpty")));
-    column->addWidget(_logView, 1);
+    _logView->viewport()->setAutoFillBackground(false);
+    kit::followTokens(_logView,
+                      {{QPalette::Base, [] { return QColor(Qt::transparent); }}, {QPalette::Text, &kit::T::inkText}});
+    inside->addWidget(_logView, 1);
+    _logEmpty = label(QString(), 12, 400, &kit::T::inkMuted);
+    _logEmpty->setObjectName(QStringLiteral("container-log-empty"));
+    _logEmpty->setAlignment(Qt::AlignCenter);
+    _logEmpty->setWordWrap(true);
+    inside->addWidget(_logEmpty, 1);
+    column->addWidget(ink, 1);
     return page;
 }
 
 void ContainersPanel::fillLog()
 {
     if (!_log || !_logView) return;
+    // Why the log ended, once it has: its error, else that it stopped.
+    const QString end = !_log->ended() ? QString()
+        : _log->error()                ? clean(*_log->error())
+                                       : _texts.t(QStringLiteral("logStopped"));
+    const std::deque<QString> &lines = _log->lines();
+    const bool any = !lines.empty();
+    _logLive->setVisible(_log->running());
+    _logCopy->setEnabled(any);
+    _logView->setVisible(any);
+    _logEmpty->setVisible(!any);
+    if (!any) {
+        _logEmpty->setText(end.isEmpty() ? _texts.t(QStringLiteral("logEmpty")) : end);
+        return;
+    }
     QScrollBar *bar = _logView->verticalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum() - 2;
-    _logView->setPlainText(clean(_log->text()));
+    showLogLines(_logView, lines, end, 0);
     if (atEnd) bar->setValue(bar->maximum());
-    QString state;
-    if (_log->running()) state = _texts.t(QStringLiteral("logFollowing"));
-    else if (_log->error()) state = clean(*_log->error());
-    else if (_log->ended()) state = _texts.t(QStringLiteral("logEnded"));
-    _logState->setText(state);
 }
 
 QWidget *ContainersPanel::moreLinks()
@@ -864,35 +989,35 @@ QWidget *ContainersPanel::moreLinks()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     column->addWidget(label(_texts.t(QStringLiteral("more")), 12, 600, &kit::T::textMuted));
-    const std::pair<DockerKind, const char *> kinds[] = {
-        {DockerKind::images, "images"}, {DockerKind::volumes, "volumes"}, {DockerKind::networks, "networks"}};
-    for (const auto &[kind, name] : kinds) {
+    struct Link {
+        const char *name;
+        char32_t icon;
+        std::function<void()> open;
+    };
+    const Link links[] = {
+        {"images", kImagesIcon, [this] { showResources(DockerKind::images); }},
+        {"volumes", kVolumesIcon, [this] { showResources(DockerKind::volumes); }},
+        {"networks", kNetworksIcon, [this] { showResources(DockerKind::networks); }},
+        {"cleanup", kCleanupIcon, [this] { showCleanup(); }},
+    };
+    for (const Link &each : links) {
         kit::HoverBox::Actions actions;
-        actions.onTap = [this, kind = kind] { showResources(kind); };
+        actions.onTap = each.open;
         auto *link = new kit::HoverBox(actions);
-        link->setObjectName(QStringLiteral("docker-") + QLatin1String(name));
+        link->setObjectName(QStringLiteral("docker-") + QLatin1String(each.name));
         auto *content = new QWidget;
         auto *line = new QHBoxLayout(content);
         line->setContentsMargins(8, 5, 8, 5);
-        line->addWidget(label(_texts.t(QLatin1String(name)), 13, 500, &kit::T::text), 1);
-        line->addWidget(label(kit::iconText(kit::icons::chevronRight), 14, 400, &kit::T::textFaint));
-        line->itemAt(1)->widget()->setFont(kit::iconFont(16));
+        line->setSpacing(8);
+        auto *icon = new kit::KitLabel(kit::iconText(each.icon), kit::iconFont(16), &kit::T::textMuted);
+        icon->setObjectName(QStringLiteral("docker-link-icon"));
+        line->addWidget(icon);
+        line->addWidget(label(_texts.t(QLatin1String(each.name)), 13, 500, &kit::T::text), 1);
+        line->addWidget(
+            new kit::KitLabel(kit::iconText(kit::icons::chevronRight), kit::iconFont(16), &kit::T::textFaint));
         link->setContent(content);
         column->addWidget(link);
     }
-    kit::HoverBox::Actions actions;
-    actions.onTap = [this] { showCleanup(); };
-    auto *link = new kit::HoverBox(actions);
-    link->setObjectName(QStringLiteral("docker-cleanup"));
-    auto *content = new QWidget;
-    auto *line = new QHBoxLayout(content);
-    line->setContentsMargins(8, 5, 8, 5);
-    line->addWidget(label(_texts.t(QStringLiteral("cleanup")), 13, 500, &kit::T::text), 1);
-    auto *chevron = label(kit::iconText(kit::icons::chevronRight), 14, 400, &kit::T::textFaint);
-    chevron->setFont(kit::iconFont(16));
-    line->addWidget(chevron);
-    link->setContent(content);
-    column->addWidget(link);
     return box;
 }
 
@@ -1043,6 +1168,7 @@ QWidget *ContainersPanel::resourcesPage()
                 workspace::DeskMenuItem remove;
                 remove.label = _texts.t(QStringLiteral("remove"));
                 remove.key = QStringLiteral("docker-menu-remove");
+                remove.icon = kit::AnyIcon::Source(kDeleteIcon);
                 remove.danger = true;
                 remove.onPressed = [this, item] { removeResource(*item.removeBy, item.removeName); };
                 workspace::DeskEntries entries;

@@ -28,6 +28,7 @@ class QVBoxLayout;
 
 namespace kit {
 class ButtonFrame;
+class FadeOnChange;
 class Field;
 class FlatButton;
 } // namespace kit
@@ -60,6 +61,9 @@ public:
     using FileOpener = std::function<void(const QString &path)>;
     void setComposeFileOpener(FileOpener opener) { _openFile = std::move(opener); }
     void openComposeFile(const ComposeProject &project);
+
+    // The host's title, which the count line shows until the list is ready.
+    void setHostTitle(const QString &title);
 
     ContainersModel &model() const { return *_model; }
     ContainerLog *log() const;
@@ -99,8 +103,11 @@ private:
     // Whether the page shown was made for `shows` and stays; else `shows` is what comes next.
     bool keepsPage(const QVariant &shows);
     void updateHeader();
-    QWidget *notice(const QString &key, const QString &title, const QString &text, bool monospace = false,
-                    QWidget *action = nullptr, const QString &hint = {});
+    // A notice with its icon, or with a spinner when `icon` is none.
+    QWidget *notice(const QString &key, const QString &title, const QString &text, std::optional<char32_t> icon,
+                    bool monospace = false, QWidget *action = nullptr, const QString &hint = {});
+    // The page shown, by name ("list", "detail", "log", "cleanup" or a resource kind's).
+    QString pageName() const;
     // A line of the list: a Compose project's heading or a container.
     struct ListLine {
         bool heading = false;
@@ -140,6 +147,9 @@ private:
     FileOpener _openFile;
     bool _rebuildDue = false;
     QVBoxLayout *_outer = nullptr;
+    QVBoxLayout *_pages = nullptr;
+    kit::FadeOnChange *_fade = nullptr;
+    QString _hostTitle;
     QLabel *_count = nullptr;
     kit::ButtonFrame *_refresh = nullptr;
     kit::Field *_search = nullptr;
@@ -162,7 +172,9 @@ private:
     QPointer<QWidget> _pageBody;
     int _resourcesChanges = 0;
     QPlainTextEdit *_logView = nullptr;
-    QLabel *_logState = nullptr;
+    QWidget *_logLive = nullptr;
+    QWidget *_logCopy = nullptr;
+    QLabel *_logEmpty = nullptr;
     bool _logDue = false;
 };
 

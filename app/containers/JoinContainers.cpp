@@ -72,6 +72,7 @@ public:
         if (!pane.host()) return nullptr;
         auto &connections = services.get<app::ToolConnections>();
         auto *panel = new ContainersPanel(ContainersModel::of(connections, pane.host()), connections.language(), false);
+        panel->setHostTitle(pane.host()->title(connections.language()));
         panel->setShellOpener(shellOpener(services.get<app::Openers>(), pane.host(), *panel, connections.language()));
         panel->setComposeFileOpener(fileOpener(services.get<app::Openers>(), pane.host()));
         return panel;
@@ -91,6 +92,7 @@ public:
                                           [&card] {
                                               if (card) kit::closeDialogWith(card, QVariant());
                                           });
+        panel->setHostTitle(host->title(connections->language()));
         panel->setShellOpener(shellOpener(services.get<app::Openers>(), host, *panel, connections->language()));
         panel->setComposeFileOpener(fileOpener(services.get<app::Openers>(), host));
         card = new ContainersCard(panel);

@@ -3,6 +3,7 @@
 #include "app/enrolment/service/FirstOpenTexts.h"
 #include "app/enrolment/service/StartOverController.h"
 #include "core_api/ShownText.h"
+#include "data/account/AccountErrors.h"
 #include "data/enrolment/EnrolErrors.h"
 #include "l10n/TextTable.h"
 #include "l10n/gen/Shared.h"
@@ -16,11 +17,6 @@ namespace {
 // clang-format off
 constexpr l10n::TextRow helpRows[] = {
     {"wipeWord", "DELETE", "BORRAR", "SUPPRIMER", "CANCELLA"},
-    l10n::rowOf("unreachable", l10n::shared::unreachable),
-    l10n::rowOf("ownerOnly", l10n::shared::ownerOnly),
-    {"tooManyAttempts", "Too many attempts. Try again in %1 seconds.", "Demasiados intentos. Inténtalo de nuevo en %1 segundos.", "Trop de tentatives. Réessayez dans %1 secondes.", "Troppi tentativi. Riprova tra %1 secondi."},
-    {"failedWithReference", "That did not work (%1). Try again.", "No ha funcionado (%1). Inténtalo de nuevo.", "Cela n’a pas fonctionné (%1). Réessayez.", "Non ha funzionato (%1). Riprova."},
-    l10n::rowOf("failed", l10n::shared::generic),
     l10n::rowOf("kitOfOtherVault", l10n::shared::kitOfOtherVault),
 };
 // clang-format on
@@ -242,32 +238,23 @@ QString wipeWord(const QString &language) { return helpText(language, "wipeWord"
 
 QString accountErrorText(const QString &language, const core::Failure &failure)
 {
-    if (!failure.refusal) return core::shownFromServer(failure.text).trimmed();
-    const QString code = failure.refusal->codeText();
-    if (code == QLatin1String("network")) return helpText(language, "unreachable");
-    if (code == QLatin1String("team_owner_required")) return helpText(language, "ownerOnly");
-    if (code == QLatin1String("rate_limited")) {
-        if (const auto seconds = codeWaitSeconds(failure)) return helpText(language, "tooManyAttempts").arg(*seconds);
-    }
-    // A refusal names no text of its own to the user; a support reference helps to ask about it.
-    const QString reference = core::shownFromServer(QString::fromStdString(failure.refusal->ref())).left(16);
-    if (!reference.isEmpty()) return helpText(language, "failedWithReference").arg(reference);
-    return helpText(language, "failed");
+    return account::errorText(language, failure);
 }
 
 QString accountErrorText(const QString &language, const std::exception &error)
 {
-    // A failure that is no refusal is told through the shown form of its text.
-    if (!core::refusalOf(error)) return core::shownError(error);
-    return accountErrorText(language, core::Failure::of(error));
+    return account::errorText(language, error);
 }
 
 QString unlockErrorText(const QString &language, const std::exception &error, const QString &wrongPassword)
 {
     const core::Failure failure = core::Failure::of(error);
-    if (failure.codeIs({"wrong_login", "invalid_proof"})) return wrongPassword;
     if (auto text = secretKeyErrorText(language, failure)) return *text;
-    return core::shownError(error);
+    // What keeps the file itself from opening (a link in its place, a folder it cannot read) is
+    // named as the core names it: a password tried again would not help. A refusal of the
+    // core reads as the password's, never as its detail.
+    if (!failure.refusal) return core::shownError(error);
+    return wrongPassword;
 }
 
 std::optional<QString> recoverProblemText(const QString &language, RecoverController &c)

@@ -116,13 +116,13 @@ private:
 // The confirmation word of deleting the vault here in a language: "DELETE", "BORRAR",
 // "SUPPRIMER", "CANCELLA".
 QString wipeWord(const QString &language);
-// The words for a failure of a request to the account's server or the core (the account error
-// texts): known refusal codes, no network, a short reference, else the failure's own text.
+// The words for a failure of a request to the account's server or the core: the account error
+// texts, which never show the core's own detail.
 QString accountErrorText(const QString &language, const core::Failure &failure);
 QString accountErrorText(const QString &language, const std::exception &error);
-// The password form's words for a failed unlock: `wrongPassword` for a password that does not
-// open the vault, the Secret Key's own words for a refused key, else what keeps the file from
-// opening (a link in its place, a folder it cannot read) as the core names it.
+// The password form's words for a failed unlock: the Secret Key's own words for a refused key,
+// what keeps the file from opening (a link in its place) as the core names it, else
+// `wrongPassword` for every refusal: a refusal's detail is not for the user.
 QString unlockErrorText(const QString &language, const std::exception &error, const QString &wrongPassword);
 // The text of the recovery's problem now; none without one.
 std::optional<QString> recoverProblemText(const QString &language, RecoverController &controller);

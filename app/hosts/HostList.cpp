@@ -1,5 +1,6 @@
 #include "app/hosts/HostList.h"
 
+#include "app/hosts/views/UnencryptedBadge.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/Arrivals.h"
 #include "app/kit/DeskTiles.h"
@@ -13,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 
 namespace hosts {
 
@@ -56,17 +58,23 @@ std::vector<QRectF> badgeBoxes(const RowCells &cells, double x, double y, double
     std::vector<QRectF> boxes;
     const QFontMetricsF badge(T::font(10.5, 600));
     for (const QString &text : cells.badges) {
-        const double w = badge.horizontalAdvance(text) + 12;
-        boxes.emplace_back(x, y + (height - 18) / 2, w, 18);
+        const bool lock = cells.unencrypted && boxes.empty();
+        const double w = lock ? UnencryptedBadge::widthFor(text) : badge.horizontalAdvance(text) + 12;
+        const double h = lock ? 16 : 18;
+        boxes.emplace_back(x, y + (height - h) / 2, w, h);
         x += w + 6;
     }
     if (cells.groupTag) {
         const QSize tag = kit::DeskGroupTag::sizeFor(*cells.groupTag, kit::DeskGroupTag::defaultMaxWidth);
         const double width = std::min<double>(tag.width(), right - x);
         constexpr double leastWidth = 44;
-        if (width >= std::min<double>(leastWidth, tag.width()))
+        if (width >= std::min<double>(leastWidth, tag.width())) {
             boxes.emplace_back(x, y + (height - tag.height()) / 2, width, tag.height());
+            x += width + 6;
+        }
     }
+    if (cells.vaultChip)
+        boxes.emplace_back(x, y + (height - 18) / 2, badge.horizontalAdvance(*cells.vaultChip) + 12, 18);
     return boxes;
 }
 
@@ -202,6 +210,25 @@ QRectF HostList::pencil(int row) const
     return QRectF(edit.x + edit.width - 26, y + 6, 24, 24);
 }
 
+QRectF HostList::iconBox(int row) const
+{
+    const double y = top(row) - verticalScrollBar()->value();
+    return QRectF(columns().front().x, y + 7, 22, 22);
+}
+
+QRectF HostList::securityText(int row) const
+{
+    const ListRow &r = _rows[size_t(row)];
+    if (r.kind != ListRow::hostRow || !_actions.cells) return {};
+    for (const Column &c : columns())
+        if (c.index == 4) {
+            const double y = top(row) - verticalScrollBar()->value();
+            const double w = QFontMetricsF(T::font(12, 500)).horizontalAdvance(_actions.cells(r).security);
+            return QRectF(c.x, y, std::min(c.width, w + 1), rowH);
+        }
+    return {};
+}
+
 QRect HostList::rectOf(const QString &key) const
 {
     if (key.startsWith(QLatin1String("header-"))) {
@@ -224,11 +251,19 @@ QRect HostList::rectOf(const QString &key) const
     } else if (key.startsWith(QLatin1String("edit-"))) {
         rowKey = key.mid(5);
         part = 2;
+    } else if (key.startsWith(QLatin1String("security-"))) {
+        rowKey = key.mid(9);
+        part = 3;
+    } else if (key.startsWith(QLatin1String("icon-"))) {
+        rowKey = key.mid(5);
+        part = 4;
     }
     for (size_t i = 0; i < _rows.size(); ++i) {
         if (hosts::rowKey(_rows[i]) != rowKey) continue;
         if (part == 1) return pickBox(int(i)).toRect();
         if (part == 2) return pencil(int(i)).toRect();
+        if (part == 3) return securityText(int(i)).toRect();
+        if (part == 4) return iconBox(int(i)).toRect();
         return QRect(0, top(int(i)) - verticalScrollBar()->value(), viewport()->width(), rowHeight(_rows[i]));
     }
     return {};
@@ -355,10 +390,16 @@ void HostList::paintRow(QPainter &p, int index, const QRectF &box, const std::ve
                 kit::AnyIcon::paint(p, cells.serial ? kit::QvGlyph::terminal : kit::QvGlyph::server,
                                     icon.adjusted(3.5, 3.5, -3.5, -3.5), iconColour);
                 if (cells.mark) {
-                    const QColor dot = cells.mark == 1 ? T::good() : T::warning();
-                    p.setPen(QPen(background.alpha() ? background : T::paper(), 2));
-                    p.setBrush(dot);
-                    p.drawEllipse(QPointF(icon.right() - 3, icon.bottom() - 3), 4, 4);
+                    // A dot of size 7 ringed by a fifth of it in the row's colour, overhanging
+                    // the icon's lower right corner by the ring.
+                    constexpr double size = 7, ring = size / 5, diameter = size + 2 * ring;
+                    const QRectF dot(icon.right() + ring - diameter, icon.bottom() + ring - diameter, diameter,
+                                     diameter);
+                    p.setPen(Qt::NoPen);
+                    p.setBrush(background.alpha() ? background : T::paper());
+                    p.drawEllipse(dot);
+                    p.setBrush(cells.mark == 1 ? T::good() : T::warning());
+                    p.drawEllipse(dot.adjusted(ring, ring, -ring, -ring));
                 }
                 name = cells.name;
             }
@@ -373,13 +414,25 @@ void HostList::paintRow(QPainter &p, int index, const QRectF &box, const std::ve
             p.setClipRect(cell);
             for (qsizetype i = 0; i < cells.badges.size(); ++i) {
                 const QRectF &b = boxes[size_t(i)];
+                if (i == 0 && cells.unencrypted) {
+                    UnencryptedBadge::paint(p, b, cells.badges[i]);
+                    continue;
+                }
                 p.setPen(Qt::NoPen);
                 p.setBrush(T::fill());
                 p.drawRoundedRect(b, 5, 5);
                 paintText(p, b, cells.badges[i], badgeFont, T::textMuted(), Qt::AlignCenter);
             }
-            if (cells.groupTag && boxes.size() > size_t(cells.badges.size()))
-                kit::DeskGroupTag::paint(p, boxes.back(), *cells.groupTag);
+            const size_t tagAt = size_t(cells.badges.size());
+            const bool tagPlaced = cells.groupTag && boxes.size() > tagAt + (cells.vaultChip ? 1 : 0);
+            if (tagPlaced) kit::DeskGroupTag::paint(p, boxes[tagAt], *cells.groupTag);
+            if (cells.vaultChip) {
+                const QRectF &b = boxes.back();
+                p.setPen(QPen(T::line(), 1));
+                p.setBrush(Qt::NoBrush);
+                p.drawRoundedRect(b.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+                paintText(p, b, *cells.vaultChip, badgeFont, T::textMuted(), Qt::AlignCenter);
+            }
             p.restore();
             break;
         }
@@ -478,6 +531,11 @@ void HostList::mouseReleaseEvent(QMouseEvent *event)
         _actions.edit(r);
         return;
     }
+    if (r.kind == ListRow::hostRow && _actions.audit && securityText(row).contains(at) &&
+        _actions.cells(r).securityOpens) {
+        _actions.audit(r);
+        return;
+    }
     if (_actions.click) _actions.click(r, event->modifiers());
 }
 
@@ -500,6 +558,35 @@ void HostList::contextMenuEvent(QContextMenuEvent *event)
     if (row < 0 || !_actions.menu) return;
     const ListRow r = _rows[size_t(row)];
     _actions.menu(r, event->globalPos());
+}
+
+QString HostList::toolTipAt(QPoint at) const
+{
+    if (at.y() < headerHeight || !_actions.cells) return {};
+    const int row = rowAt(at.y() + verticalScrollBar()->value());
+    if (row < 0) return {};
+    const ListRow &r = _rows[size_t(row)];
+    if (r.kind != ListRow::hostRow && r.kind != ListRow::groupRow) return {};
+    const Column name = columns().front();
+    const double y = top(row) - verticalScrollBar()->value();
+    const RowCells cells = _actions.cells(r);
+    if (cells.mark && iconBox(row).adjusted(0, 0, 2, 2).contains(at)) return cells.markText;
+    const QRectF text(name.x + 30, y, name.width - 30, rowH);
+    if (text.contains(at) && QFontMetricsF(T::font(12.5, 500)).horizontalAdvance(cells.name) > text.width())
+        return cells.name;
+    return {};
+}
+
+bool HostList::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString tip = toolTipAt(help->pos());
+        if (tip.isEmpty()) QToolTip::hideText();
+        else QToolTip::showText(help->globalPos(), tip, viewport());
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 void HostList::leaveEvent(QEvent *event)

@@ -44,18 +44,24 @@ struct RowCells {
     QString user;
     QString security;
     std::optional<QColor> securityColour;
+    bool securityOpens = false; // a finished audit: a click on its count opens the findings
     QString lastConnected;
     QStringList badges;
+    bool unencrypted = false; // the first badge is the telnet host's "Unencrypted"
     // The group a host lies in when it is listed inside a parent of that group.
     std::optional<QString> groupTag;
+    // The vault's label while shared vaults are listed (or that its keys are not verified).
+    std::optional<QString> vaultChip;
     bool serial = false;
-    int mark = 0; // connection mark: 1 connected, 2 reconnecting
+    int mark = 0;     // connection mark: 1 connected, 2 reconnecting
+    QString markText; // what the mark says on hover
     bool writable = false;
 };
 
 // Where the badges of a name cell go, from `x` on, one after another on a row of that height,
 // then the group tag, at most the tag's default width wide and narrowed (its name elided) to
-// end by `right`; a tag with no room for its glyph and a few letters is left out.
+// end by `right`; a tag with no room for its glyph and a few letters is left out. The vault
+// chip comes last, after the tag's place.
 std::vector<QRectF> badgeBoxes(const RowCells &cells, double x, double y, double height, double right);
 
 // How the rows stand at one build.
@@ -81,6 +87,8 @@ public:
         std::function<void(const ListRow &, QPoint global)> menu;
         std::function<void(const ListRow &)> togglePick;
         std::function<void(const ListRow &)> edit;
+        // A click on the count of a finished audit.
+        std::function<void(const ListRow &)> audit;
         std::function<void()> emptyArea;
         std::function<void(vault::ItemSort)> sortBy;
         std::function<RowCells(const ListRow &)> cells;
@@ -96,8 +104,12 @@ public:
     const std::vector<ListRow> &rows() const { return _rows; }
     // Where a row of that key is drawn in the viewport; empty when there is none. "header-"
     // plus a sort's name gives its header cell, "list-empty-area" the filler, "pick-" and
-    // "edit-" plus a row key its pick box and pencil.
+    // "edit-" plus a row key its pick box and pencil, "security-" plus a row key the
+    // security cell's text, "icon-" plus a row key the icon that carries the connection mark.
     QRect rectOf(const QString &key) const;
+    // The hover text at a viewport point: a host's connection mark over its icon, a name cut
+    // short over the name.
+    QString toolTipAt(QPoint at) const;
     // The columns shown at a width, as indexes 0 (Name) to 5 (Last connected).
     static std::vector<int> columnsAt(int width);
     // The entrance of groups and hosts new since the last build (keys "g" and "h" plus the id).
@@ -112,6 +124,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
@@ -130,6 +143,10 @@ private:
     std::vector<Column> columns() const;
     QRectF pickBox(int row) const;
     QRectF pencil(int row) const;
+    // The security text of a host row; empty while its column is not shown.
+    QRectF securityText(int row) const;
+    QRectF iconBox(int row) const;
+
     void relayout();
     void paintHeader(QPainter &p, const std::vector<Column> &cols);
     void paintRow(QPainter &p, int index, const QRectF &box, const std::vector<Column> &cols);

@@ -1,16 +1,11 @@
 #include "app/hosts/HostMenus.h"
 
 #include "app/hosts/HostsPageTexts.h"
-#include "app/kit/T.h"
+#include "app/workspace/DesktopMenu.h"
 
-#include <QAction>
-#include <QCoreApplication>
-#include <QMenu>
 #include <QPointer>
-#include <QTimer>
 
 #include <qcoro/qcorosignal.h>
-#include <qcoro/qcorotimer.h>
 
 namespace hosts {
 
@@ -31,38 +26,37 @@ void trimLeading(std::vector<MenuEntry> &entries)
     if (!entries.empty() && entries.front().divider) entries.erase(entries.begin());
 }
 
-void fill(QMenu *menu, const std::vector<MenuEntry> &entries, QString *chosen)
+// The desk entries of a menu; choosing one notes its word and closes the whole menu, also when
+// the entry is triggered by the program rather than a click.
+workspace::DeskEntries deskEntries(const std::vector<MenuEntry> &entries, const std::shared_ptr<QString> &chosen)
 {
+    workspace::DeskEntries out;
     for (const MenuEntry &e : entries) {
         if (e.divider) {
-            menu->addSeparator();
+            out.emplace_back(workspace::DeskMenuDivider{});
             continue;
         }
         if (!e.entries.empty()) {
-            QMenu *sub = menu->addMenu(e.text);
-            sub->setObjectName(QStringLiteral("menu-") + e.word);
-            fill(sub, e.entries, chosen);
+            workspace::DeskSubmenu sub;
+            sub.label = e.text;
+            sub.key = QStringLiteral("menu-") + e.word;
+            sub.children = deskEntries(e.entries, chosen);
+            out.emplace_back(std::move(sub));
             continue;
         }
-        QAction *action = menu->addAction(e.shortcut.isEmpty() ? e.text : e.text + QLatin1Char('\t') + e.shortcut);
-        action->setObjectName(e.word);
-        action->setEnabled(e.enabled);
-        // The kit's menu style writes such an entry in the danger colour.
-        action->setProperty("danger", e.danger);
-        QObject::connect(action, &QAction::triggered, menu, [chosen, word = e.word, menu] {
+        workspace::DeskMenuItem item;
+        item.label = e.text;
+        item.shortcut = e.shortcut;
+        item.enabled = e.enabled;
+        item.danger = e.danger;
+        item.key = e.word;
+        item.onPressed = [chosen, word = e.word] {
             *chosen = word;
-            // A programmatic trigger leaves the menu open; close the whole chain.
-            QWidget *top = menu;
-            while (auto *parent = qobject_cast<QMenu *>(top->parentWidget())) top = parent;
-            top->close();
-        });
+            if (workspace::DeskMenuAt *open = workspace::DeskMenuAt::current()) open->close();
+        };
+        out.emplace_back(std::move(item));
     }
-}
-
-QPointer<QMenu> &openMenu()
-{
-    static QPointer<QMenu> menu;
-    return menu;
+    return out;
 }
 
 } // namespace
@@ -157,21 +151,10 @@ std::vector<MenuEntry> groupMenuEntries(const vault::HostGroup &group, const vau
 
 QCoro::Task<std::optional<QString>> showMenu(QWidget *context, QPoint global, std::vector<MenuEntry> entries)
 {
-    if (openMenu()) openMenu()->close();
-    auto *menu = new QMenu(context);
-    menu->setObjectName(QStringLiteral("desk-menu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
     auto chosen = std::make_shared<QString>();
-    fill(menu, entries, chosen.get());
-    openMenu() = menu;
-    QPointer<QMenu> guard(menu);
-    menu->popup(global);
-    if (guard && guard->isVisible()) co_await qCoro(menu, &QMenu::aboutToHide);
-    // The chosen action's signal follows the menu's hiding. What follows is often another menu
-    // or a dialog: the window system's answer to this popup's closing (the window it leaves
-    // activated again) is taken first, since it closes every popup open by then.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The desk menu: it runs nothing itself; the word chosen is carried out once the menu is gone.
+    QPointer<workspace::DeskMenuAt> menu = workspace::showDeskMenu(context, global, deskEntries(entries, chosen));
+    if (menu && !menu->removed()) co_await qCoro(menu.data(), &workspace::DeskMenuAt::gone);
     if (chosen->isEmpty()) co_return std::nullopt;
     co_return *chosen;
 }

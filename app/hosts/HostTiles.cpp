@@ -16,6 +16,8 @@
 #include "app/sessions/Openers.h"
 #include "app/sessions/SessionTabs.h"
 #include "data/Labels.h"
+#include "data/teams/TeamShared.h"
+#include "data/teams/TeamTexts.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "data/vault/HostGroup.h"
@@ -561,6 +563,9 @@ HostTilesView::ServerShown HostTilesView::serverShown(const std::shared_ptr<vaul
     shown.host = host;
     shown.title = host->title(language);
     shown.subtitle = vault::VaultView::serverAddressLine(data, *host);
+    // While shared vaults are listed, the line starts with the host's vault.
+    if (const auto badge = teams::vaultBadge(teams::TeamTexts(language), data, host->vaultId))
+        shown.subtitle = *badge + QStringLiteral(" · ") + shown.subtitle;
     if (_actions.groupTag) shown.tag = _actions.groupTag(*host);
     shown.environment = vault::parseEnvironment(data.effectiveEnvironment(*host));
     shown.serial = host->protocol == vault::HostProtocol::serial;

@@ -1,10 +1,12 @@
 #include "app/hosts/HostsPage.h"
 
+#include "app/hosts/DeskTagChip.h"
 #include "app/hosts/HostMenus.h"
 #include "app/hosts/HostsPageTexts.h"
 #include "app/hosts/SelectionBar.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/DeskLists.h"
+#include "app/kit/DeskTiles.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/EntryEditing.h"
 #include "app/kit/Field.h"
@@ -26,6 +28,8 @@
 #include "app/sessions/SessionTabs.h"
 #include "data/DevicePrefs.h"
 #include "data/QuickTarget.h"
+#include "data/teams/TeamShared.h"
+#include "data/teams/TeamTexts.h"
 #include "data/vault/HostCopy.h"
 #include "data/vault/HostMoves.h"
 #include "data/vault/SyncService.h"
@@ -277,12 +281,13 @@ HostsPage::HostsPage(PageServices services, QWidget *parent)
     _add = add;
     bar->addWidget(_add);
     column->addWidget(_header);
+    // Team access waiting, received sends, then sync conflicts.
+    if (TeamWaitingBanner *team = teamWaitingBanner().get())
+        if (QWidget *banner = team->banner(_services)) column->addWidget(banner);
     if (HostSends *sends = hostSends().get())
         if (QWidget *banner = sends->waitingBand(_services)) column->addWidget(banner);
     if (SyncConflictsNotice *conflicts = syncConflictsNotice().get())
         if (QWidget *notice = conflicts->notice(this, _vault)) column->addWidget(notice);
-    if (TeamWaitingBanner *team = teamWaitingBanner().get())
-        if (QWidget *banner = team->banner(_services)) column->addWidget(banner);
 
     // Tag row, search-all row, selection bar slot.
     _tagRow = new PaperBar;
@@ -365,6 +370,10 @@ HostsPage::HostsPage(PageServices services, QWidget *parent)
         if (!self) return;
         if (row.kind == ListRow::groupRow) self->editEntry(row.group);
         else if (row.kind == ListRow::hostRow) self->editEntry(row.host);
+    };
+    actions.audit = [self](const ListRow &row) {
+        if (PageViews *views = pageViews().get(); self && views && row.host)
+            views->showAudit(self, self->_servers, row.host);
     };
     actions.emptyArea = [self] {
         if (!self) return;
@@ -574,7 +583,9 @@ void HostsPage::rebuild()
     // Selection bar.
     if (picking() && !_bar) {
         _bar = new SelectionBar(*this);
-        static_cast<QVBoxLayout *>(_listSide->layout())->insertWidget(3, _bar);
+        // Just above the body, below whatever banners the page shows.
+        auto *column = static_cast<QVBoxLayout *>(_listSide->layout());
+        column->insertWidget(column->indexOf(_body), _bar);
     } else if (!picking() && _bar) {
         _bar->deleteLater();
         _bar->hide();
@@ -721,23 +732,11 @@ void HostsPage::rebuildTagRow()
     if (tags.isEmpty()) return;
     QPointer<HostsPage> self(this);
     for (const QString &tag : tags) {
-        auto *chip = new Strip;
-        chip->setObjectName(QStringLiteral("tag-chip-") + tag);
         const bool chosen = _view.tagFilter.contains(tag, Qt::CaseInsensitive);
-        const QFont font = T::font(12, 500);
-        chip->setFixedSize(int(QFontMetricsF(font).horizontalAdvance(tag)) + 22, 26);
-        chip->paint = [tag, chosen, font](QPainter &p, const QRectF &box, bool hovered) {
-            const QRectF pill = box.adjusted(0.5, 0.5, -0.5, -0.5);
-            p.setPen(QPen(chosen ? T::amber() : T::line(), 1));
-            p.setBrush(chosen ? T::amberWash() : hovered ? T::hover() : Qt::transparent);
-            p.drawRoundedRect(pill, 13, 13);
-            p.setFont(font);
-            p.setPen(chosen ? T::text() : T::textMuted());
-            p.drawText(box, Qt::AlignCenter, tag);
-        };
-        chip->onClick = [self, tag] {
+        auto *chip = new DeskTagChip(tag, chosen, [self, tag] {
             if (self) self->toggleTag(tag);
-        };
+        });
+        chip->setObjectName(QStringLiteral("tag-chip-") + tag);
         _tagChips->addWidget(chip);
     }
     if (!_view.tagFilter.isEmpty()) {
@@ -847,17 +846,20 @@ RowCells HostsPage::cellsOf(const ListRow &row) const
     if (const auto login = data.effectiveIdentity(h)) cells.user = login->username;
     if (PageViews *views = pageViews().get())
         if (auto security = views->securityText(_servers, h)) {
-            cells.security = security->first;
-            cells.securityColour = security->second;
+            cells.security = security->text;
+            cells.securityColour = security->colour;
+            cells.securityOpens = security->opens;
         }
-    cells.lastConnected = h.lastConnected ? QLocale().toString(h.lastConnected->toLocalTime(), QLocale::ShortFormat)
-                                          : t.t("neverConnected");
+    cells.lastConnected = kit::deskAgo(language(), h.lastConnected, t.t("neverConnected"));
     cells.serial = h.protocol == vault::HostProtocol::serial;
-    if (h.protocol == vault::HostProtocol::telnet) cells.badges << t.t("unencrypted");
+    cells.unencrypted = h.protocol == vault::HostProtocol::telnet;
+    if (cells.unencrypted) cells.badges << t.t("unencrypted");
     if (cells.serial) cells.badges << t.t("serial");
     if (data.effectiveMosh(h).on) cells.badges << t.t("mosh");
     cells.groupTag = groupTag(h);
+    cells.vaultChip = teams::vaultBadge(teams::TeamTexts(language()), data, h.vaultId);
     if (PageViews *views = pageViews().get()) cells.mark = views->connectionMark(_tabs, h);
+    if (cells.mark) cells.markText = t.t(cells.mark == 1 ? "connected" : "reconnecting");
     cells.writable = data.canWriteIn(h.vaultId);
     return cells;
 }

@@ -173,9 +173,15 @@ public:
     // than one writable vault; none when cancelled (an empty optional inside is the personal vault).
     virtual QCoro::Task<std::optional<std::optional<QString>>> newServerVault(QWidget *context, app::OpenVault &vault,
                                                                               QString title) = 0;
-    // The list's security cell of a host (text and colour).
-    virtual std::optional<std::pair<QString, QColor>> securityText(app::ServerWatch &servers,
-                                                                   const vault::Host &host) = 0;
+    // The list's security cell of a host: its text, colour and whether a click opens the findings.
+    struct SecurityCell {
+        QString text;
+        QColor colour;
+        bool opens = false;
+    };
+    virtual std::optional<SecurityCell> securityText(app::ServerWatch &servers, const vault::Host &host) = 0;
+    // The dialog with the findings of a host's audit (nothing while the controller has none).
+    virtual void showAudit(QWidget *context, app::ServerWatch &servers, std::shared_ptr<vault::Host> host) = 0;
     // A host's connection mark: 0 none, 1 connected, 2 reconnecting.
     virtual int connectionMark(app::SessionTabs &tabs, const vault::Host &host) = 0;
 };

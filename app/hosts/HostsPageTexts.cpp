@@ -49,6 +49,8 @@ const l10n::TextRow rows[] = {
     {"staging", "Staging", "Preproducción", "Préproduction", "Staging"},
     {"development", "Development", "Desarrollo", "Développement", "Sviluppo"},
     l10n::rowOf("neverConnected", l10n::shared::neverConnected),
+    {"connected", "Connected", "Conectado", "Connecté", "Connesso"},
+    l10n::rowOf("reconnecting", l10n::shared::reconnecting),
     {"serial", "Serial", "Serie", "Série", "Seriale"},
     {"mosh", "Mosh", "Mosh", "Mosh", "Mosh"},
     l10n::rowOf("unencrypted", l10n::shared::unencrypted),

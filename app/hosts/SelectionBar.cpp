@@ -17,6 +17,11 @@ namespace hosts {
 
 using kit::T;
 
+namespace {
+constexpr char32_t sendIcon = 0xe163;     // "send"
+constexpr char32_t playlistIcon = 0xe05f; // "playlist_play"
+} // namespace
+
 SelectionBar::SelectionBar(HostsPage &page, QWidget *parent)
     : QWidget(parent), _page(page), _count(new kit::ElidedText(QString(), T::font(13, 600), &T::text, this))
 {
@@ -45,9 +50,13 @@ SelectionBar::SelectionBar(HostsPage &page, QWidget *parent)
     move->setToolTip(t.t("moveToGroup"));
     add(move, "selection-move");
     if (hostSends().filled() && page.services().get<app::OpenVault>().sync().linked())
-        add(new kit::FlatButton(t.t("sendCopy"), nullptr), "selection-send");
-    if (commandOnHosts().filled()) add(new kit::FlatButton(t.t("runCommandBar"), nullptr), "selection-run");
-    if (hostsTogether().filled()) add(new kit::FlatButton(t.t("separateWindows"), nullptr), "selection-windows");
+        add(new kit::FlatButton(t.t("sendCopy"), nullptr, kit::FlatButton::Options{sendIcon}), "selection-send");
+    if (commandOnHosts().filled())
+        add(new kit::FlatButton(t.t("runCommandBar"), nullptr, kit::FlatButton::Options{playlistIcon}),
+            "selection-run");
+    // One window a server needs windows of their own.
+    if (hostsTogether().filled() && lastTabWindow().filled())
+        add(new kit::FlatButton(t.t("separateWindows"), nullptr), "selection-windows");
     if (hostsTogether().filled())
         add(new kit::PrimaryButton(t.t("openAsWorkgroup"), nullptr, std::nullopt, kit::QvGlyph::connections),
             "selection-workgroup");

@@ -182,20 +182,24 @@ public:
         const auto destination = co_await std::move(asking);
         co_return destination;
     }
-    std::optional<std::pair<QString, QColor>> securityText(app::ServerWatch &servers, const vault::Host &host) override
+    std::optional<SecurityCell> securityText(app::ServerWatch &servers, const vault::Host &host) override
     {
         const AuditCell cell = auditCellOf(servers, host.id);
         switch (cell.tone) {
         case AuditCell::Tone::danger:
-            return std::pair(cell.text, kit::T::danger());
+            return SecurityCell{cell.text, kit::T::danger(), cell.opens};
         case AuditCell::Tone::warning:
-            return std::pair(cell.text, kit::T::warning());
+            return SecurityCell{cell.text, kit::T::warning(), cell.opens};
         case AuditCell::Tone::good:
-            return std::pair(cell.text, kit::T::good());
+            return SecurityCell{cell.text, kit::T::good(), cell.opens};
         case AuditCell::Tone::plain:
             break;
         }
-        return std::pair(cell.text, kit::T::textMuted());
+        return SecurityCell{cell.text, kit::T::textMuted(), cell.opens};
+    }
+    void showAudit(QWidget *context, app::ServerWatch &servers, std::shared_ptr<vault::Host> host) override
+    {
+        hosts::showAudit(context, servers, std::move(host));
     }
     int connectionMark(app::SessionTabs &tabs, const vault::Host &host) override
     {

@@ -89,7 +89,7 @@ constexpr l10n::TextRow tilesRows[] = {
     {"noteKeyShared", "{detail}: a private key is not copied into a shared vault", "{detail}: una clave privada no se copia en una bóveda compartida", "{detail} : une clé privée n’est pas copiée dans un coffre partagé", "{detail}: una chiave privata non viene copiata in una cassetta condivisa"},
     l10n::rowOf("nothingImported", l10n::shared::nothingImported),
     l10n::rowOf("puttyKeyFiles", l10n::shared::puttyKeyFiles),
-    {"fileTooLarge", "The file is larger than 4 MB.", "El archivo supera los 4 MB.", "Le fichier dépasse 4 Mo.", "Il file supera i 4 MB."},
+    l10n::rowOf("fileTooLarge", l10n::shared::fileTooLarge),
     {"cancel", "Cancel", "Cancelar", "Annuler", "Annulla"},
 };
 // clang-format on

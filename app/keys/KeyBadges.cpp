@@ -1,11 +1,14 @@
 #include "app/keys/KeyBadges.h"
 
+#include "app/keys/service/DeviceKeys.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/DeskTiles.h"
 #include "app/kit/KitText.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
+#include "core_api/ShownText.h"
 #include "data/keys/KeyTexts.h"
+#include "data/vault/DeviceKeyInfo.h"
 
 #include <QVBoxLayout>
 
@@ -23,6 +26,18 @@ QWidget *KeyBadges::vaultChip(const QString &label)
     auto *chip = new kit::DeskBadge(label, kit::ColourRole(&kit::T::shared), false);
     chip->setObjectName(QStringLiteral("vault-chip"));
     return chip;
+}
+
+QWidget *KeyBadges::deviceKey(const vault::DeviceKeyInfo &info, const QString &language)
+{
+    const KeyTexts t(language);
+    const bool here = DeviceKeys::isHere(info);
+    const QString device = info.device.isEmpty() ? t.t("unknownDevice") : core::shownFromServer(info.device);
+    auto *badge = new kit::DeskBadge(
+        here ? t.t("deviceKeyBadge") : t.t("deviceKeyElsewhere", {{QStringLiteral("device"), device}}),
+        here ? kit::ColourRole(&kit::T::amber) : kit::ColourRole(&kit::T::textMuted), true);
+    badge->setObjectName(here ? QStringLiteral("device-key-badge") : QStringLiteral("device-key-elsewhere"));
+    return badge;
 }
 
 QWidget *KeyBadges::deviceOnly(bool elsewhere, bool compact, const QString &language)

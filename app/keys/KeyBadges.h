@@ -6,6 +6,10 @@
 
 class QWidget;
 
+namespace vault {
+struct DeviceKeyInfo;
+}
+
 namespace keys {
 
 // The small marks beside keys and logins in the keychain's lists: whose vault an item is in, and
@@ -17,6 +21,9 @@ public:
     // "This device only", or "On another device" when the secret is held elsewhere: compact, a
     // phone icon with the text as its tooltip; else the text on a small tinted label.
     static QWidget *deviceOnly(bool elsewhere, bool compact, const QString &language);
+    // A device key's chip: "This device only" when it is held here (key "device-key-badge"), else
+    // "On {device}" in a quieter colour (key "device-key-elsewhere").
+    static QWidget *deviceKey(const vault::DeviceKeyInfo &info, const QString &language);
     // The switch that keeps a key's private part (`forKey`) or a login's password on this device
     // only, with its note (key "device-only-switch"), and under it, while the secret is held on
     // another device, a line saying so (key "device-only-elsewhere"). It stores nothing itself.

@@ -358,6 +358,15 @@ QWidget *keyForm(const FormContext &c, std::shared_ptr<KeyEdit> edit)
         changed();
     });
     std::vector<QWidget *> generalRows{name};
+    // A device key says beside its name where it is held.
+    if (key.device) {
+        auto *line = new QWidget;
+        auto *row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(KeyBadges::deviceKey(*key.device, c.language));
+        row->addStretch(1);
+        generalRows.push_back(line);
+    }
     const bool securityKey = key.publicKey.trimmed().startsWith(QLatin1String("sk-"));
 
     // The private key: hidden once stored, until the user asks and the app lock agrees.
@@ -400,7 +409,11 @@ QWidget *keyForm(const FormContext &c, std::shared_ptr<KeyEdit> edit)
         QString text = t.t("deviceKeyPrivate", {{QStringLiteral("device"), device}});
         if (!DeviceKeys::isHere(key.device))
             text += QLatin1Char(' ') + t.t("deviceKeyNotHere", {{QStringLiteral("device"), device}});
-        privateRows.push_back(note(text, &T::textMuted, QStringLiteral("device-key-note")));
+        // Whether signing asks for the owner each time.
+        const terminal::CT &ct = terminal::CT::of(c.language);
+        text += QLatin1Char('\n') +
+            ct.t(key.device->presence ? QStringLiteral("deviceKeyPresenceOn") : QStringLiteral("deviceKeyPresenceOff"));
+        privateRows.push_back(note(text.trimmed(), &T::textMuted, QStringLiteral("device-key-note")));
         delete problem;
         problem = nullptr;
     } else if (hide) {
@@ -486,6 +499,11 @@ QWidget *keyForm(const FormContext &c, std::shared_ptr<KeyEdit> edit)
             privateRows.push_back(load);
         }
     }
+    // A security key's private part stays on the token: the section says so above its key file.
+    if (securityKey && !key.device)
+        privateRows.insert(privateRows.begin(),
+                           note(terminal::CT::of(c.language).t(QStringLiteral("securityKeyText")), &T::textMuted,
+                                QStringLiteral("device-key-note")));
     auto *privateSection = new kit::InspectorSection(t.t("privateKey"), privateRows);
 
     auto *publicKey = field(t.t("publicKey"), key.publicKey, c.readOnly, QStringLiteral("key-public"), 5, false, true);

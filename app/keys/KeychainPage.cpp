@@ -406,16 +406,8 @@ QWidget *KeychainPage::buildRow(const KeychainItem &item)
     nameText->setSizePolicy(QSizePolicy::Preferred, nameText->sizePolicy().verticalPolicy());
     nameText->setMinimumWidth(std::min(nameText->sizeHint().width(), 40));
     nameRow->addWidget(nameText, 0);
-    if (item.key && item.key->device && _columns.details) {
-        const bool here = DeviceKeys::isHere(item.key->device);
-        const QString device = item.key->device->device.isEmpty() ? t.t("unknownDevice")
-                                                                  : shown(item.key->device->device);
-        auto *badge = new kit::DeskBadge(here ? t.t("deviceKeyBadge")
-                                              : t.t("deviceKeyElsewhere", {{QStringLiteral("device"), device}}),
-                                         here ? kit::ColourRole(&T::amber) : kit::ColourRole(&T::textMuted), true);
-        badge->setObjectName(here ? QStringLiteral("device-key-badge") : QStringLiteral("device-key-elsewhere"));
-        nameRow->addWidget(badge);
-    }
+    if (item.key && item.key->device && _columns.details)
+        nameRow->addWidget(KeyBadges::deviceKey(*item.key->device, language()));
     const bool deviceOnly = item.key ? item.key->deviceOnly : item.login->deviceOnly;
     if (deviceOnly) {
         const bool elsewhere = item.key ? item.key->elsewhere : item.login->elsewhere;

@@ -245,6 +245,8 @@ std::vector<const vault::SshKey *> SshAgentService::usableKeys() const
 {
     std::vector<const vault::SshKey *> usable;
     for (const auto &key : _vault.data().keys) {
+        // A key in the trash signs for nobody until it is restored.
+        if (key->trashedAt) continue;
         if (key->device) {
             if (keys::DeviceKeys::isHere(key->device)) usable.push_back(key.get());
             continue;

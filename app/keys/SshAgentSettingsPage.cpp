@@ -72,21 +72,22 @@ kit::KitLabel *text(const QString &shown, double size, const mobile::RoleColor &
     return l;
 }
 
-// One row of a group: title and subtitle beside the control, or the control under them when
-// less than 360 px are there.
+// One row of a group: title and subtitle beside the control (12 apart), or the control under
+// them (8 apart) when less than 360 px are there.
 class AgentRow final : public QWidget {
 public:
-    AgentRow(const QString &title, QWidget *trailing, const QString &subtitle, const QString &id,
+    // `sentence`: the title is a sentence, in the subtitles' size and colour.
+    AgentRow(const QString &title, QWidget *trailing, const QString &subtitle, const QString &id, bool sentence = false,
              QWidget *parent = nullptr)
         : QWidget(parent), _trailing(trailing)
     {
         setObjectName(id);
         _box = new QBoxLayout(QBoxLayout::LeftToRight, this);
         _box->setContentsMargins(16, 10, 16, 10);
-        _box->setSpacing(8);
+        _box->setSpacing(12);
         auto *words = new QVBoxLayout;
         words->setSpacing(2);
-        words->addWidget(text(title, 13, mobile::Ws::label));
+        words->addWidget(sentence ? text(title, 12, mobile::Ws::secondary) : text(title, 13, mobile::Ws::label));
         if (!subtitle.isEmpty()) {
             auto *sub = text(subtitle, 12, mobile::Ws::secondary);
             sub->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -101,7 +102,11 @@ protected:
     void resizeEvent(QResizeEvent *event) override
     {
         const auto direction = width() < 360 ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
-        if (_box->direction() != direction) _box->setDirection(direction);
+        if (_box->direction() != direction) {
+            _box->setDirection(direction);
+            // The control 12 after the texts beside them, 8 under them.
+            _box->setSpacing(direction == QBoxLayout::LeftToRight ? 12 : 8);
+        }
         QWidget::resizeEvent(event);
     }
 
@@ -551,10 +556,15 @@ QWidget *SshAgentSettingsPage::importGroup()
 {
     const AgentTexts texts(_language);
     QPointer<SshAgentSettingsPage> self(this);
-    auto *open = button(texts.t("importButton"), QStringLiteral("ssh-import-open"), [self] {
-        if (self && self->_service) showKeyImport(self, self->_vault, *self->_service, self->_language);
-    });
-    auto *row = new AgentRow(texts.t("importText"), open, {}, QStringLiteral("ssh-import-row"));
+    // The button carries the import glyph ("file_download").
+    auto *open = new kit::PrimaryButton(
+        texts.t("importButton"),
+        [self] {
+            if (self && self->_service) showKeyImport(self, self->_vault, *self->_service, self->_language);
+        },
+        std::nullopt, kit::AnyIcon::Source(char32_t(0xe2c4)));
+    open->setObjectName(QStringLiteral("ssh-import-open"));
+    auto *row = new AgentRow(texts.t("importText"), open, {}, QStringLiteral("ssh-import-row"), true);
     return section({row}, texts.t("importTitle"), {}, QStringLiteral("ssh-agent-group-import"));
 }
 

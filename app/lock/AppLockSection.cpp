@@ -5,7 +5,6 @@
 #include "app/lock/LockTexts.h"
 #include "app/lock/QuickUnlockView.h"
 #include "app/lock/service/AppLock.h"
-#include "core_api/ShownText.h"
 #include "data/DevicePrefs.h"
 #include "mobile/kit/HapticSwitch.h"
 #include "mobile/kit/OptionsPage.h"
@@ -100,8 +99,9 @@ QCoro::Task<void> AppLockSection::run(std::function<QCoro::Task<void>()> action)
     try {
         auto running = action();
         co_await running;
-    } catch (const std::exception &error) {
-        if (self) _error = core::shownError(error);
+    } catch (const std::exception &) {
+        // The core's detail is not for the user: the settings tell that the change did not go.
+        if (self) _error = LockTexts::current().unlockFailed;
     }
     if (!self) co_return;
     _busy = false;

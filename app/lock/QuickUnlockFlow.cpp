@@ -3,7 +3,7 @@
 #include "app/lock/LockTexts.h"
 #include "app/lock/service/AppLock.h"
 #include "core_api/Refusal.h"
-#include "core_api/ShownText.h"
+#include "data/account/AccountErrors.h"
 
 #include <QTimer>
 
@@ -189,7 +189,8 @@ QCoro::Task<void> QuickUnlockFlow::password(QString text, const LockTexts &texts
     } catch (const std::exception &error) {
         ok = false;
         code = core::refusalCode(error).value_or(QString());
-        shown = core::shownError(error);
+        // The account's words for the refusal, never the core's own detail.
+        shown = account::errorText(texts.language, error);
     }
     if (!self) co_return;
     _busy = false;

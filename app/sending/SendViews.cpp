@@ -12,6 +12,7 @@
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
 #include "app/sending/views/SendVerify.h"
+#include "data/account/UntrustedName.h"
 #include "data/sending/SendHelpers.h"
 #include "data/sending/SendService.h"
 #include "data/sending/SendTexts.h"
@@ -549,7 +550,9 @@ QWidget *SendsList::blockedRow(const wire::BlockedSenderItem &item)
         });
     });
     unblock->setObjectName(QStringLiteral("send-unblock-") + email);
-    return sendRow({unblock}, QStringLiteral("send-blocked-") + email, email, nullptr, std::nullopt, {});
+    // The blocked sender's address comes from the server: shown made safe.
+    return sendRow({unblock}, QStringLiteral("send-blocked-") + email, account::untrustedText(email, 80), nullptr,
+                   std::nullopt, {});
 }
 
 QCoro::Task<void> SendsList::act(std::function<QCoro::Task<void>()> action, std::optional<QString> success)
@@ -594,9 +597,10 @@ QCoro::Task<void> SendsList::declineIncoming(wire::IncomingSendItem item, std::o
     }
     const bool blocking = *choice == QStringLiteral("block");
     if (blocking) {
-        auto asking = kit::dialogs::askYesNo(this, st.t(QStringLiteral("block")),
-                                             st.t(QStringLiteral("blockText"), {{"email", fromWire(item.email)}}),
-                                             st.t(QStringLiteral("block")), kit::dialogs::Danger::yes);
+        auto asking = kit::dialogs::askYesNo(
+            this, st.t(QStringLiteral("block")),
+            st.t(QStringLiteral("blockText"), {{"email", account::untrustedText(fromWire(item.email), 80)}}),
+            st.t(QStringLiteral("block")), kit::dialogs::Danger::yes);
         const bool yes = co_await std::move(asking);
         if (!self || !yes) co_return;
     }

@@ -17,6 +17,9 @@
 
 class QVBoxLayout;
 
+namespace app {
+enum class VaultSection;
+}
 namespace vaults {
 class SyncClock;
 }

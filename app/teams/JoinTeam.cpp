@@ -18,6 +18,7 @@
 #include "data/account/UntrustedName.h"
 #include "data/teams/TeamHandOver.h"
 #include "data/teams/TeamService.h"
+#include "data/teams/TeamShared.h"
 #include "data/teams/TeamTexts.h"
 #include "data/vault/SyncService.h"
 #include "mobile/account/AccountPage.h"
@@ -44,25 +45,12 @@ using TeamOwner = app::Guarded<app::OpenVault>;
 // The vault's team service, none once the vault is left or when it has none.
 TeamService *teamOf(const TeamOwner &owner) { return owner ? app::findVaultPart<TeamService>(*owner) : nullptr; }
 
-// The team section of the account site, signed in when the core gives a link for it.
+// The team section of the account site, signed in when the core gives a link for it in time.
 QCoro::Task<void> openAccountTeam(TeamOwner owner)
 {
     if (!owner) co_return;
-    const QString language = TeamTexts(owner->language()).language();
-    const QString path = language == QLatin1String("en")
-        ? QStringLiteral("/account/#team")
-        : QLatin1Char('/') + language + QStringLiteral("/account/#team");
-    std::optional<QString> linked;
-    try {
-        auto asking = owner->sync().webLink(path);
-        linked = co_await std::move(asking);
-    } catch (const std::exception &) {
-        // The plain page serves when no signed-in link comes.
-    }
-    if (!owner) co_return;
-    const std::optional<QString> base = owner->sync().serverUrl();
-    if (!base) co_return;
-    QDesktopServices::openUrl(QUrl(*base + linked.value_or(path)));
+    const QUrl page = co_await sitePageUrl(owner->sync(), accountTeamPath());
+    QDesktopServices::openUrl(page);
 }
 
 std::function<QCoro::Task<std::optional<QString>>(TeamService &)> accepter(TeamOwner owner)
@@ -221,11 +209,7 @@ class MenuTeamStanding final : public ::vaults::TeamStandingOf {
 public:
     std::optional<::vaults::TeamStanding> standing(app::OpenVault &vault) override
     {
-        TeamService *team = app::findVaultPart<TeamService>(vault);
-        if (!team) return std::nullopt;
-        const auto &overview = team->overview();
-        if (!overview || !overview->team) return std::nullopt;
-        return ::vaults::TeamStanding{overview->team->isOwner, overview->hasAccess};
+        return teamStanding(app::findVaultPart<TeamService>(vault));
     }
 };
 

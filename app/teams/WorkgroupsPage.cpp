@@ -15,6 +15,7 @@
 #include "app/sessions/LockState.h"
 #include "app/teams/WorkgroupActions.h"
 #include "app/teams/service/WorkgroupService.h"
+#include "app/workspace/DesktopMenu.h"
 #include "core_api/ShownText.h"
 #include "data/DevicePrefs.h"
 #include "data/teams/WorkgroupLines.h"
@@ -261,9 +262,8 @@ void WorkgroupsPage::itemMenu(const std::shared_ptr<vault::Workgroup> &workgroup
 {
     select(workgroup);
     const WorkgroupTexts t(_service->language());
-    QMenu *menu = kit::makeMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<WorkgroupsPage> self(this);
+    // Each entry acts once the menu has gone, so that its questions are not opened under it.
     auto later = [self](std::function<void(WorkgroupsPage &)> act) {
         return [self, act] {
             QMetaObject::invokeMethod(
@@ -274,15 +274,15 @@ void WorkgroupsPage::itemMenu(const std::shared_ptr<vault::Workgroup> &workgroup
                 Qt::QueuedConnection);
         };
     };
-    connect(kit::addMenuItem(menu, QStringLiteral("workgroup-menu-open"), t.t("open")), &QAction::triggered, this,
-            later([workgroup](WorkgroupsPage &p) { p.open(workgroup); }));
-    menu->addSeparator();
-    connect(kit::addMenuItem(menu, QStringLiteral("workgroup-menu-rename"), t.t("rename")), &QAction::triggered, this,
-            later([workgroup](WorkgroupsPage &p) { p.rename(workgroup); }));
-    menu->addSeparator();
-    connect(kit::addMenuItem(menu, QStringLiteral("workgroup-menu-remove"), t.t("delete")), &QAction::triggered, this,
-            later([workgroup](WorkgroupsPage &p) { p.remove(workgroup); }));
-    menu->popup(global);
+    workspace::DeskMenuItem open{t.t("open"), later([workgroup](WorkgroupsPage &p) { p.open(workgroup); })};
+    open.key = QStringLiteral("workgroup-menu-open");
+    workspace::DeskMenuItem rename{t.t("rename"), later([workgroup](WorkgroupsPage &p) { p.rename(workgroup); })};
+    rename.key = QStringLiteral("workgroup-menu-rename");
+    workspace::DeskMenuItem remove{t.t("delete"), later([workgroup](WorkgroupsPage &p) { p.remove(workgroup); })};
+    remove.key = QStringLiteral("workgroup-menu-remove");
+    remove.danger = true;
+    workspace::showDeskMenu(this, global,
+                            {open, workspace::DeskMenuDivider{}, rename, workspace::DeskMenuDivider{}, remove});
 }
 
 QCoro::Task<void> WorkgroupsPage::rename(std::shared_ptr<vault::Workgroup> workgroup)

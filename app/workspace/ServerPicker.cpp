@@ -423,7 +423,7 @@ QWidget *ServerPickerPanel::lineView(const kit::RowsModel &rows, int at)
         row->setSpacing(6);
         QFont font = T::font(10.5, 600);
         font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
-        auto *text = new kit::ElidedText(line.title.toUpper(), font, [] { return T::textMuted(); });
+        auto *text = new kit::ElidedText(line.title.toUpper(), font, [] { return T::textFaint(); });
         text->setObjectName(QStringLiteral("title"));
         text->setAccessibleName(line.title);
         row->addWidget(text, 0);

@@ -76,7 +76,7 @@ std::vector<const XmlNode *> itemsOf(const XmlNode *node)
 
 const QRegularExpression &regionName()
 {
-    static const QRegularExpression pattern(QStringLiteral("^[a-z]{2}(-[a-z]+)+-\\d{1,2}$"));
+    static const QRegularExpression pattern(QStringLiteral("^[a-z]{2}(-[a-z]+)+-\\d{1,2}\\z"));
     return pattern;
 }
 

@@ -144,7 +144,7 @@ QCoro::Task<std::vector<CloudJson>> readList(const Azure &azure, QString credent
 
 QCoro::Task<std::vector<CloudMachine>> Azure::machines(QString credential) const
 {
-    static const QRegularExpression subscriptionId(QStringLiteral("^[0-9a-fA-F-]{36}$"));
+    static const QRegularExpression subscriptionId(QStringLiteral("^[0-9a-fA-F-]{36}\\z"));
     const QString subscriptionsUrl = listUrl(QStringLiteral("/subscriptions"), "2022-12-01");
     const std::vector<Json> subscriptions = co_await readList(*this, credential, subscriptionsUrl);
     QStringList ids;

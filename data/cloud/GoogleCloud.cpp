@@ -31,7 +31,8 @@ GoogleCloud::GoogleCloud()
 
 bool GoogleCloud::isProjectId(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^([a-z0-9.-]+:)?[a-z][a-z0-9-]{4,28}[a-z0-9]$"));
+    // "\z": the pattern engine's "$" also matches before a final line feed.
+    static const QRegularExpression pattern(QStringLiteral("^([a-z0-9.-]+:)?[a-z][a-z0-9-]{4,28}[a-z0-9]\\z"));
     return pattern.match(text).hasMatch();
 }
 

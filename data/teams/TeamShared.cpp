@@ -2,13 +2,22 @@
 
 #include "data/account/AccountErrors.h"
 #include "data/account/UntrustedName.h"
+#include "data/teams/TeamService.h"
 #include "data/teams/TeamTexts.h"
 #include "data/vault/AppData.h"
+#include "data/vault/SyncService.h"
 #include "data/vault/VaultRef.h"
+#include "data/vaults/VaultChoices.h"
 
 #include <QDateTime>
 #include <QLocale>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
+
+#include <memory>
 
 #include <algorithm>
 
@@ -174,6 +183,48 @@ QString transferDay(const QString &language, qint64 ms)
     // The "yMMMd" skeleton: English puts the month first.
     const bool monthFirst = code.isEmpty() || code == QLatin1String("en");
     return locale.toString(day, monthFirst ? QStringLiteral("MMM d, yyyy") : QStringLiteral("d MMM yyyy"));
+}
+
+std::optional<vaults::TeamStanding> teamStanding(const TeamService *service)
+{
+    if (!service) return std::nullopt;
+    const auto &overview = service->overview();
+    if (!overview || !overview->team) return std::nullopt;
+    return vaults::TeamStanding{overview->team->isOwner, overview->hasAccess};
+}
+
+QString accountAreaPath() { return QStringLiteral("/account/"); }
+
+QString accountTeamPath() { return QStringLiteral("/account/#team"); }
+
+QCoro::Task<QUrl> sitePageUrl(vault::SyncService &sync, QString path, std::chrono::milliseconds wait)
+{
+    QPointer<vault::SyncService> guard(&sync);
+    // The link's answer ends the wait early by firing the limit's timer at once; a link that
+    // comes after the limit finds the timer gone and is dropped.
+    auto link = std::make_shared<std::optional<QString>>();
+    auto *limit = new QTimer;
+    limit->setSingleShot(true);
+    QPointer<QTimer> waiting(limit);
+    limit->start(wait);
+    [](QPointer<vault::SyncService> sync, QString path, std::shared_ptr<std::optional<QString>> link,
+       QPointer<QTimer> waiting) -> QCoro::Task<void> {
+        std::optional<QString> answer;
+        try {
+            if (sync) answer = co_await sync->webLink(path);
+        } catch (const std::exception &) {
+            // The plain page serves when no signed-in link comes.
+        }
+        if (!waiting) co_return;
+        *link = answer;
+        waiting->start(0);
+    }(guard, path, link, waiting);
+    co_await qCoro(limit, &QTimer::timeout);
+    limit->deleteLater();
+    const QString base = guard ? guard->serverUrl().value_or(vault::SyncService::defaultServer())
+                               : vault::SyncService::defaultServer();
+    const QString chosen = link->value_or(path);
+    co_return QUrl(base + (chosen.isEmpty() ? path : chosen));
 }
 
 } // namespace teams

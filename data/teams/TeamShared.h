@@ -10,18 +10,28 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <vector>
 
 namespace vault {
 class AppData;
+class SyncService;
 class VaultRef;
 } // namespace vault
 
+namespace vaults {
+struct TeamStanding;
+} // namespace vaults
+
 namespace teams {
 
+class TeamService;
 class TeamTexts;
 
 // The code of a core refusal, none for any other failure.
@@ -78,5 +88,20 @@ QString groupAccessibleName(const TeamTexts &texts, int number, const QString &g
 QString transferDay(const QString &language, qint64 ms);
 
 QString fromWire(const std::string &text);
+
+// What the team's overview says of the user, for the vault menus' team line ("Waiting for
+// access"); none without a service, an overview or a team.
+std::optional<vaults::TeamStanding> teamStanding(const TeamService *service);
+
+// Pages of the account site: its start and its team section. The sync server's site has one
+// language, so the paths carry none (a "/es/account/" page is not on it).
+QString accountAreaPath();
+QString accountTeamPath();
+// How long a page waits for its signed-in link before the plain page opens.
+inline constexpr std::chrono::milliseconds siteLinkWait{8000};
+// The address of a page of the account site: the sync server's address followed by the signed-in
+// path the core gives for `path`, or by `path` itself when no link comes within `wait` (unlinked,
+// refused, slow). Never fails.
+QCoro::Task<QUrl> sitePageUrl(vault::SyncService &sync, QString path, std::chrono::milliseconds wait = siteLinkWait);
 
 } // namespace teams

@@ -2,6 +2,7 @@
 
 #include "core_api/ShownText.h"
 #include "data/DevicePrefs.h"
+#include "data/account/UntrustedName.h"
 #include "data/vault/AppData.h"
 
 #include <algorithm>
@@ -25,7 +26,9 @@ QString VaultChoice::id() const
 
 QString vaultLabel(const QString &name, const VaultViewTexts &texts)
 {
-    const QString shown = core::shownFromServer(name).trimmed();
+    // Escape sequences go whole first; then the cleaning of every name from outside (hidden and
+    // look-alike marks, the length), as the team pages show the vault.
+    const QString shown = account::untrustedText(core::shownFromServer(name));
     return shown.isEmpty() ? texts.t("sharedVault") : shown;
 }
 

@@ -55,7 +55,7 @@ QString scopeLabel(const vault::AppData &data, const VaultViewTexts &texts);
 VaultChoiceKind shownVaultKind(const vault::AppData &data);
 // Applies the scope remembered on the device and has every later choice remembered there.
 void keepScopeOnDevice(vault::AppData &data, appdata::DevicePrefs &prefs);
-// A listed vault's name as shown: cleaned of control characters, "Shared vault" when empty.
+// A listed vault's name as shown: made safe as names from outside are, "Shared vault" when empty.
 QString vaultLabel(const QString &name, const VaultViewTexts &texts);
 
 } // namespace vaults

@@ -105,6 +105,7 @@ inline constexpr SharedText exportReport{"Export report", "Exportar informe", "E
 inline constexpr SharedText failed{"Connection failed", "Conexión fallida", "Échec de la connexion", "Connessione fallita"};
 inline constexpr SharedText feedback{"Rate and send feedback", "Valorar y enviar comentarios", "Noter et envoyer un avis", "Valuta e invia un feedback"};
 inline constexpr SharedText fileExists{"File already exists", "El archivo ya existe", "Le fichier existe déjà", "Il file esiste già"};
+inline constexpr SharedText fileTooLarge{"The file is larger than 4 MB.", "El archivo supera los 4 MB.", "Le fichier dépasse 4 Mo.", "Il file supera i 4 MB."};
 inline constexpr SharedText findNearby{"Find on this network…", "Buscar en esta red…", "Chercher sur ce réseau…", "Cerca su questa rete…"};
 inline constexpr SharedText fingerprints{"Fingerprints", "Huellas", "Empreintes", "Impronte"};
 inline constexpr SharedText focusPane{"Focus on this pane", "Poner en primer plano", "Mettre au premier plan", "Metti in primo piano"};

@@ -9,6 +9,7 @@
 #include "data/enrolment/CodeWait.h"
 #include "data/enrolment/NewKit.h"
 #include "data/enrolment/SecureAccount.h"
+#include "data/teams/TeamShared.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
 #include "data/vaults/VaultViewTexts.h"
@@ -693,14 +694,9 @@ QCoro::Task<void> AccountPage::signOut()
 
 QCoro::Task<void> AccountPage::openAccountArea()
 {
-    QPointer<vault::SyncService> sync(&_vault.sync());
-    const QString path = QStringLiteral("/account/");
-    std::optional<QString> link;
-    try {
-        link = co_await sync->webLink(path);
-    } catch (const std::exception &) { }
-    if (!link && sync) link = sync->serverUrl().value_or(vault::SyncService::defaultServer()) + path;
-    if (link) QDesktopServices::openUrl(QUrl(*link));
+    // The core's signed-in link is a path on the sync server's site, not an address of its own.
+    const QUrl page = co_await teams::sitePageUrl(_vault.sync(), teams::accountAreaPath());
+    QDesktopServices::openUrl(page);
 }
 
 } // namespace mobile::accountpage

@@ -68,6 +68,7 @@ AccountVaultsPage::AccountVaultsPage(app::OpenVault &vault, QString language,
     layout->addWidget(new LargePage(t.t("vaults"), {content}, options));
     connect(&_vault.data(), &vault::AppData::updated, this, &AccountVaultsPage::rebuildSoon);
     connect(&_vault.sync(), &vault::SyncService::changed, this, &AccountVaultsPage::rebuildSoon);
+    mobile::vaults::followTeam(this, _vault, [this] { rebuildSoon(); });
     rebuildNow();
 }
 
@@ -87,7 +88,8 @@ void AccountVaultsPage::rebuildNow()
     const ::account::AccountTexts t(_language);
     const ::vaults::VaultViewTexts texts(_language);
     const vault::AppData &data = _vault.data();
-    const bool pending = ::vaults::teamLine(data) == ::vaults::TeamLine::pending;
+    const std::optional<::vaults::TeamStanding> standing = mobile::vaults::phoneTeamStanding(_vault);
+    const bool pending = ::vaults::teamLine(data, standing) == ::vaults::TeamLine::pending;
     QPointer<AccountVaultsPage> self(this);
     std::vector<QWidget *> rows;
     for (const VaultChoice &choice : ::vaults::vaultChoices(data, texts)) {

@@ -53,6 +53,10 @@ constexpr char32_t kPhoneDelete = 0xe872;
 constexpr char32_t kPhoneCopy = 0xe14d;
 constexpr char32_t kPhoneUp = 0xe5ce;
 constexpr char32_t kPhoneMore = 0xe5d3;
+constexpr char32_t kPhoneCube = 0xe9fe; // "view_in_ar"
+constexpr char32_t kPhoneLock = 0xe897;
+constexpr char32_t kPhonePower = 0xe8ac;   // "power_settings_new"
+constexpr char32_t kPhoneWarning = 0xe002; // "warning"
 
 QString phoneShown(const QString &text) { return core::shownFromServer(text); }
 
@@ -587,6 +591,8 @@ void ContainersPhonePage::rebuild()
     struct Notice {
         QString key, title, text, hint;
         bool sudo = false;
+        // The notice's icon; none: a spinner, while the page is still looking.
+        std::optional<char32_t> icon;
     };
     std::optional<Notice> notice;
     switch (m.phase()) {
@@ -598,29 +604,39 @@ void ContainersPhonePage::rebuild()
                         _texts.t(QStringLiteral("missing")),
                         _texts.t(QStringLiteral("missingText")),
                         {}};
+        notice->icon = kPhoneCube;
         break;
     case ContainersPhase::denied:
         notice = Notice{QStringLiteral("containers-denied"), _texts.t(QStringLiteral("denied")),
                         _texts.t(m.sudoAsks() ? QStringLiteral("deniedSudo") : QStringLiteral("deniedNoSudo")),
                         _texts.t(QStringLiteral("groupHint")), m.sudoAsks()};
+        notice->icon = kPhoneLock;
         break;
     case ContainersPhase::notRunning:
         notice = Notice{QStringLiteral("containers-not-running"),
                         _texts.t(QStringLiteral("notRunning")),
                         _texts.t(QStringLiteral("notRunningText")),
                         {}};
+        notice->icon = kPhonePower;
         break;
     case ContainersPhase::failed:
         notice = Notice{QStringLiteral("containers-failed"),
                         _texts.t(QStringLiteral("failed")),
                         phoneShown(m.error().value_or(QString())),
                         {}};
+        notice->icon = kPhoneWarning;
         break;
     case ContainersPhase::ready:
         if (m.containers().empty())
-            notice = Notice{QStringLiteral("containers-none"), _texts.t(QStringLiteral("none")), {}, {}};
+            notice = Notice{
+                QStringLiteral("containers-none"), _texts.t(QStringLiteral("none")), {}, {}, false, kPhoneCube};
         else if (m.shownGroups().empty() && searching)
-            notice = Notice{QStringLiteral("containers-no-match"), _texts.t(QStringLiteral("noMatch")), {}, {}};
+            notice = Notice{QStringLiteral("containers-no-match"),
+                            _texts.t(QStringLiteral("noMatch")),
+                            {},
+                            {},
+                            false,
+                            kit::icons::search};
         break;
     }
     const bool sudoBusy = notice && notice->sudo && m.busy();
@@ -649,6 +665,17 @@ void ContainersPhonePage::rebuild()
             auto *lines = new QVBoxLayout(shown);
             lines->setContentsMargins(28, 40, 28, 12);
             lines->setSpacing(8);
+            // The icon over the title, or a spinner while the page is still looking.
+            QWidget *mark = nullptr;
+            if (notice->icon) {
+                auto *glyph = new kit::KitLabel(kit::iconText(*notice->icon), kit::iconFont(44), &kit::T::textFaint);
+                glyph->setAlignment(Qt::AlignCenter);
+                mark = glyph;
+            } else {
+                mark = containerSpinner(22);
+            }
+            mark->setObjectName(notice->key + QStringLiteral("-mark"));
+            lines->addWidget(mark, 0, Qt::AlignHCenter);
             auto *heading = phoneLabel(notice->title, 20, 600, &kit::T::text);
             heading->setAlignment(Qt::AlignCenter);
             lines->addWidget(heading);
@@ -940,7 +967,7 @@ QWidget *ContainerPhonePage::build()
             QWidget *waiting = _detail->error()
                 ? static_cast<QWidget *>(
                       new kit::KitLabel(phoneShown(*_detail->error()), kit::T::monoFont(12), &kit::T::textMuted))
-                : static_cast<QWidget *>(phoneLabel(QStringLiteral("…"), 15, 400, &kit::T::textMuted));
+                : containerSpinner(14);
             waiting->setObjectName(_detail->error() ? QStringLiteral("container-more-error")
                                                     : QStringLiteral("container-more-loading"));
             if (auto *l = qobject_cast<QLabel *>(waiting)) l->setWordWrap(true);
@@ -1099,10 +1126,8 @@ QWidget *ContainerLogPhonePage::build()
         empty->setVisible(!any);
         empty->setText(end.isEmpty() ? _texts.t(QStringLiteral("logEmpty")) : end);
         if (any) {
-            QStringList all(_log->lines().begin(), _log->lines().end());
-            QString text = phoneShown(all.join(QLatin1Char('\n')));
-            if (!end.isEmpty()) text += QStringLiteral("\n\n") + end;
-            lines->setPlainText(text);
+            // The end note after a small gap.
+            showLogLines(lines, _log->lines(), end, 1);
             lines->verticalScrollBar()->setValue(lines->verticalScrollBar()->maximum());
         }
     };

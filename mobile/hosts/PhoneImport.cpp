@@ -159,10 +159,11 @@ QCoro::Task<void> importServersPhone(QWidget *context, app::OpenVault &controlle
             keyFileSessions = std::move(parsed.keyFileSessions);
         } else if (csv) {
             QFile file(*path);
-            if (QFileInfo(*path).size() > kCsvLimit) throw std::runtime_error("the file is larger than 4 MB");
-            if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("the file cannot be read");
+            const std::string tooLarge = texts.t("fileTooLarge").toStdString();
+            if (QFileInfo(*path).size() > kCsvLimit) throw std::runtime_error(tooLarge);
+            if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
             const QByteArray bytes = file.read(kCsvLimit + 1);
-            if (bytes.size() > kCsvLimit) throw std::runtime_error("the file is larger than 4 MB");
+            if (bytes.size() > kCsvLimit) throw std::runtime_error(tooLarge);
             result = co_await ::hosts::HostImports::csv(bytes.toStdString());
         } else {
             result = co_await ::hosts::HostImports::sshConfig(path->toStdString());

@@ -1,9 +1,12 @@
 #include "mobile/hosts/ServersPage.h"
 #include "mobile/hosts/PhoneList.h"
 
+#include "app/sessions/Guarded.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/SessionTabs.h"
+#include "app/sessions/VaultPart.h"
 #include "data/DevicePrefs.h"
+#include "data/teams/TeamService.h"
 #include "data/vault/SyncService.h"
 #include "data/vault/Tags.h"
 #include "data/vaults/VaultChoices.h"
@@ -64,12 +67,12 @@ private:
 
 // A full-width row of the page: icon, text, optional count and chevron.
 QWidget *pageRow(const QString &key, kit::AnyIcon::Source icon, const QString &text, const QString &count,
-                 std::function<void()> onTap)
+                 std::function<void()> onTap, int lines = 1)
 {
     Tile::Parts parts;
     parts.key = key;
     parts.leading = new IconSquare(icon, Ws::accent, 28, true);
-    parts.title = new TextBlock(text, Ws::body, Ws::label, 1);
+    parts.title = new TextBlock(text, Ws::body, Ws::label, lines);
     auto *end = new QWidget;
     auto *row = new QHBoxLayout(end);
     row->setContentsMargins(0, 0, 0, 0);
@@ -84,6 +87,25 @@ QWidget *pageRow(const QString &key, kit::AnyIcon::Source icon, const QString &t
     layout->setContentsMargins(16, 0, 16, 8);
     layout->addWidget(tile);
     return box;
+}
+
+// The team's row: people waiting for the owner to give them access, or an invitation to this
+// account; none while neither. A tap shows the team's page.
+QWidget *teamBanner(QWidget *context, app::OpenVault &vault, const ServersTexts &texts)
+{
+    const auto *team = app::findVaultPart<teams::TeamService>(vault);
+    if (!team || team->attention() <= 0) return nullptr;
+    const qint64 waiting = qint64(team->waiting().size());
+    const QString text = waiting > 0 ? texts.count("teamWaiting", waiting) : texts.t("teamInvite");
+    constexpr char32_t personWithCheck = 0xe174; // "how_to_reg"
+    QPointer<QWidget> where(context);
+    const app::Guarded<app::OpenVault> open(vault);
+    return pageRow(
+        QStringLiteral("team-banner"), personWithCheck, text, QString(),
+        [where, open] {
+            if (auto *page = teamPage().get(); where && open && page) page->open(where, *open);
+        },
+        2);
 }
 
 } // namespace
@@ -209,6 +231,8 @@ ServersPage::ServersPage(ServersHooks::Services services, ServersMenu *menu, std
     connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, [this] { scheduleRebuild(); });
     // The cards show which hosts have a connected or reconnecting pane.
     connect(&_tabs.tabsNotifier(), &app::Notifier::changed, this, [this] { scheduleRebuild(); });
+    if (auto *team = app::findVaultPart<teams::TeamService>(_vault))
+        connect(team, &teams::TeamService::changed, this, [this] { scheduleRebuild(); });
     if (!_groupId && _menu) {
         _menu->action = [self] {
             if (self) self->startSelecting();
@@ -369,12 +393,14 @@ void ServersPage::refresh()
     rows->setSpacing(0);
     QPointer<ServersPage> self(this);
 
+    // What others sent and the team's waiting people come first, also over an empty vault.
+    if (auto *copies = copiesToPeople().get())
+        if (QWidget *row = copies->waitingRow(this, _services)) rows->addWidget(row);
+    if (QWidget *banner = teamBanner(this, _vault, _texts)) rows->addWidget(banner);
     if (emptyVault) {
         addEmpty(rows, 0);
     } else {
         if (!tags.isEmpty() && (_search->hasFocus() || f.filtering())) rows->addWidget(tagRow(tags));
-        if (auto *copies = copiesToPeople().get(); copies && !_groupId && !_selecting)
-            if (QWidget *row = copies->waitingRow(this, _services)) rows->addWidget(row);
         if (_selecting) {
             QSet<QString> shownIds;
             for (const auto &section : parts.sections)

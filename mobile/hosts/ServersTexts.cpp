@@ -108,6 +108,7 @@ constexpr l10n::TextRow kRows[] = {
     {"import", "Import", "Importar", "Importer", "Importa"},
     {"importFrom", "Import from {provider}", "Importar desde {provider}", "Importer depuis {provider}", "Importa da {provider}"},
     l10n::rowOf("nothingImported", l10n::shared::nothingImported),
+    l10n::rowOf("fileTooLarge", l10n::shared::fileTooLarge),
     {"csvHint", "A CSV file needs a Hostname/IP column. Label, Groups, Tags, Port, Username and Password are read when present.", "Un archivo CSV necesita una columna Hostname/IP. Label, Groups, Tags, Port, Username y Password se leen si están.", "Un fichier CSV a besoin d’une colonne Hostname/IP. Label, Groups, Tags, Port, Username et Password sont lus s’ils sont présents.", "Un file CSV richiede una colonna Hostname/IP. Label, Groups, Tags, Port, Username e Password vengono letti se presenti."},
     l10n::rowOf("puttyKeysText", l10n::shared::puttyKeyFiles),
     l10n::rowOf("importPutty", l10n::shared::importPutty),

@@ -1,5 +1,7 @@
 #include "mobile/keys/KeyDetailPage.h"
 
+#include "terminal/CT.h"
+
 #include "app/keys/service/DeviceKeys.h"
 #include "app/keys/service/KeyChecks.h"
 #include "app/keys/service/KeyExport.h"
@@ -35,6 +37,7 @@
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Tile.h"
 #include "mobile/kit/ValueRow.h"
+#include "terminal/CT.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -82,12 +85,16 @@ QWidget *actionRow(const QString &key, std::optional<kit::AnyIcon::Source> icon,
 
 QString keyNote(const vault::SshKey &key, const KeyTexts &t)
 {
-    const QString device = key.device && !key.device->device.isEmpty() ? core::shownFromServer(key.device->device)
-                                                                       : t.t("unknownDevice");
-    if (key.device && !::keys::DeviceKeys::isHere(key.device))
-        return t.t("deviceKeyNotHere", {{QStringLiteral("device"), device}});
-    if (key.device) return t.t("deviceKeyPrivate", {{QStringLiteral("device"), device}});
-    return t.t("kindSecurity");
+    const terminal::CT &ct = terminal::CT::of(t.language());
+    // A security key works on this device as on any other: only where its private part stays.
+    if (!key.device) return ct.t(QStringLiteral("securityKeyText"));
+    const QString device = !key.device->device.isEmpty() ? core::shownFromServer(key.device->device)
+                                                         : t.t("unknownDevice");
+    QStringList lines{t.t("deviceKeyPrivate", {{QStringLiteral("device"), device}})};
+    if (!::keys::DeviceKeys::isHere(key.device)) lines << t.t("deviceKeyNotHere", {{QStringLiteral("device"), device}});
+    lines << ct.t(key.device->presence ? QStringLiteral("deviceKeyPresenceOn")
+                                       : QStringLiteral("deviceKeyPresenceOff"));
+    return lines.join(QLatin1Char('\n'));
 }
 
 // A key file picked in the system's dialog, as on the desktop where keys are kept, fitted to the

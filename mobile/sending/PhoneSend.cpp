@@ -4,6 +4,7 @@
 #include "app/kit/KitTexts.h"
 #include "app/kit/T.h"
 #include "app/sending/views/SendVerify.h"
+#include "data/account/UntrustedName.h"
 #include "data/sending/SendHelpers.h"
 #include "data/sending/SendService.h"
 #include "data/sending/SendTexts.h"
@@ -483,7 +484,8 @@ QWidget *SendsPhonePage::blockedTile(const wire::BlockedSenderItem &item)
     const QString email = fromWire(item.email);
     const QString id = fromWire(item.id);
     Tile::Parts parts;
-    parts.title = phoneLine(email, Ws::label, Ws::body, 1);
+    // The blocked sender's address comes from the server: shown made safe.
+    parts.title = phoneLine(account::untrustedText(email, 80), Ws::label, Ws::body, 1);
     parts.trailing = new BarText(
         st.t(QStringLiteral("unblock")),
         [this, id] {
@@ -558,7 +560,7 @@ QCoro::Task<void> SendsPhonePage::incomingActions(wire::IncomingSendItem item)
         if (choice == QStringLiteral("block")) {
             auto asking = PhoneDialogs::confirmRemove(
                 this, st.t(QStringLiteral("block")),
-                st.t(QStringLiteral("blockText"), {{"email", fromWire(item.email)}}));
+                st.t(QStringLiteral("blockText"), {{"email", account::untrustedText(fromWire(item.email), 80)}}));
             const bool yes = co_await std::move(asking);
             if (!self || !yes) co_return;
             auto declining = act([service = _service, id]() -> QCoro::Task<void> {

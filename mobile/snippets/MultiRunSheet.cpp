@@ -400,7 +400,7 @@ QWidget *MultiRunSheet::reviewBody()
 {
     QPointer<MultiRunSheet> self(this);
     const QString command = finalCommand();
-    const QStringList warnings = ::snippets::runWarnings(command);
+    const QStringList warnings = ::snippets::runWarnings(_language, command);
     const auto to = targets();
     const auto production = std::count_if(to.begin(), to.end(), [this](const auto &h) { return isProduction(*h); });
     auto *box = new QWidget;

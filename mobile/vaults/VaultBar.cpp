@@ -140,10 +140,23 @@ bool VaultBar::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void VaultBar::setScrolled(bool scrolled)
+{
+    if (_scrolled == scrolled) return;
+    _scrolled = scrolled;
+    update();
+}
+
 void VaultBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    // The bar sits above its page rather than over it, so nothing shows through it: the page
+    // colour stays opaque and only the separator tells that the page has scrolled under it.
     p.fillRect(rect(), Ws::page.resolve(this));
+    if (!_scrolled) return;
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Ws::separator.resolve(this), 0.5));
+    p.drawLine(QPointF(0, height() - 0.25), QPointF(width(), height() - 0.25));
 }
 
 } // namespace mobile::vaults

@@ -56,6 +56,9 @@ public:
     const QString &subtitle() const { return _subtitle; }
     QWidget *titleBlock() const { return _block; }
     QSize sizeHint() const override { return {390, 54}; }
+    // Its page has scrolled under it: a separator line at the bottom; none before any scrolling.
+    void setScrolled(bool scrolled);
+    bool scrolled() const { return _scrolled; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -69,6 +72,7 @@ private:
     QString _title;
     QString _subtitle;
     QWidget *_block;
+    bool _scrolled = false;
 };
 
 } // namespace mobile::vaults

@@ -1,6 +1,9 @@
 #include "mobile/vaults/VaultSelector.h"
 
 #include "app/sessions/OpenVault.h"
+#include "app/sessions/VaultPart.h"
+#include "data/teams/TeamService.h"
+#include "data/teams/TeamShared.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
 #include "mobile/hosts/ServersHooks.h"
@@ -44,12 +47,24 @@ kit::AnyIcon::Source phoneChoiceIcon(VaultChoiceKind kind)
     return squaresGlyph;
 }
 
+std::optional<::vaults::TeamStanding> phoneTeamStanding(app::OpenVault &vault)
+{
+    return ::teams::teamStanding(app::findVaultPart<::teams::TeamService>(vault));
+}
+
+void followTeam(QObject *context, app::OpenVault &vault, std::function<void()> changed)
+{
+    if (auto *team = app::findVaultPart<::teams::TeamService>(vault))
+        QObject::connect(team, &::teams::TeamService::changed, context, std::move(changed));
+}
+
 QCoro::Task<void> showVaultMenuPhone(QPointer<QWidget> context, app::OpenVault &vault, std::function<void()> manage)
 {
     if (!context) co_return;
     const VaultViewTexts texts(vault.language());
     const vault::AppData &data = vault.data();
-    const ::vaults::TeamLine team = ::vaults::teamLine(data);
+    const std::optional<::vaults::TeamStanding> standing = phoneTeamStanding(vault);
+    const ::vaults::TeamLine team = ::vaults::teamLine(data, standing);
     std::vector<SheetAction> actions;
     for (const VaultChoice &choice : ::vaults::vaultChoices(data, texts)) {
         SheetAction action;
@@ -80,9 +95,12 @@ QCoro::Task<void> showVaultMenuPhone(QPointer<QWidget> context, app::OpenVault &
     }
     for (const VaultChoice &choice : ::vaults::vaultChoices(vault.data(), texts))
         if (choice.id() == id) {
-            ::vaults::chooseVaultLine(vault.data(), choice, [context, &vault] {
-                if (auto *team = hosts::teamPage().get(); context && team) team->open(context, vault);
-            });
+            ::vaults::chooseVaultLine(
+                vault.data(), choice,
+                [context, &vault] {
+                    if (auto *team = hosts::teamPage().get(); context && team) team->open(context, vault);
+                },
+                phoneTeamStanding(vault));
             break;
         }
 }
@@ -94,6 +112,7 @@ VaultScopeButton::VaultScopeButton(app::OpenVault &vault, QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     connect(&_vault.data(), &vault::AppData::updated, this, &VaultScopeButton::refresh);
     connect(&_vault.sync(), &vault::SyncService::changed, this, &VaultScopeButton::refresh);
+    followTeam(this, _vault, [this] { refresh(); });
     connect(this, &QAbstractButton::clicked, this, [this] {
         Haptic::select();
         showVaultMenuPhone(this, _vault);

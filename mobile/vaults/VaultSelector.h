@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <optional>
 
 class QVBoxLayout;
 
@@ -21,6 +22,10 @@ namespace mobile::vaults {
 
 // The phone icons of the scope kinds.
 kit::AnyIcon::Source phoneChoiceIcon(::vaults::VaultChoiceKind kind);
+// What the open vault's team says of the user, for the team line; none without a team.
+std::optional<::vaults::TeamStanding> phoneTeamStanding(app::OpenVault &vault);
+// Calls `changed` in `context` whenever the open vault's team is read again (none: nothing).
+void followTeam(QObject *context, app::OpenVault &vault, std::function<void()> changed);
 
 // The phone's action sheet "Choose a vault": one line per choice, the present scope checked,
 // the team line's note while access is awaited, then "Manage vaults" when `manage` is given.

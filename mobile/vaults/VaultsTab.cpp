@@ -23,6 +23,7 @@
 
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace mobile::vaults {
@@ -566,6 +567,11 @@ void VaultsTab::rebuild()
     }
     page->setObjectName(QStringLiteral("vaults-") + ::vaults::sectionName(section));
     column->addWidget(page, 1);
+    // The bar shows its separator once the section's page has scrolled.
+    if (auto *large = page->findChild<LargePage *>(); large && large->scrollArea())
+        connect(large->scrollArea()->verticalScrollBar(), &QScrollBar::valueChanged, frame, [frame](int value) {
+            for (VaultBar *shown : frame->findChildren<VaultBar *>()) shown->setScrolled(value > 0);
+        });
     static_cast<QVBoxLayout *>(layout())->addWidget(frame);
     _frame = frame;
     _page = page;
@@ -645,6 +651,8 @@ VaultDrawer::VaultDrawer(PhoneVaults &vaults, QWidget *parent) : QWidget(parent)
     const auto later = [this] { QMetaObject::invokeMethod(this, &VaultDrawer::refresh, Qt::QueuedConnection); };
     connect(&_vaults.vault().data(), &vault::AppData::updated, this, later);
     connect(&_vaults.vault().sync(), &vault::SyncService::changed, this, later);
+    // The team line's note follows the team's overview as well.
+    followTeam(this, _vaults.vault(), later);
     refresh();
 }
 
@@ -685,7 +693,7 @@ void VaultDrawer::refresh()
         _connectionLog->setShown(_connectionLog->label(), place.tab == PhoneShell::connectionsTab && place.firstPage,
                                  std::nullopt, QString());
     if (_team) {
-        const bool pending = ::vaults::teamLine(data) == ::vaults::TeamLine::pending;
+        const bool pending = ::vaults::teamLine(data, phoneTeamStanding(vault)) == ::vaults::TeamLine::pending;
         _team->setShown(texts.t("team"), false, std::nullopt, pending ? texts.t("waitingForAccess") : QString());
     }
     // The profile: the account's name, or "Sign in".

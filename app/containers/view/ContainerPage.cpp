@@ -13,7 +13,10 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QTextCharFormat>
+#include <QTextCursor>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -371,12 +374,24 @@ QWidget *ContainerMore::facts(const ContainerInspect &inspect)
     return box;
 }
 
-QString containerStatusText(const DockerContainer &c, const Ct &texts)
+void showLogLines(QPlainTextEdit *view, const std::deque<QString> &lines, const QString &end, int gap)
 {
-    // As in the list: the runtime's own text ("Up 2 hours") for a container that plainly runs,
-    // else the state's word; "Exited (137) 2 seconds ago" told little and went stale.
-    const ContainerState state = c.state();
-    return state == ContainerState::running ? shown(c.shortStatus()) : containerStateLabel(texts, state);
+    QStringList all(lines.begin(), lines.end());
+    view->setPlainText(shown(all.join(QLatin1Char('\n'))));
+    if (end.isEmpty()) return;
+    QTextCursor cursor(view->document());
+    cursor.movePosition(QTextCursor::End);
+    QTextCharFormat faint;
+    faint.setForeground(kit::T::inkMuted());
+    for (int i = 0; i <= gap; ++i) cursor.insertBlock();
+    cursor.insertText(end, faint);
+}
+
+QString containerStatusText(const DockerContainer &c, const Ct &)
+{
+    // The runtime's own words ("Up 2 hours", "Exited (137) 3 minutes ago"): the state line above
+    // already names the state, this says since when and how it ended.
+    return shown(c.shortStatus());
 }
 
 QWidget *containerPage(const DockerContainer &c, ContainerDetail *detail, bool readOnly, bool busy, bool shellOffered,

@@ -12,9 +12,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <deque>
 #include <functional>
 #include <optional>
 
+class QPlainTextEdit;
 class QVariantAnimation;
 class QVBoxLayout;
 
@@ -129,6 +131,10 @@ struct ContainerPageActions {
     std::function<void()> back, logs, shell;
     std::function<void(ContainerVerb)> act;
 };
+
+// A log's complete lines in a text view, and, when the log has ended, its end note after `gap`
+// empty lines in the ink's secondary colour; the unfinished last line waits for its end.
+void showLogLines(QPlainTextEdit *view, const std::deque<QString> &lines, const QString &end, int gap);
 
 // The page's status fact: what a kept page takes in place as the runtime's status text moves.
 QString containerStatusText(const DockerContainer &container, const Ct &texts);

@@ -90,8 +90,6 @@ const l10n::TextRow rows[] = {
      "Il volume e tutti i suoi dati vengono eliminati per sempre."},
     {"removeNetworkText", "The network is deleted from this server.", "La red se elimina de este servidor.",
      "Le réseau est supprimé de ce serveur.", "La rete viene eliminata da questo server."},
-    {"logFollowing", "Following", "Siguiendo", "En direct", "In diretta"},
-    {"logEnded", "The log ended.", "El registro terminó.", "Le journal est terminé.", "Il log è terminato."},
     {"logEmpty", "No log lines yet.", "Aún no hay líneas de registro.", "Aucune ligne de journal pour l’instant.",
      "Ancora nessuna riga di log."},
     {"start", "Start", "Iniciar", "Démarrer", "Avvia"},

@@ -36,24 +36,32 @@ UnencryptedBadge::UnencryptedBadge(const QString &language, QWidget *parent)
     setAccessibleName(_text);
 }
 
-QSize UnencryptedBadge::sizeHint() const
+double UnencryptedBadge::widthFor(const QString &text)
 {
-    const QFontMetricsF m(T::font(10, 600));
-    return {int(std::ceil(5 + 10 + 3 + m.horizontalAdvance(_text) + 5)), 16};
+    return 5 + 10 + 3 + QFontMetricsF(T::font(10, 600)).horizontalAdvance(text) + 5;
+}
+
+QSize UnencryptedBadge::sizeHint() const { return {int(std::ceil(widthFor(_text))), 16}; }
+
+void UnencryptedBadge::paint(QPainter &p, const QRectF &box, const QString &text)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor warning = T::warning();
+    T::paintSurface(p, box.adjusted(0.4, 0.4, -0.4, -0.4),
+                    kit::Surface::plain(5, kit::withAlpha(warning, 0.6), 0.8, kit::withAlpha(warning, 0.14)));
+    p.setPen(warning);
+    p.setFont(kit::iconFont(10));
+    p.drawText(QRectF(box.x() + 5, box.y(), 10, box.height()), Qt::AlignCenter, kit::iconText(0xe898)); // lock_open
+    p.setFont(T::font(10, 600));
+    p.drawText(QRectF(box.x() + 18, box.y(), box.width() - 18, box.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+    p.restore();
 }
 
 void UnencryptedBadge::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor warning = T::warning();
-    T::paintSurface(p, QRectF(rect()).adjusted(0.4, 0.4, -0.4, -0.4),
-                    kit::Surface::plain(5, kit::withAlpha(warning, 0.6), 0.8, kit::withAlpha(warning, 0.14)));
-    p.setPen(warning);
-    p.setFont(kit::iconFont(10));
-    p.drawText(QRectF(5, 0, 10, height()), Qt::AlignCenter, kit::iconText(0xe898)); // lock_open
-    p.setFont(T::font(10, 600));
-    p.drawText(QRectF(18, 0, width() - 18, height()), Qt::AlignLeft | Qt::AlignVCenter, _text);
+    paint(p, QRectF(rect()), _text);
 }
 
 } // namespace hosts

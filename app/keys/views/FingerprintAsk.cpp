@@ -1,11 +1,13 @@
 #include "app/keys/views/FingerprintAsk.h"
 
+#include "app/kit/IconFont.h"
 #include "app/kit/KitText.h"
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
 #include "data/keys/KeyTexts.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
@@ -19,6 +21,24 @@ using kit::T;
 
 constexpr int kPerRow = 4;
 const QString kPlaceholder = QStringLiteral("····");
+// Material Icons: "pan_tool" for a group that differs, "verified" for a match, and a box's mark.
+constexpr char32_t kRaisedHand = 0xe925;
+constexpr char32_t kSeal = 0xef76;
+constexpr char32_t kCross = 0xe5cd;
+constexpr char32_t kTick = 0xe5ca;
+
+// A verdict line: its icon in the line's colour beside the text.
+QWidget *verdictLine(char32_t icon, kit::ColourRole colour, QWidget *text, const QString &key)
+{
+    auto *line = new QWidget;
+    line->setObjectName(key);
+    auto *row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(new kit::KitLabel(kit::iconText(icon), kit::iconFont(15), std::move(colour)), 0, Qt::AlignTop);
+    row->addWidget(text, 1);
+    return line;
+}
 
 } // namespace
 
@@ -41,12 +61,15 @@ FingerprintAsk::FingerprintAsk(const QString &fingerprint, const QString &email,
     _grid->setSpacing(8);
     column->addWidget(gridBox);
     _mismatch = new kit::KitLabel(QString(), T::font(12.5), &T::warning);
-    _mismatch->setObjectName(QStringLiteral("fingerprint-ask-mismatch"));
+    _mismatch->setObjectName(QStringLiteral("fingerprint-ask-mismatch-text"));
     _mismatch->setWordWrap(true);
-    column->addWidget(_mismatch);
+    _mismatchLine = verdictLine(kRaisedHand, &T::warning, _mismatch, QStringLiteral("fingerprint-ask-mismatch"));
+    column->addWidget(_mismatchLine);
     _match = new kit::KitLabel(KeyTexts(language).t("fpMatch"), T::font(12.5), &T::good);
-    _match->setObjectName(QStringLiteral("fingerprint-ask-match"));
-    column->addWidget(_match);
+    _match->setObjectName(QStringLiteral("fingerprint-ask-match-text"));
+    _match->setWordWrap(true);
+    _matchLine = verdictLine(kSeal, &T::good, _match, QStringLiteral("fingerprint-ask-match"));
+    column->addWidget(_matchLine);
     build();
 }
 
@@ -70,6 +93,8 @@ void FingerprintAsk::build()
     }
     _boxes.clear();
     _frames.clear();
+    _numbers.clear();
+    _marks.clear();
     _pasted.reset();
     const KeyTexts t(_language);
     _text->setText(t.t("fpInstruction",
@@ -86,23 +111,32 @@ void FingerprintAsk::build()
         cell->setSpacing(2);
         auto *number = new kit::KitLabel(QString::number(n), T::font(10.5, 600), &T::textMuted);
         cell->addWidget(number);
+        _numbers.insert(n, number);
         const bool isAsked = std::find(_asked.begin(), _asked.end(), n) != _asked.end();
         if (isAsked) {
             auto *box = new QLineEdit;
             box->setObjectName(QStringLiteral("ask-group-field-") + QString::number(n));
             box->setPlaceholderText(kPlaceholder);
             box->setAccessibleName(t.t("fpGroup", {{QStringLiteral("n"), QString::number(n)}}));
-            box->setFont(T::font(13));
-            box->setFont(QFont(QStringLiteral("JetBrains Mono"), 13));
+            box->setFont(T::monoFont(13));
             box->setValidator(new QRegularExpressionValidator(allowed, box));
             box->setFrame(false);
             connect(box, &QLineEdit::textEdited, this, [this, n] { typed(n); });
-            cell->addWidget(box);
+            // The field, and once it is complete the box's mark: a tick, or a cross when wrong.
+            auto *line = new QHBoxLayout;
+            line->setContentsMargins(0, 0, 0, 0);
+            line->setSpacing(4);
+            line->addWidget(box, 1);
+            auto *mark = new kit::KitLabel(QString(), kit::iconFont(14), &T::good);
+            mark->setObjectName(QStringLiteral("ask-group-mark-") + QString::number(n));
+            mark->hide();
+            line->addWidget(mark);
+            cell->addLayout(line);
+            _marks.insert(n, mark);
             _boxes.insert(n, box);
             frame->setObjectName(QStringLiteral("ask-group-") + QString::number(n));
         } else {
-            cell->addWidget(
-                new kit::KitLabel(kPlaceholder, QFont(QStringLiteral("JetBrains Mono"), 13), &T::textFaint));
+            cell->addWidget(new kit::KitLabel(kPlaceholder, T::monoFont(13), &T::textFaint));
             frame->setObjectName(QStringLiteral("ask-group-skip-") + QString::number(n));
         }
         _frames.insert(n, frame);
@@ -161,12 +195,18 @@ void FingerprintAsk::refresh()
         });
         frame->setProperty("wrong", wrong);
         frame->setProperty("complete", complete);
+        if (kit::KitLabel *number = _numbers.value(n)) number->setColour(colour);
+        if (kit::KitLabel *mark = _marks.value(n)) {
+            mark->setText(kit::iconText(wrong ? kCross : kTick));
+            mark->setColour(wrong ? kit::ColourRole(&T::warning) : kit::ColourRole(&T::good));
+            mark->setVisible(complete);
+        }
     }
     const KeyTexts t(_language);
-    _mismatch->setVisible(_check.differs.has_value());
+    _mismatchLine->setVisible(_check.differs.has_value());
     if (_check.differs)
         _mismatch->setText(t.t("fpMismatch", {{QStringLiteral("n"), QString::number(*_check.differs)}}));
-    _match->setVisible(!_check.differs && _check.match);
+    _matchLine->setVisible(!_check.differs && _check.match);
     if (_check.match != _verdict) {
         _verdict = _check.match;
         if (_onChanged) _onChanged(_verdict);

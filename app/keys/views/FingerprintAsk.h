@@ -46,6 +46,8 @@ private:
     std::array<int, 3> _asked;
     QMap<int, QLineEdit *> _boxes;
     QMap<int, QWidget *> _frames;
+    QMap<int, kit::KitLabel *> _numbers;
+    QMap<int, kit::KitLabel *> _marks;
     std::optional<QString> _pasted;
     bool _updating = false;
     bool _verdict = false;
@@ -53,6 +55,8 @@ private:
     kit::KitLabel *_text = nullptr;
     kit::KitLabel *_mismatch = nullptr;
     kit::KitLabel *_match = nullptr;
+    QWidget *_mismatchLine = nullptr;
+    QWidget *_matchLine = nullptr;
     QGridLayout *_grid = nullptr;
 };
 

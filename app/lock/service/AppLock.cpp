@@ -418,9 +418,11 @@ QCoro::Task<BiometricResult> AppLock::unlockWithBiometrics(QString reason, QStri
         }
         co_return read.result;
     }
+    // The backend takes the bytes and zeroes them on every path; the read's copy is emptied.
     std::vector<uint8_t> key = std::move(*read.key);
+    wipeKey(*read.key);
     try {
-        auto unlocking = _backend->unlockBiometric(key);
+        auto unlocking = _backend->unlockBiometric(std::move(key));
         co_await unlocking;
     } catch (const std::exception &) {
         wipeKey(key);
@@ -473,15 +475,15 @@ QCoro::Task<void> AppLock::afterPassword()
 QCoro::Task<void> AppLock::newBiometricKey()
 {
     if (!_keychain) throw std::runtime_error("The keychain did not keep the key.");
-    std::vector<uint8_t> key = co_await _keychain->create();
+    // One copy of the bytes, zeroed whatever the core answers.
+    std::optional<std::vector<uint8_t>> key = co_await _keychain->create();
     try {
-        const std::optional<std::vector<uint8_t>> given = key;
-        co_await core::applock::appLockSetBiometric(given);
+        co_await core::applock::appLockSetBiometric(key);
     } catch (...) {
-        wipeKey(key);
+        wipeKey(*key);
         throw;
     }
-    wipeKey(key);
+    wipeKey(*key);
 }
 
 QCoro::Task<void> AppLock::refresh()

@@ -214,10 +214,10 @@ QCoro::Task<wire::PinAnswer> ZelvAppLockBackend::unlockPin(QString pin)
 
 QCoro::Task<void> ZelvAppLockBackend::unlockBiometric(std::vector<uint8_t> biometricKey)
 {
-    const std::vector<uint8_t> key = co_await _localKeyRef();
-    const std::optional<std::string> secretKey = co_await core::vault::keychainSecretKeyRead();
-    const std::string path = _path.toStdString();
     try {
+        const std::vector<uint8_t> key = co_await _localKeyRef();
+        const std::optional<std::string> secretKey = co_await core::vault::keychainSecretKeyRead();
+        const std::string path = _path.toStdString();
         co_await core::applock::appLockUnlockBiometric(path, key, biometricKey, secretKey);
     } catch (...) {
         wipeKey(biometricKey);

@@ -8,6 +8,7 @@
 #include "app/kit/ModalHost.h"
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
+#include "data/account/UntrustedName.h"
 #include "data/sending/SendHelpers.h"
 #include "data/sending/SendService.h"
 #include "data/sending/SendTexts.h"
@@ -253,13 +254,14 @@ QCoro::Task<bool> resolveSenderChanged(QWidget *context, SendService &service, w
     prompt.title = t.t(QStringLiteral("senderTitle"), {{"name", name}});
     prompt.text = t.t(QStringLiteral("senderText"));
     prompt.code = QString::fromStdString(item.senderFingerprint.value_or(std::string()));
-    prompt.email = QString::fromStdString(item.email);
+    // The sender's address comes from the server: shown made safe, given to the core as it came.
+    const QString email = QString::fromStdString(item.email);
+    prompt.email = account::untrustedText(email, 80);
     prompt.confirmLabel = t.t(QStringLiteral("continue"));
     prompt.cancelLabel = kit::KitTexts::of(language).cancel;
     prompt.warning = true;
     QPointer<SendService> owner(&service);
     const QString senderId = QString::fromStdString(item.senderRef);
-    const QString email = prompt.email;
     const QString key = QString::fromStdString(item.senderKey);
     VerifyForm::Confirm confirm = [owner, senderId, email, key]() -> QCoro::Task<void> {
         if (!owner) throw std::runtime_error("the vault was closed");

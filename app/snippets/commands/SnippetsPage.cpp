@@ -23,6 +23,8 @@
 #include "app/sessions/ToolConnections.h"
 #include "core_api/ShownText.h"
 #include "data/DevicePrefs.h"
+#include "data/teams/TeamShared.h"
+#include "data/teams/TeamTexts.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Drafts.h"
 #include "data/vault/Host.h"
@@ -98,6 +100,14 @@ QString firstLine(const QString &text)
 {
     const qsizetype end = text.indexOf(QLatin1Char('\n'));
     return end < 0 ? text : text.left(end);
+}
+
+// The chip that names a snippet's vault, as the other vault lists show it.
+QWidget *vaultChip(const QString &label)
+{
+    auto *chip = new kit::DeskBadge(label, kit::ColourRole(&T::shared), false);
+    chip->setObjectName(QStringLiteral("vault-chip"));
+    return chip;
 }
 
 } // namespace
@@ -233,6 +243,11 @@ QString SnippetsPage::nameOf(const vault::Snippet &snippet) const
 }
 
 bool SnippetsPage::writable(const vault::Snippet &snippet) const { return _vault.data().canWriteIn(snippet.vaultId); }
+
+std::optional<QString> SnippetsPage::vaultBadge(const vault::Snippet &snippet) const
+{
+    return teams::vaultBadge(teams::TeamTexts(_vault.language()), _vault.data(), snippet.vaultId);
+}
 
 QString SnippetsPage::folderCount(int n) const
 {
@@ -423,7 +438,8 @@ void SnippetsPage::rebuild()
                 kit::DeskLook<SnippetItem> look{item, {}, {}};
                 if (item.snippet) {
                     const auto &snippet = *item.snippet;
-                    look.texts = {nameOf(snippet), snippet.package.value_or(QString()), snippet.script};
+                    look.texts = {nameOf(snippet), snippet.package.value_or(QString()), snippet.script,
+                                  vaultBadge(snippet).value_or(QString())};
                     look.states = {_selected == item.snippet, _editing->isEditing(item.snippet.get()),
                                    writable(snippet), (!_grouped || _searching)};
                 } else {
@@ -477,7 +493,16 @@ QWidget *SnippetsPage::rowOf(const SnippetItem &item)
     const bool highlighted = _selected == snippet || editing;
     auto *name = new kit::CellText(nameOf(*snippet), kit::CellText::strong);
     name->setObjectName(QStringLiteral("command-name-") + snippet->id);
-    QWidget *nameCell = kit::deskNameCell(kit::QvGlyph::commands, name);
+    QWidget *nameAndChip = name;
+    if (const auto badge = vaultBadge(*snippet)) {
+        nameAndChip = new QWidget;
+        auto *line = new QHBoxLayout(nameAndChip);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(6);
+        line->addWidget(name, 1);
+        line->addWidget(vaultChip(*badge));
+    }
+    QWidget *nameCell = kit::deskNameCell(kit::QvGlyph::commands, nameAndChip);
     auto *folder = new kit::CellText(snippet->package.value_or(QString()), kit::CellText::muted);
     auto *script = new kit::CellText(firstLine(snippet->script), kit::CellText::muted | kit::CellText::mono);
     std::function<void()> onEdit;
@@ -532,9 +557,12 @@ QWidget *SnippetsPage::tileOf(const SnippetItem &item)
     o.title = nameOf(*snippet);
     o.subtitle = firstLine(snippet->script.trimmed());
     o.monoSubtitle = true;
-    if ((!_grouped || _searching) && snippet->package && !snippet->package->isEmpty())
-        o.footer = new kit::DeskTileFooter(new kit::AnyIcon(kit::QvGlyph::group, 11, kit::ColourRole(&T::textFaint)),
-                                           *snippet->package, std::nullopt, nullptr);
+    const bool folderShown = (!_grouped || _searching) && snippet->package && !snippet->package->isEmpty();
+    const std::optional<QString> badge = vaultBadge(*snippet);
+    if (folderShown || badge)
+        o.footer = new kit::DeskTileFooter(
+            folderShown ? new kit::AnyIcon(kit::QvGlyph::group, 11, kit::ColourRole(&T::textFaint)) : nullptr,
+            folderShown ? *snippet->package : QString(), std::nullopt, badge ? vaultChip(*badge) : nullptr);
     o.selected = _selected == snippet;
     o.editing = _editing->isEditing(snippet.get());
     o.onTap = [self, snippet] {

@@ -116,6 +116,8 @@ private:
     QWidget *targets(const std::shared_ptr<SnippetEdit> &edit);
     void folderMenu(const QString &name, QPoint global);
     bool writable(const vault::Snippet &snippet) const;
+    // The chip text of a snippet's vault: none while no shared vault is listed.
+    std::optional<QString> vaultBadge(const vault::Snippet &snippet) const;
     QString folderCount(int n) const;
 
     app::OpenVault &_vault;

@@ -376,8 +376,8 @@ void MultiRunDialog::refreshButtons()
             if (self) self->goTo(Step::compose);
         });
         _next->setLabel(runPluralText(_language, "run", qint64(to.size())), std::nullopt, 13, 600);
-        _next->setTone(production || !runWarnings(finalCommand()).isEmpty() ? kit::ButtonTone::danger
-                                                                            : kit::ButtonTone::primary);
+        _next->setTone(production || !runWarnings(_language, finalCommand()).isEmpty() ? kit::ButtonTone::danger
+                                                                                       : kit::ButtonTone::primary);
         if (to.empty()) _next->setOnPressed(nullptr);
         else _next->setOnPressed(call(&MultiRunDialog::start));
         break;
@@ -670,7 +670,7 @@ QWidget *MultiRunDialog::reviewStep()
     area->setMinimumHeight(std::min(230, shown * 36));
     column->addWidget(area);
 
-    for (const QString &warning : runWarnings(command)) {
+    for (const QString &warning : runWarnings(_language, command)) {
         auto *label = new kit::KitLabel(warning, T::font(13), &T::danger);
         label->setObjectName(QStringLiteral("run-warning"));
         label->setWordWrap(true);

@@ -7,6 +7,7 @@
 #include "core_api/ShownText.h"
 #include "core_api/modules/Run.h"
 #include "core_api/modules/Terminal.h"
+#include "data/agents/DT.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "l10n/Plural.h"
@@ -541,17 +542,17 @@ std::optional<QString> exitSummary(const QString &language, const std::vector<Ru
     return runText(language, "exitSummary", {{QStringLiteral("list"), entries.join(QStringLiteral(", "))}});
 }
 
-QStringList runWarnings(const QString &command)
+QStringList runWarnings(const QString &language, const QString &command)
 {
+    const agents::DT dt(language);
     QStringList out;
     for (const QString &raw : command.split(QLatin1Char('\n'))) {
         const QString line = raw.trimmed();
         if (line.isEmpty()) continue;
         const auto warning = app::SessionQueries::commandWarning(line);
         if (!warning) continue;
-        QString text = QString::fromStdString(warning->title);
-        if (!warning->detail.empty()) text += QStringLiteral(". ") + QString::fromStdString(warning->detail);
-        text = core::shownFromServer(text);
+        // The rule's title and detail in the user's language, as every other warning shows them.
+        const QString text = core::shownFromServer(dt.line(*warning));
         if (!out.contains(text)) out << text;
     }
     return out;

@@ -182,8 +182,9 @@ QString cleanOutput(const QString &text);
 QString runStateText(const QString &language, const RunItem &item);
 // "Exit codes: exit 0 on 3, …" counted over the items with an exit code; none without any.
 std::optional<QString> exitSummary(const QString &language, const std::vector<RunItem *> &items);
-// The command check's warning lines for each non-blank line of a command, repeats dropped.
-QStringList runWarnings(const QString &command);
+// The command check's warning lines, in the language, for each non-blank line of a command,
+// repeats dropped.
+QStringList runWarnings(const QString &language, const QString &command);
 // "Only the last part of the output is kept." and the rest of the texts a run's screens share.
 QString runText(const QString &language, const char *key,
                 std::initializer_list<std::pair<QString, QString>> values = {});

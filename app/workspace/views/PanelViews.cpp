@@ -61,7 +61,7 @@ QWidget *panelHeading(const QString &text, const QString &key)
 {
     QFont font = T::font(10.5, 600);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
-    auto *label = new kit::ElidedText(text.toUpper(), font, [] { return T::textMuted(); });
+    auto *label = new kit::ElidedText(text.toUpper(), font, [] { return T::textFaint(); });
     label->setObjectName(key);
     label->setAccessibleName(text);
     return label;

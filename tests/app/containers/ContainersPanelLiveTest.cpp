@@ -459,7 +459,7 @@ TEST_F(ContainersPanelLive, ListsActsFollowsLogsAndLeavesNothingRunning)
     ASSERT_TRUE(panel->log());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            auto *text = panel->findChild<QPlainTextEdit *>(QStringLiteral("container-log-text"));
+            auto *text = panel->findChild<QPlainTextEdit *>(QStringLiteral("container-log-lines"));
             return text && text->toPlainText().contains(QStringLiteral("log line 3"));
         },
         20000));
@@ -618,8 +618,8 @@ TEST_F(ContainersPanelLive, ContainerPageShowsFactsAndLiveStatsAndFollowsItsStat
     ASSERT_TRUE(press(QStringLiteral("ask-accept")));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return labelText(panel, QStringLiteral("container-state")) == QStringLiteral("Stopped"); }, 20000));
-    EXPECT_EQ(labelText(panel, QStringLiteral("container-status-text")), QStringLiteral("Stopped"))
-        << "the state's word, not the runtime's text of the moment it stopped";
+    EXPECT_EQ(labelText(panel, QStringLiteral("container-status-text")), QStringLiteral("Exited (0) 1 second ago"))
+        << "the runtime's own status, under the state line's word";
     EXPECT_FALSE(panel->detail()->following());
     EXPECT_FALSE(panel->detail()->stats());
     EXPECT_FALSE(panel->findChild<QWidget *>(QStringLiteral("container-meters")));

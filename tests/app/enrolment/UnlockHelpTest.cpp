@@ -4,6 +4,7 @@
 
 #include "app/enrolment/UnlockHelp.h"
 #include "core_api/Refusal.h"
+#include "data/account/AccountErrors.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/CoreFailures.h"
 
@@ -249,7 +250,9 @@ TEST(RemoveLocalController, WithoutAWordItRunsOnceAndAFailureKeepsTheVault)
     EXPECT_FALSE(controller.removed());
     EXPECT_FALSE(controller.busy());
     ASSERT_TRUE(controller.error());
-    EXPECT_EQ(enrolment::accountErrorText(QStringLiteral("en"), *controller.error()), "That did not work. Try again.");
+    EXPECT_EQ(enrolment::accountErrorText(QStringLiteral("en"), *controller.error()),
+              account::errorText(QStringLiteral("en"), *controller.error()))
+        << "the account error texts, one table for every screen";
     fail = false;
     awaitTask(controller.remove());
     EXPECT_TRUE(controller.removed());
@@ -282,3 +285,34 @@ TEST(RemoveLocalController, ASecondRemoveWhileTheFirstRunsDoesNothing)
 }
 
 } // namespace
+
+TEST(UnlockErrorText, ARefusalReadsAsTheWrongPasswordUnlessTheSecretKeyHasWordsOfItsOwn)
+{
+    const QString wrong = QStringLiteral("Wrong password, or the vault cannot be opened.");
+    struct Case {
+        const char *name;
+        std::exception_ptr error;
+        bool ownWords;
+    };
+    const Case cases[] = {
+        {"a wrong login", std::make_exception_ptr(core::Refusal(0, "wrong_login", "no")), false},
+        {"a file the core cannot open", std::make_exception_ptr(std::runtime_error("vault.db is a symbolic link")),
+         true},
+        {"an unknown refusal", std::make_exception_ptr(core::Refusal(0, "something_new", "internal detail")), false},
+        {"a Secret Key of another account", std::make_exception_ptr(core::Refusal(0, "secret_key_other_account", "x")),
+         true},
+    };
+    for (const Case &c : cases) {
+        try {
+            std::rethrow_exception(c.error);
+        } catch (const std::exception &error) {
+            const QString text = enrolment::unlockErrorText(QStringLiteral("en"), error, wrong);
+            if (c.ownWords) {
+                EXPECT_NE(text, wrong) << c.name;
+            } else {
+                EXPECT_EQ(text, wrong) << c.name;
+            }
+            EXPECT_FALSE(text.contains(QStringLiteral("detail"))) << c.name;
+        }
+    }
+}

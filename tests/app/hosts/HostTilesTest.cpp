@@ -18,15 +18,18 @@
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"
 #include "app/sessions/AppController.h"
+#include "data/DevicePrefs.h"
 #include "data/vault/Host.h"
 #include "data/vault/HostGroup.h"
 #include "data/vault/Identity.h"
+#include "data/vault/ListChoices.h"
 #include "data/vault/PortRule.h"
 #include "data/vault/SshKey.h"
 #include "data/vault/VaultView.h"
 #include "tests/app/hosts/TestForms.h"
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/data/RealVaultFixture.h"
+#include "tests/support/KeptPoint.h"
 #include "tests/support/Picture.h"
 #include "tests/support/sshd/TestSshd.h"
 
@@ -284,6 +287,24 @@ TEST_F(HostTilesTest, MarksALiveSessionAndAuditsTheTestServer)
     EXPECT_EQ(find<hosts::HostLinkDot>(QStringLiteral("live-") + loopbackId())->toolTip(), QStringLiteral("Connected"));
     show(topLevel());
     EXPECT_EQ(find(QStringLiteral("last-") + loopbackId()), nullptr) << "the dot says it; no last-connected text";
+    {
+        // The list's row says it on hover over the icon.
+        const testing_support::KeptPoint<hosts::PageViews> keptViews{hosts::pageViews()};
+        hosts::joinTilesToPage();
+        auto &prefs = appdata::DevicePrefs::shared();
+        const auto keptChoices = prefs.listViews2;
+        prefs.listViews2.insert(vault::ListKind::servers().id, QStringLiteral("list"));
+        hosts::HostsPage page(*controller);
+        page.resize(1100, 600);
+        page.show();
+        QCoreApplication::processEvents();
+        page.rebuild();
+        const QRect icon = page.list()->rectOf(QStringLiteral("icon-server-") + loopbackId());
+        ASSERT_FALSE(icon.isEmpty());
+        EXPECT_EQ(page.list()->toolTipAt(icon.center()), QStringLiteral("Connected"));
+        EXPECT_EQ(page.list()->toolTipAt(icon.center() + QPoint(60, 0)), QString()) << "a name that fits";
+        prefs.listViews2 = keptChoices;
+    }
 
     // The audit of the same server, as the list's security cell and the dialog show it.
     EXPECT_EQ(hosts::auditCellOf(*controller, loopbackId()).text, QStringLiteral("Not checked"));

@@ -1120,6 +1120,17 @@ TEST_F(Page, AGroupTagInTheListIsCappedAndLeavesRoomForTheBadges)
     cells.groupTag = QStringLiteral("db");
     boxes = badgeBoxes(cells, 100, 0, 36, 1000);
     EXPECT_LT(boxes[1].width(), kit::DeskGroupTag::defaultMaxWidth);
+    // The vault chip comes after the tag, and takes the tag's place when the tag is left out.
+    cells.vaultChip = QStringLiteral("Team");
+    boxes = badgeBoxes(cells, 100, 0, 36, 1000);
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[2].left(), boxes[1].right() + 6);
+    cells.groupTag.reset();
+    boxes = badgeBoxes(cells, 100, 0, 36, 1000);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].left(), boxes[0].right() + 6);
+    cells.vaultChip.reset();
+    cells.groupTag = QStringLiteral("db");
 
     // On the page: a host of a sub-group listed inside its parent, in both appearances.
     appdata::DevicePrefs::shared().serversInGroups = true;
@@ -1229,13 +1240,13 @@ TEST_F(RealPage, AddFindMoveAndOpenAHostAgainstSshd)
     move->trigger();
     QAction *target = nullptr;
     const bool shown = spinUntil([&] {
-        for (QMenu *groups : page->findChildren<QMenu *>(QStringLiteral("desk-menu")))
+        for (QMenu *groups : page->window()->findChildren<QMenu *>())
             if (groups->isVisible() && groups != menu.data())
                 for (QAction *a : groups->actions())
                     if (a->objectName() == group->id) target = a;
         return target != nullptr;
     });
-    ASSERT_TRUE(shown) << "menus: " << page->findChildren<QMenu *>(QStringLiteral("desk-menu")).size();
+    ASSERT_TRUE(shown) << "menus: " << page->window()->findChildren<QMenu *>().size();
     target->trigger();
     ASSERT_TRUE(spinUntil([&] { return host->groupId == group->id; }));
     EXPECT_EQ(page->lastMessage(), QStringLiteral("1 moved to Loopback servers"));

@@ -3,11 +3,15 @@
 // dropping hosts on group tiles, the vault question of imports and the list options button.
 #include "app/kit/T.h"
 #include "app/hosts/ConnectionMarks.h"
+#include "app/hosts/DeskTagChip.h"
+#include "app/hosts/HostList.h"
 #include "app/hosts/HostTiles.h"
+#include "app/hosts/HostsPage.h"
 #include "app/hosts/ImportHosts.h"
 #include "app/hosts/ListOptions.h"
 #include "app/hosts/ServerAuditView.h"
 #include "app/hosts/TagChips.h"
+#include "app/hosts/TilesJoin.h"
 #include "app/hosts/TilesTexts.h"
 #include "app/hosts/views/UnencryptedBadge.h"
 #include "app/kit/DeskTiles.h"
@@ -24,10 +28,12 @@
 #include "data/vault/Host.h"
 #include "data/vault/HostGroup.h"
 #include "data/vault/Identity.h"
+#include "data/vault/ListChoices.h"
 #include "data/vault/VaultRef.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/KeptPoint.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -153,6 +159,72 @@ TEST_F(ViewsWorld, FindingsDialogListsEveryFindingAndCloses)
     auto other = addHost("web");
     awaitTask(hosts::showAudit(&window, controller, other));
     EXPECT_EQ(hosts::auditContent(controller, *other), nullptr);
+}
+
+TEST_F(ViewsWorld, TheListsSecurityCountOpensTheFindings)
+{
+    const testing_support::KeptPoint<hosts::PageViews> keptViews{hosts::pageViews()};
+    hosts::joinTilesToPage();
+    auto &prefs = appdata::DevicePrefs::shared();
+    const auto keptChoices = prefs.listViews2;
+    prefs.listViews2.insert(vault::ListKind::servers().id, QStringLiteral("list"));
+    auto checked = addHost("db");
+    auto unchecked = addHost("web", "10.0.0.2");
+    audit(checked, {2, 1});
+    window.resize(1200, 600);
+    auto *page = new hosts::HostsPage(controller);
+    window.layout()->addWidget(page);
+    QCoreApplication::processEvents();
+    page->rebuild();
+    hosts::HostList &list = *page->list();
+    const QRect count = list.rectOf(QStringLiteral("security-server-") + checked->id);
+    const QRect plain = list.rectOf(QStringLiteral("security-server-") + unchecked->id);
+    ASSERT_FALSE(count.isEmpty());
+    ASSERT_FALSE(plain.isEmpty());
+    const auto dialog = [this] { return window.findChild<QWidget *>(QStringLiteral("audit-dialog")); };
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, plain.center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog(), nullptr) << "\"Not checked\" is plain text";
+    EXPECT_EQ(page->selectedId().value_or(QString()), unchecked->id) << "the click selects the row instead";
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, count.center());
+    ASSERT_TRUE(spinUntil([&] { return dialog() != nullptr; }));
+    EXPECT_EQ(dialog()->findChildren<QWidget *>(QStringLiteral("audit-bar")).size(), 2);
+    QPointer<QWidget> card = dialog();
+    QTest::mouseClick(card->findChild<QWidget *>(QStringLiteral("audit-close")), Qt::LeftButton);
+    EXPECT_TRUE(spinUntil([&] { return !card || !card->isVisibleTo(&window); }));
+    delete page;
+    prefs.listViews2 = keptChoices;
+}
+
+TEST_F(ViewsWorld, ServerTilesStartWithTheirVaultWhileSharedVaultsAreListed)
+{
+    const testing_support::KeptPoint<hosts::PageViews> keptViews{hosts::pageViews()};
+    hosts::joinTilesToPage();
+    const auto vaultRef = [](const char *id, const char *kind, const char *name) {
+        vault::VaultRef v;
+        v.id = QString::fromLatin1(id);
+        v.kind = QString::fromLatin1(kind);
+        v.name = QString::fromLatin1(name);
+        v.role = QStringLiteral("Owner");
+        return v;
+    };
+    auto own = addHost("db");
+    auto shared = addHost("web", "10.0.0.2");
+    shared->vaultId = QStringLiteral("s1");
+    const auto subtitle = [this](const std::shared_ptr<vault::Host> &host) {
+        auto *tile = window.findChild<kit::DeskTile *>(QStringLiteral("server-") + host->id);
+        return tile ? tile->options().subtitle : QStringLiteral("(no tile)");
+    };
+    auto *page = new hosts::HostsPage(controller);
+    window.layout()->addWidget(page);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(subtitle(own), QStringLiteral("10.0.0.1")) << "one vault: no vault named";
+    data.setVaults({vaultRef("p", "personal", ""), vaultRef("s1", "shared", "Ops")});
+    page->rebuild();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(subtitle(own), QStringLiteral("Personal · 10.0.0.1"));
+    EXPECT_EQ(subtitle(shared), QStringLiteral("Ops · 10.0.0.2"));
+    delete page;
 }
 
 TEST_F(ViewsWorld, ChipsHeadingsBadgeAndDot)

@@ -77,7 +77,11 @@ TEST(FingerprintAskWidget, TypingMovesOnAndTellsEachChangeOfVerdictOnce)
     QTest::keyClicks(ask.box(7), QStringLiteral("6D7E"));
     EXPECT_EQ(told, std::vector<bool>{true});
     EXPECT_FALSE(ask.findChild<QWidget *>(QStringLiteral("fingerprint-ask-match"))->isHidden());
+    // Each complete box carries its mark; a box still being typed does not.
+    for (const char *mark : {"ask-group-mark-2", "ask-group-mark-5", "ask-group-mark-7"})
+        EXPECT_FALSE(ask.findChild<QWidget *>(QLatin1String(mark))->isHidden()) << mark;
     QTest::keyClick(ask.box(7), Qt::Key_Backspace);
+    EXPECT_TRUE(ask.findChild<QWidget *>(QStringLiteral("ask-group-mark-7"))->isHidden());
     QTest::keyClicks(ask.box(7), QStringLiteral("F"));
     EXPECT_EQ(told, (std::vector<bool>{true, false}));
     EXPECT_EQ(ask.verdict().differs, 7);

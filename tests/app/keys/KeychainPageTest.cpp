@@ -1029,6 +1029,10 @@ TEST_F(Keychain, DeviceKeyOfAnotherDeviceShowsWhereItIs)
     auto *note = find<QLabel>(QStringLiteral("device-key-note"));
     ASSERT_TRUE(note);
     EXPECT_TRUE(note->text().contains(QStringLiteral("This key is on office mac.")));
+    EXPECT_TRUE(note->text().endsWith(QStringLiteral("\nTouch ID or Face ID each time")))
+        << "the key's presence choice ends the note";
+    // The form says beside the name where the key is held, as the row does.
+    EXPECT_EQ(note->window()->findChildren<QWidget *>(QStringLiteral("device-key-elsewhere")).size(), 2);
     EXPECT_FALSE(find<QWidget>(QStringLiteral("key-private-show")));
 }
 

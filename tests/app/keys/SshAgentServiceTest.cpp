@@ -276,6 +276,13 @@ TEST_F(SshAgentServiceTest, TheVaultsKeysReachSshAddAndTheLockWithdrawsThem)
     useChoice(keys::AgentPolicy::ask);
     testing_support::awaitTask(service().pushKeys());
     EXPECT_EQ(sshAdd(QStringLiteral("-l")).exitCode, 0);
+    // A key moved to the trash is withdrawn, and offered again once restored.
+    data.key(keyId)->trashedAt = QDateTime::currentDateTimeUtc();
+    testing_support::awaitTask(service().pushKeys());
+    EXPECT_NE(sshAdd(QStringLiteral("-l")).exitCode, 0);
+    data.key(keyId)->trashedAt.reset();
+    testing_support::awaitTask(service().pushKeys());
+    EXPECT_EQ(sshAdd(QStringLiteral("-l")).exitCode, 0);
 
     // Locked: the public key is still listed, and a signature waits for the unlock.
     testing_support::awaitTask(lock->lockNow());

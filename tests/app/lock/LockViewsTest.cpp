@@ -10,6 +10,7 @@
 #include "app/lock/QuickUnlockView.h"
 #include "app/lock/service/AppLock.h"
 #include "core_api/Refusal.h"
+#include "data/account/AccountErrors.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QAbstractButton>
@@ -26,20 +27,26 @@ using testing_support::spinUntil;
 
 class InfoBackend final : public app::AppLockBackend {
 public:
-    explicit InfoBackend(std::optional<wire::AppLockInfo> info) : _info(info) { }
+    InfoBackend(std::optional<wire::AppLockInfo> info, std::string refusal) : _info(info), _refusal(std::move(refusal))
+    { }
     QCoro::Task<std::optional<wire::AppLockInfo>> status() override { co_return _info; }
-    QCoro::Task<void> unlockPassword(QString) override { throw core::Refusal(0, "wrong_login", "no"); }
+    QCoro::Task<void> unlockPassword(QString) override
+    {
+        throw core::Refusal(0, _refusal, "the core's own detail", "QV-1234");
+    }
     QCoro::Task<wire::PinAnswer> unlockPin(QString) override { throw std::runtime_error("not here"); }
     QCoro::Task<void> unlockBiometric(std::vector<uint8_t>) override { throw std::runtime_error("not here"); }
     QCoro::Task<void> forgetBiometric() override { co_return; }
 
 private:
     std::optional<wire::AppLockInfo> _info;
+    std::string _refusal;
 };
 
-std::unique_ptr<app::AppLock> lockWith(std::optional<wire::AppLockInfo> info)
+// A lock whose password answer is refused with the code.
+std::unique_ptr<app::AppLock> lockWith(std::optional<wire::AppLockInfo> info, std::string refusal = "wrong_login")
 {
-    auto lock = std::make_unique<app::AppLock>(std::make_unique<InfoBackend>(info), nullptr);
+    auto lock = std::make_unique<app::AppLock>(std::make_unique<InfoBackend>(info, std::move(refusal)), nullptr);
     lock->load();
     return lock;
 }
@@ -124,6 +131,17 @@ TEST(QuickUnlockViewTest, WithoutQuickWaysInOnlyThePasswordShowsAndAWrongOneSays
     testing_support::awaitTask(view.flow().password(QStringLiteral("nope"), app::LockTexts::current()));
     EXPECT_EQ(view.messageLine(), "Wrong password, or the vault cannot be opened.");
     EXPECT_TRUE(view.flow().error());
+    // Any other refusal reads as the account's words for it, never the core's own detail.
+    for (const char *code : {"account_suspended", "network"}) {
+        auto refusing = lockWith(std::nullopt, code);
+        app::QuickUnlockFlow flow(*refusing, [] {}, {});
+        testing_support::awaitTask(flow.password(QStringLiteral("nope"), app::LockTexts::current()));
+        ASSERT_TRUE(flow.message()) << code;
+        EXPECT_EQ(*flow.message(), account::errorText(QStringLiteral("en"), core::Refusal(0, code, "x", "QV-1234")))
+            << code;
+        EXPECT_FALSE(flow.message()->contains(QStringLiteral("own detail"))) << code;
+        EXPECT_TRUE(flow.error()) << code;
+    }
     shoot("quick-unlock-password", [&] {
         return new app::QuickUnlockView(
             *lock, std::nullopt, [] {}, {}, false);

@@ -402,9 +402,14 @@ TEST(RunTexts, CleanOutputExitSummaryAndWarnings)
     EXPECT_EQ(summary(itemsWith({std::nullopt, std::nullopt})), std::nullopt);
 
     if (!core::Zelvik::instance().isInitialised()) awaitTask(core::Zelvik::instance().init());
-    const QStringList twice = snippets::runWarnings(QStringLiteral("rm -rf /boot/old\n\n   \nrm -rf /boot/old"));
+    const QStringList twice = snippets::runWarnings(QStringLiteral("en"),
+                                                    QStringLiteral("rm -rf /boot/old\n\n   \nrm -rf /boot/old"));
     EXPECT_EQ(twice.size(), 1) << twice.join('|').toStdString();
-    EXPECT_TRUE(snippets::runWarnings(QStringLiteral("uptime\n\n")).isEmpty());
+    // In the user's language, as the other warnings are.
+    const QStringList french = snippets::runWarnings(QStringLiteral("fr"), QStringLiteral("rm -rf /boot/old"));
+    ASSERT_EQ(french.size(), 1);
+    EXPECT_NE(french.front(), twice.front()) << french.front().toStdString();
+    EXPECT_TRUE(snippets::runWarnings(QStringLiteral("en"), QStringLiteral("uptime\n\n")).isEmpty());
 }
 
 // --- through the real core ---

@@ -13,6 +13,7 @@
 #include "app/teams/WorkgroupActions.h"
 #include "app/teams/WorkgroupsPage.h"
 #include "app/teams/service/WorkgroupService.h"
+#include "app/workspace/DesktopMenu.h"
 #include "app/workspace/TabBar.h"
 #include "app/workspace/TabClosing.h"
 #include "data/teams/WorkgroupLines.h"
@@ -776,6 +777,20 @@ TEST(WorkgroupPages, DesktopTilesAndRowsAndThePhoneCards)
             EXPECT_TRUE(context->grab().save(workgroupShot(name)));
         }
     }
+    // A workgroup's menu: open, rename and, in the danger colour, delete.
+    QWidget *morning = w.find(QStringLiteral("workgroup-Morning"));
+    ASSERT_TRUE(morning);
+    QTest::mouseClick(morning, Qt::RightButton, {}, QPoint(20, 20));
+    QPointer<workspace::DeskMenuAt> menu = workspace::DeskMenuAt::current();
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(spinUntil([&] { return menu && menu->opened(); }, 3000));
+    for (const char *key : {"workgroup-menu-open", "workgroup-menu-rename", "workgroup-menu-remove"})
+        EXPECT_TRUE(menu->menu()->entry(QLatin1String(key))) << key;
+    ASSERT_TRUE(menu->menu()->entry(QStringLiteral("workgroup-menu-remove")));
+    EXPECT_TRUE(menu->menu()->entry(QStringLiteral("workgroup-menu-remove"))->property("deskDanger").toBool());
+    EXPECT_FALSE(menu->menu()->entry(QStringLiteral("workgroup-menu-open"))->property("deskDanger").toBool());
+    menu->menu()->hide();
+    ASSERT_TRUE(spinUntil([&] { return !menu; }, 3000));
     delete page;
 
     // The phone: the live card has the dot and no production badge, the other has the badge.

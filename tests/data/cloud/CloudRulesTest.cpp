@@ -134,7 +134,7 @@ TEST(CloudRules, CredentialFormsKeepStoredSecretsWhenLeftBlank)
     EXPECT_EQ(google.publicFieldsOf(key).value(QStringLiteral("project")), QStringLiteral("my-project-123"));
     for (const char *id : {"my-project-123", "corp:my-project"})
         EXPECT_TRUE(GoogleCloud::isProjectId(QString::fromLatin1(id))) << id;
-    for (const char *id : {"My-Project", "abc", "project-"})
+    for (const char *id : {"My-Project", "abc", "project-", "my-project\n"})
         EXPECT_FALSE(GoogleCloud::isProjectId(QString::fromLatin1(id))) << id;
     QStringList names;
     for (const CloudProvider *p : cloudProviders()) names << p->name;

@@ -2,6 +2,7 @@
 #include "TeamFakes.h"
 
 #include "data/teams/TeamService.h"
+#include "data/teams/TeamShared.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
 
@@ -285,4 +286,61 @@ TEST(TeamService, AReadThatEndsAfterDisposeTellsNobody)
     EXPECT_EQ(notices, 0);
     awaitTask(rig.sync.syncNow());
     EXPECT_EQ(rig.reader.reads, 1);
+}
+
+namespace {
+
+// A sync core whose signed-in link answers as told: at once, with a failure, or never (held).
+class LinkCore final : public TeamSyncCore {
+public:
+    std::string link;
+    std::string failure;
+    bool held = false;
+    std::optional<std::string> server = std::string("https://sync.example.com");
+    bool answered = false;
+    QTimer late;
+
+    QCoro::Task<std::string> webLink(std::string) override
+    {
+        if (held) co_await qCoro(&late, &QTimer::timeout);
+        answered = true;
+        if (!failure.empty()) testing_support::throwReply(failure);
+        co_return link;
+    }
+    std::optional<std::string> serverUrl() override { return server; }
+};
+
+} // namespace
+
+TEST(TeamService, ASitePageOpensSignedInOrPlainButAlwaysOnTheSyncServersSite)
+{
+    struct Case {
+        const char *name;
+        bool linked;
+        const char *link;
+        const char *failure;
+        bool held;
+        const char *url;
+    };
+    const Case cases[] = {
+        {"signed-in link", true, "/account/#team?t=abc", "", false, "https://sync.example.com/account/#team?t=abc"},
+        {"refused", true, "", "0|not_signed_in|no", false, "https://sync.example.com/account/#team"},
+        {"no answer in time", true, "/never", "", true, "https://sync.example.com/account/#team"},
+        {"unlinked", false, "/unused", "", false, "https://sync.example.com/account/#team"},
+    };
+    for (const Case &c : cases) {
+        FakeStore store;
+        vault::AppData data{&store};
+        auto core = std::make_shared<LinkCore>();
+        core->linked = c.linked;
+        core->link = c.link;
+        core->failure = c.failure;
+        core->held = c.held;
+        vault::SyncService sync{data, core};
+        const QUrl url = awaitTask(teams::sitePageUrl(sync, teams::accountTeamPath(), std::chrono::milliseconds(50)));
+        EXPECT_EQ(url.toString(), QString::fromLatin1(c.url)) << c.name;
+        // A link that comes after the page opened is dropped.
+        core->late.start(0);
+        EXPECT_TRUE(testing_support::spinUntil([&] { return core->answered || !c.linked; })) << c.name;
+    }
 }

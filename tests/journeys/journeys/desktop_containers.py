@@ -1,7 +1,8 @@
 """Alice runs a small container, "web", on her server (Podman, through its Docker-compatible
 service). In the side panel's Containers page she finds it running, opens its log and watches new
-lines come, stops it after the question (Podman says it exited; the page says "Stopped", not the
-runtime's raw words), starts it again, and opens a shell inside it, where she runs a command."""
+lines come, stops it after the question (Podman says it exited; the page says "Stopped" and, as its
+status, the runtime's own words), starts it again, and opens a shell inside it, where she runs a
+command."""
 
 from _shared import signed_up_with_server
 
@@ -25,7 +26,7 @@ def journey(world):
     # Its log follows: a line written after it opened shows up.
     alice.click("web")
     alice.click("Logs")
-    alice.see("Following")
+    alice.see("Live")
     alice.see("tick 3")
     alice.see("tick 6")
     alice.click("Back")
@@ -35,7 +36,7 @@ def journey(world):
     alice.click("Stop", near="Stop web?")
     alice.see("Stopped")
     world.check(world.container_state("web") == "exited", "Podman says web has stopped")
-    alice.do_not_see("Exited")
+    alice.see("Exited")
 
     alice.click("Start")
     alice.see("Running")

@@ -887,6 +887,41 @@ TEST_F(PhoneServers, ServersInGroupsListsEveryServerWithItsGroupTag)
 
 // A server named, addressed and signed in with long texts: the page, in either view, asks for no
 // more than the phone's width, so the bar's "+" and the other cards stay on the screen.
+// The sending area's row of items others sent, as a plain stand-in.
+class WaitingSends final : public CopiesToPeople {
+public:
+    QCoro::Task<void> send(QWidget *, ServersServices, QStringList, QStringList) override { co_return; }
+    QWidget *waitingRow(QWidget *, ServersServices) override
+    {
+        auto *row = new QWidget;
+        row->setObjectName(QStringLiteral("sends-waiting"));
+        row->setFixedHeight(44);
+        return row;
+    }
+};
+
+TEST_F(PhoneServers, ReceivedSendsShowInSelectionAndOverAnEmptyVault)
+{
+    copiesToPeople().provide<WaitingSends>();
+    model->data.changed();
+    settle();
+    EXPECT_TRUE(find(QStringLiteral("sends-waiting")));
+    page->startSelecting();
+    settle();
+    EXPECT_TRUE(find(QStringLiteral("sends-waiting"))) << "also while selecting";
+    clickKey(QStringLiteral("selection-done"));
+    // Someone sent servers to a person whose vault is still empty: the row comes first.
+    model->data.hosts.clear();
+    model->data.groups.clear();
+    model->data.changed();
+    settle();
+    ASSERT_TRUE(find(QStringLiteral("servers-empty-add")));
+    QWidget *row = find(QStringLiteral("sends-waiting"));
+    ASSERT_TRUE(row);
+    EXPECT_LT(row->mapTo(&window, QPoint()).y(),
+              find(QStringLiteral("servers-empty-add"))->mapTo(&window, QPoint()).y());
+}
+
 TEST_F(PhoneServers, ALongNamedServerKeepsThePageWithinThePhone)
 {
     auto identity = std::make_shared<vault::Identity>();

@@ -4,12 +4,15 @@
 
 #include "app/kit/Motion.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/VaultPart.h"
 #include "core_api/CoreErrors.h"
+#include "data/teams/TeamService.h"
 #include "data/vault/AppData.h"
 #include "data/vault/ConflictsSource.h"
 #include "data/vault/Host.h"
 #include "data/vault/SshKey.h"
 #include "data/vault/SyncService.h"
+#include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/SwipeRow.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/shell/PhoneShell.h"
@@ -24,6 +27,7 @@
 #include "tests/mobile/hosts/ServersPointsDoubles.h"
 #include "tests/mobile/vaults/LentVaultsPages.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/StubSyncCore.h"
 
 #include "data/vault/SyncService.h"
 
@@ -385,6 +389,36 @@ TEST_F(PhoneVaults, TheSheetsTeamLineOpensTheTeamPageWhileNoTeamVaultIsListed)
     EXPECT_FALSE(data.scopeKey());
     EXPECT_FALSE(managed);
     mobile::hosts::teamPage().provide(std::move(before));
+}
+
+TEST_F(PhoneVaults, TheSheetsTeamLineWaitsWhileTheTeamHasNotGivenAccess)
+{
+    // A linked account whose team has not let this member in yet: the team's overview says so.
+    vault::AppData linkedData;
+    linkedData.setVaults(
+        {vault::VaultRef{QStringLiteral("p"), QStringLiteral("personal"), QString(), QStringLiteral("Owner")}});
+    auto core = std::make_shared<testing_support::StubSyncCore>();
+    app::AppController linked(linkedData, core);
+    auto &team = app::vaultPart<teams::TeamService>(linked.lifetime(),
+                                                    [&linked] { return new teams::TeamService(linked.sync()); });
+    team.setReader([]() -> QCoro::Task<wire::TeamOverview> {
+        wire::TeamOverview overview;
+        overview.hasAccess = false;
+        wire::TeamInfo info;
+        info.name = "Acme";
+        info.isOwner = false;
+        overview.team = info;
+        co_return overview;
+    });
+    testing_support::awaitTask(team.refresh());
+    ASSERT_TRUE(team.overview());
+    auto sheet = mobile::vaults::showVaultMenuPhone(harness.root, linked);
+    harness.settle();
+    auto *row = qobject_cast<mobile::ActionSheetRow *>(harness.find(QStringLiteral("vault-choice-team")));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->action().note, QStringLiteral("Waiting for access"));
+    tapSheet(QStringLiteral("vault-choice-all"));
+    harness.settle();
 }
 
 TEST(PhoneDrawerMotion, DragFlingAndPanelWidths)
