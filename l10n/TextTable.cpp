@@ -1,7 +1,5 @@
 #include "l10n/TextTable.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 
 namespace l10n {
@@ -10,10 +8,18 @@ namespace {
 
 constexpr std::array<const char *, 4> languages = {"en", "es", "fr", "it"};
 
+// A language code, or a tag whose language comes before its first "-" or "_" ("fr-CA", "pt_BR").
 int indexOf(const QString &language)
 {
+    qsizetype cut = language.size();
+    for (qsizetype i = 0; i < language.size(); ++i)
+        if (language[i] == QLatin1Char('-') || language[i] == QLatin1Char('_')) {
+            cut = i;
+            break;
+        }
+    const QStringView code = QStringView(language).left(cut);
     for (int i = 0; i < int(languages.size()); ++i)
-        if (language == QLatin1String(languages[i])) return i;
+        if (code == QLatin1String(languages[i])) return i;
     return -1;
 }
 
@@ -41,13 +47,13 @@ bool TextTable::hasIn(const QString &language, const QString &key) const
     return index >= 0 && row != _texts.constEnd() && !(*row)[index].isEmpty();
 }
 
-QString TextTable::language(const QString &code) { return indexOf(code) >= 0 ? code : QStringLiteral("en"); }
-
-QString TextTable::languageOfTag(const QString &tag)
+QString TextTable::language(const QString &code)
 {
-    static const QRegularExpression separator(QStringLiteral("[-_]"));
-    return language(tag.section(separator, 0, 0));
+    const int index = indexOf(code);
+    return QLatin1String(languages[size_t(std::max(index, 0))]);
 }
+
+QString TextTable::languageOfTag(const QString &tag) { return language(tag); }
 
 QString TextTable::text(const QString &language, const QString &key) const
 {

@@ -34,7 +34,8 @@ public:
 
     explicit TextTable(std::span<const TextRow> rows);
 
-    // The code when it is one of the app's languages, else "en".
+    // The language of a code or locale tag ("es_MX", "fr-CA") when it is one of the app's, else
+    // "en". Every lookup below reads a tag the same way.
     static QString language(const QString &code);
     // The language part of a locale tag ("es_MX", "fr-CA"), or "en" when it is none of ours.
     static QString languageOfTag(const QString &tag);

@@ -88,6 +88,9 @@ void joinHideSensitive()
     });
     app::addSessionMade([](app::SessionMadeIn in, terminal::TerminalSession &session,
                            const std::shared_ptr<vault::Host> &host) { hideFor(in).registerSession(session, host); });
+    app::addSessionPassword([](app::SessionMadeIn in, terminal::TerminalSession &session, const QString &password) {
+        hideFor(in).connecting(session, password);
+    });
     workspace::coveredValues().provide<PaneCoveredValues>();
     mobile::sensitiveSettings().provide<PhoneHideSections>();
     app::hideAlwaysForServer().provide<AlwaysForServer>();

@@ -132,6 +132,7 @@ QCoro::Task<void> AppController::endHistoryAtQuit()
 void AppController::setLanguage(const QString &code)
 {
     _language = code;
+    _hops.language = code;
     // Alerts speak the app's language from the next notice on, and so do the kit's dialogs.
     _alerts->setLanguage(code);
     kit::setAppLanguage(code);

@@ -154,6 +154,7 @@ public:
     // Tells every listener of every aspect (a screen changed a tab or pane in place).
     void refresh() override
     {
+        followFronts();
         Q_EMIT _tabsNotifier.changed();
         Q_EMIT _lookNotifier.changed();
         Q_EMIT _auditsNotifier.changed();
@@ -195,10 +196,12 @@ public:
     const std::optional<FilesRequest> &filesRequest() const override { return _filesRequest; }
     void setFilesRequest(std::optional<FilesRequest> request) override;
     void showFilesAt(std::shared_ptr<vault::Host> host, const QString &folder) override;
+    QCoro::Task<void> openFileLink(std::shared_ptr<vault::Host> host, uint64_t session, QString path) override;
     void showFilesOf(std::shared_ptr<vault::Host> host) override;
     void showNewTab() override;
     void showAgents() override;
     void closeTab(TerminalTab *tab) override;
+    void renameTab(TerminalTab &tab, const QString &text) override;
     void closePane(TerminalTab *tab, TerminalPane *pane) override;
     const std::vector<ClosedTab> &closedTabs() const override { return _closedTabs; }
     void reopenClosedTab() override;
@@ -327,6 +330,7 @@ public:
     // The app's terminal theme is the user's themes' (the owner): from then on the controller
     // follows its changes, and setTheme() and themes() go through it. Null stops following.
     void followThemes(themes::MyThemes *myThemes);
+    void wantTheme(const QString &name) override;
     void setFont(const terminal::TerminalFont &font) override;
     void changeFontSize(double delta) override;
     void applyBoldSetting() override;
@@ -352,11 +356,15 @@ private:
     {
         if (_disposed) return;
         if (aspect == Aspect::all) return refresh();
+        followFronts();
         if (aspect == Aspect::tabs) Q_EMIT _tabsNotifier.changed();
         if (aspect == Aspect::look) Q_EMIT _lookNotifier.changed();
         if (aspect == Aspect::audits) Q_EMIT _auditsNotifier.changed();
         Q_EMIT changed();
     }
+    // The side panel follows the front tab of each window: a tab that leaves the front gets a
+    // fresh side panel at the statistics page when it comes back.
+    void followFronts();
     void tilesLost(const TerminalTab *tab);
     void dropFromLists(TerminalTab *tab);
     void broadcastFrom(TerminalPane *pane, const QByteArray &bytes);
@@ -426,6 +434,9 @@ private:
     VaultSection _section = VaultSection::hosts;
     bool _railHidden = false;
     std::vector<ClosedTab> _closedTabs;
+    // The front tab of each window as last seen; the main window's is kept while a page is shown.
+    std::weak_ptr<TerminalTab> _mainFront;
+    std::vector<std::weak_ptr<TerminalTab>> _fronts;
     BroadcastScope _togetherScope;
     bool _tiled = false;
     bool _tileWriting = false;

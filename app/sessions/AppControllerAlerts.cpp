@@ -75,8 +75,9 @@ void AppController::joinAlerts()
     hooks.clearAll = [] { diagnostics::LocalNotify::clearAll(); };
     hooks.askNotices = [](const QString &yes, const QString &no) { diagnostics::LocalNotify::ask(yes, no); };
     hooks.alertsOn = [] { return appdata::DevicePrefs::shared().sessionAlerts; };
-    // No answer is typed while the app is locked.
-    hooks.lockDue = [self] { return self && self->_appLock && self->_appLock->locked(); };
+    // No answer is typed while the app is locked, or its lock is due (left longer than the
+    // auto-lock allows: an answer from a notice would come before the lock).
+    hooks.lockDue = [self] { return self && self->_appLock && self->_appLock->lockDue(); };
     hooks.production = [self](const vault::Host &host) {
         return self && self->_data.effectiveEnvironment(host) == QLatin1String("production");
     };

@@ -76,6 +76,11 @@ void AppController::followThemes(themes::MyThemes *myThemes)
     applyTheme(myThemes->current());
 }
 
+void AppController::wantTheme(const QString &name)
+{
+    if (_myThemes) _myThemes->setWanted(name);
+}
+
 void AppController::applyTheme(const terminal::TerminalTheme &theme)
 {
     _theme = theme;

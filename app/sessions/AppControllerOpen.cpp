@@ -152,6 +152,12 @@ std::vector<SessionMade> &sessionMadeParts()
     return parts;
 }
 
+std::vector<SessionPassword> &sessionPasswordParts()
+{
+    static std::vector<SessionPassword> parts;
+    return parts;
+}
+
 } // namespace
 
 void addSessionMade(SessionMade part) { sessionMadeParts().push_back(std::move(part)); }
@@ -165,12 +171,23 @@ void sessionMadeRun(SessionMadeIn in, terminal::TerminalSession &session, const 
 
 std::size_t sessionMadeCount() { return sessionMadeParts().size(); }
 
-SessionMadeScope::SessionMadeScope() : _kept(sessionMadeParts().size()) { }
+void addSessionPassword(SessionPassword part) { sessionPasswordParts().push_back(std::move(part)); }
+
+void sessionPasswordRun(SessionMadeIn in, terminal::TerminalSession &session, const QString &password)
+{
+    const std::vector<SessionPassword> parts = sessionPasswordParts();
+    for (const SessionPassword &part : parts) part(in, session, password);
+}
+
+SessionMadeScope::SessionMadeScope() : _kept(sessionMadeParts().size()), _keptPasswords(sessionPasswordParts().size())
+{ }
 
 SessionMadeScope::~SessionMadeScope()
 {
     auto &parts = sessionMadeParts();
     if (parts.size() > _kept) parts.resize(_kept);
+    auto &passwords = sessionPasswordParts();
+    if (passwords.size() > _keptPasswords) passwords.resize(_keptPasswords);
 }
 
 std::pair<QString, QString> AppController::connectionServerOf(const vault::Host &host) const
@@ -215,8 +232,37 @@ std::shared_ptr<TerminalPane> AppController::paneOf(terminal::TerminalSession *s
             const int panesInTab = tab ? int(tab->panes.size()) : 1;
             return self->_alerts->holdReturn(alive->session(), alive->host(), panesInTab, line);
         };
+    // A file link a program printed (OSC 8 file://) opens the host's files there.
+    if (pane->host() && pane->host()->isSsh())
+        session->hooks().onFileLink = [self, host = pane->host(), id = session->id()](const QString &path) {
+            if (self) self->openFileLink(host, id, path);
+        };
     watchForDrop(raw);
     return pane;
+}
+
+QCoro::Task<void> AppController::openFileLink(std::shared_ptr<vault::Host> host, uint64_t session, QString path)
+{
+    QPointer<AppController> self(this);
+    QString folder = path.endsWith(QLatin1Char('/')) && path.size() > 1 ? path.chopped(1) : path;
+    pendingEditPath.reset();
+    std::optional<QString> edit;
+    if (!path.endsWith(QLatin1Char('/'))) {
+        const std::shared_ptr<ControllerCore> core = _core;
+        const bool isFolder = co_await core->isFolder(session, path.toStdString());
+        if (!self) co_return;
+        if (!isFolder) {
+            const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+            folder = slash <= 0 ? QStringLiteral("/") : path.left(slash);
+            edit = path;
+        }
+    }
+    if (filesOpener) {
+        filesOpener(std::move(host), folder, edit);
+        co_return;
+    }
+    pendingEditPath = edit;
+    showFilesAt(std::move(host), folder);
 }
 
 void AppController::setLastConnected(vault::Host &host)
@@ -326,8 +372,9 @@ void AppController::openLocal()
 void AppController::openSsh(terminal::TerminalSession *session, const std::shared_ptr<vault::Host> &host,
                             wire::SshHop hop, const std::optional<QString> &password, bool startup)
 {
-    Q_UNUSED(password);
     const vault::Host &h = *host;
+    // A password typed for this connection is covered on screen like a saved one.
+    if (password && !password->isEmpty()) sessionPasswordRun(*this, *session, *password);
     wire::SshOpenOptions options;
     options.hop = std::move(hop);
     options.jumps = _hops.jumpsFor(h);

@@ -39,6 +39,33 @@ TerminalTab *AppController::currentTab() const
     return _active >= 0 && _active < int(_tabs.size()) ? _tabs[size_t(_active)].get() : nullptr;
 }
 
+void AppController::followFronts()
+{
+    const std::vector<std::shared_ptr<TerminalTab>> all = allTabs();
+    auto held = [&all](const TerminalTab *tab) -> std::shared_ptr<TerminalTab> {
+        for (const auto &t : all)
+            if (t.get() == tab) return t;
+        return nullptr;
+    };
+    std::vector<std::shared_ptr<TerminalTab>> now;
+    std::shared_ptr<TerminalTab> main = held(currentTab());
+    if (!main) main = held(_mainFront.lock().get());
+    if (main) now.push_back(main);
+    if (_windows)
+        for (TerminalTab *tab : _windows->currentTabs())
+            if (auto front = held(tab)) now.push_back(std::move(front));
+    for (const auto &weak : _fronts) {
+        const std::shared_ptr<TerminalTab> was = weak.lock();
+        if (!was || std::find(now.begin(), now.end(), was) != now.end()) continue;
+        was->sidePage = 5;
+        was->sideFolder.reset();
+        was->sideMounted = false;
+        ++was->sideRound;
+    }
+    _mainFront = main;
+    _fronts.assign(now.begin(), now.end());
+}
+
 TerminalTab *AppController::tabOf(const TerminalPane *pane) const
 {
     for (const auto &tab : allTabs())
@@ -233,6 +260,13 @@ void AppController::closeTab(TerminalTab *tab)
     notify(Aspect::tabs);
 }
 
+void AppController::renameTab(TerminalTab &tab, const QString &text)
+{
+    tab.rename(text);
+    layoutTouched(&tab);
+    notify(Aspect::tabs);
+}
+
 void AppController::closePane(TerminalTab *tab, TerminalPane *pane)
 {
     if (!tab || !pane) return;
@@ -283,7 +317,7 @@ void AppController::reopenClosedTab()
             addTab(tab);
         }
         if (entry.namedByUser)
-            if (TerminalTab *front = currentTab()) front->rename(entry.name);
+            if (TerminalTab *front = currentTab()) renameTab(*front, entry.name);
         break;
     }
     notify(Aspect::tabs);
@@ -402,8 +436,14 @@ bool AppController::applyLayout(TerminalTab *tab, vault::LayoutPreset preset)
                 pane->viewKey += 100000;
                 chosen.push_back(pane);
             }
-            if (other.panes.empty()) releaseTab(&other);
-            else other.clampFocus();
+            if (other.panes.empty()) {
+                // Taken whole: the tab leaves the bar (its sessions live on here) and its workgroup.
+                releaseTab(&other);
+                if (auto *groups = findVaultPart<TabGroups>(lifetime())) groups->tabClosed(other);
+            } else {
+                other.clampFocus();
+                layoutTouched(&other);
+            }
         }
     }
     while (int(chosen.size()) < need) {

@@ -6,6 +6,7 @@
 #include "core_api/modules/Secrets.h"
 #include "core_api/modules/Serial.h"
 #include "core_api/modules/Terminal.h"
+#include "core_api/modules/Tools.h"
 
 #include <QDebug>
 
@@ -73,6 +74,16 @@ public:
     QCoro::Task<wire::ServerAudit> auditServer(std::string address, uint16_t port) override
     {
         co_return co_await core::protect::auditServer(address, port);
+    }
+    QCoro::Task<bool> isFolder(uint64_t session, std::string path) override
+    {
+        if (!core::terminal::connectionDetails(session)) co_return false;
+        try {
+            co_await core::tools::fsList(session, path);
+            co_return true;
+        } catch (const std::exception &) {
+            co_return false;
+        }
     }
 };
 

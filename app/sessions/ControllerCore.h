@@ -40,6 +40,9 @@ public:
                                                 std::function<void(const wire::AgentSignEvent &)> onEvent) = 0;
     virtual void agentAnswer(uint64_t requestId, bool allow) = 0;
     virtual QCoro::Task<wire::ServerAudit> auditServer(std::string address, uint16_t port) = 0;
+    // Whether the path names a folder on the session's server: it is listed over the session's
+    // connection. No connection details, or a listing that fails, count as a file.
+    virtual QCoro::Task<bool> isFolder(uint64_t session, std::string path) = 0;
 
     static std::shared_ptr<ControllerCore> zelvik();
 };

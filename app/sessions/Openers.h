@@ -105,6 +105,12 @@ public:
     virtual void setFilesRequest(std::optional<FilesRequest> request) = 0;
     // A remote file to open in an editor once the files request has been served.
     std::optional<QString> pendingEditPath;
+    // How a shell shows a server's files at a folder, with a file to open for editing, when it
+    // has its own way (the phone's file pages); none shows the files page of the desktop.
+    std::function<void(std::shared_ptr<vault::Host> host, QString folder, std::optional<QString> edit)> filesOpener;
+    // A path a terminal of the host showed as a link: its folder, or the folder of the file,
+    // which then opens for editing. Listing the path over the session's connection tells which.
+    virtual QCoro::Task<void> openFileLink(std::shared_ptr<vault::Host> host, uint64_t session, QString path) = 0;
     virtual void showFilesAt(std::shared_ptr<vault::Host> host, const QString &folder) = 0;
     virtual void showFilesOf(std::shared_ptr<vault::Host> host) = 0;
     virtual void showAgents() = 0;

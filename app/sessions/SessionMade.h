@@ -6,6 +6,8 @@
 #include "app/sessions/ToolConnections.h"
 #include "app/sessions/Uses.h"
 
+#include <QString>
+
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -30,6 +32,13 @@ void addSessionMade(SessionMade part);
 void sessionMadeRun(SessionMadeIn in, terminal::TerminalSession &session, const std::shared_ptr<vault::Host> &host);
 std::size_t sessionMadeCount();
 
+// What an area does with a password typed for one connection of a session (the connect screen's
+// "another password"), before the session opens: never stored, only kept with the session so that
+// it is covered where it shows.
+using SessionPassword = std::function<void(SessionMadeIn, terminal::TerminalSession &, const QString &)>;
+void addSessionPassword(SessionPassword part);
+void sessionPasswordRun(SessionMadeIn in, terminal::TerminalSession &session, const QString &password);
+
 // The parts added while one lives are taken away when it goes (a test's own joins).
 class SessionMadeScope {
 public:
@@ -40,6 +49,7 @@ public:
 
 private:
     std::size_t _kept;
+    std::size_t _keptPasswords;
 };
 
 } // namespace app

@@ -70,6 +70,9 @@ public:
     virtual void closePane(TerminalTab *tab, TerminalPane *pane) = 0;
     virtual const std::vector<ClosedTab> &closedTabs() const = 0;
     virtual void reopenClosedTab() = 0;
+    // The user's name for a tab (TerminalTab::rename); a workgroup's tab counts as a change of
+    // its layout, so that the name is kept with the workgroup.
+    virtual void renameTab(TerminalTab &tab, const QString &text) = 0;
     // A screen changed a tab or pane in place: tells the listeners of every aspect.
     virtual void refresh() = 0;
 

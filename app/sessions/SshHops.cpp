@@ -5,12 +5,16 @@
 #include "data/vault/Identity.h"
 #include "data/vault/KnownHost.h"
 #include "data/vault/SshKey.h"
+#include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 
 #include <QProcessEnvironment>
 
 namespace app {
 
 namespace {
+constexpr l10n::TextRow keyRows[] = {l10n::rowOf("unnamedKey", l10n::shared::unnamedKey)};
+
 std::string hopText(const QString &text) { return text.toStdString(); }
 std::optional<std::string> nonEmpty(const std::optional<QString> &text)
 {
@@ -165,6 +169,8 @@ std::optional<wire::AgentOptions> SshHops::agentFor(const vault::Host &host) con
         if (auto key = _data.key(identity->keyId)) keys.push_back(key);
     }
     wire::AgentOptions options;
+    static const l10n::TextTable texts(keyRows);
+    const QString unnamedKey = texts.text(language, QStringLiteral("unnamedKey"));
     for (const auto &key : keys) {
         std::optional<std::string> passphrase;
         if (key->passphrase) passphrase = hopText(*key->passphrase);

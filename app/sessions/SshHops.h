@@ -31,8 +31,8 @@ public:
 
     // Whether a device key with that tag is held by this machine; none held by default.
     std::function<bool(const QString &tag)> deviceKeyHere;
-    // The label of a key without one, in the user's language.
-    QString unnamedKey = QStringLiteral("Unnamed key");
+    // The language of the label of a key without one (the agent's questions show it).
+    QString language = QStringLiteral("en");
 
     // None without a user name anywhere (the caller's, else the effective identity's). While the
     // vault's secrets are forgotten only a held hop is handed out.

@@ -26,6 +26,9 @@ public:
     // The host's chosen theme, else the app's.
     virtual terminal::TerminalTheme themeFor(const vault::Host *host) const = 0;
     virtual void setTheme(const terminal::TerminalTheme &theme) = 0;
+    // A stored theme name that none of themes() bears yet (a theme of the user's still to sync
+    // in): it becomes the theme once the user's themes hold it.
+    virtual void wantTheme(const QString &name) = 0;
     virtual void setFont(const terminal::TerminalFont &font) = 0;
     // Within 4 to 40 points.
     virtual void changeFontSize(double delta) = 0;

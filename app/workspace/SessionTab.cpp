@@ -706,7 +706,7 @@ void SessionTab::rename(const QString &text)
         refresh();
         return;
     }
-    held->rename(text);
+    _tabs.renameTab(*held, text);
     _tabs.refresh();
     _tabs.showTab(_index);
 }

@@ -394,7 +394,7 @@ inline constexpr SharedText signInText{"Your account needs to be signed in again
 inline constexpr SharedText textGone{"Your account started over with a new vault on another device, so this device was signed out. The vault here is the previous one and is no longer synced.", "Tu cuenta empezó de nuevo con una bóveda nueva en otro dispositivo, así que se cerró la sesión en este. La bóveda de aquí es la anterior y ya no se sincroniza.", "Votre compte est reparti d’un nouveau coffre sur un autre appareil : cet appareil a donc été déconnecté. Le coffre d’ici est l’ancien et n’est plus synchronisé.", "Il tuo account è ripartito con una nuova cassaforte su un altro dispositivo, quindi questo dispositivo è stato disconnesso. La cassaforte qui è quella precedente e non è più sincronizzata."};
 inline constexpr SharedText unsavedText{"You have changes that are not saved.", "Tienes cambios sin guardar.", "Vous avez des modifications non enregistrées.", "Hai modifiche non salvate."};
 inline constexpr SharedText unsavedTitle{"Save changes to {name}?", "¿Guardar los cambios en {name}?", "Enregistrer les modifications de {name} ?", "Salvare le modifiche a {name}?"};
-inline constexpr SharedText oneSettingChanged{"1 setting changed", "1 ajuste cambiado", "1 réglage modifié", "1 impostazione modificata"};
+inline constexpr SharedText oneSettingChanged{"1 setting changed", "1 ajuste cambiado", "1 réglage modifié", "1 impostazione cambiata"};
 inline constexpr SharedText createVault{"Create vault", "Crear bóveda", "Créer le coffre", "Crea cassaforte"};
 inline constexpr SharedText formTitle{"Unlock your vault", "Desbloquea tu bóveda", "Déverrouillez votre coffre", "Sblocca la tua cassaforte"};
 inline constexpr SharedText localVault{"Create a vault on this device", "Crear una bóveda en este dispositivo", "Créer un coffre sur cet appareil", "Crea una cassaforte su questo dispositivo"};
@@ -439,5 +439,6 @@ inline constexpr SharedText showFilesHere{"Show files here", "Mostrar archivos a
 inline constexpr SharedText sendNewCode{"Send a new code", "Enviar un código nuevo", "Envoyer un nouveau code", "Manda un nuovo codice"};
 inline constexpr SharedText otherVaults{"Other vaults on this device", "Otras bóvedas en este dispositivo", "Autres coffres sur cet appareil", "Altre cassaforti su questo dispositivo"};
 inline constexpr SharedText unencrypted{"Unencrypted", "Sin cifrar", "Non chiffré", "Non cifrato"};
+inline constexpr SharedText unnamedKey{"Unnamed key", "Clave sin nombre", "Clé sans nom", "Chiave senza nome"};
 
 } // namespace l10n::shared

@@ -141,6 +141,7 @@ void joinPhone(app::HostContext host)
         auto *phone = new PhoneShell(controller, std::move(pages), parent);
         term::attachRoutes(*phone, controller);
         files::joinPhoneFiles(host.messenger, controller, phone);
+        files::openFileLinksOver(phone, controller);
         // The key bar, the suggestion strip and Ask follow whether a hardware keyboard is in use.
         HardwareKeyboardState &keyboard = HardwareKeyboardState::shared();
         keyboard.start(host.messenger);

@@ -86,7 +86,9 @@ void PhonePrefs::apply()
             return;
         }
     }
+    // A theme of the user's that is not here yet: taken once it syncs in.
     _wanted = name;
+    _look.wantTheme(name);
 }
 
 QString PhonePrefs::encode() const

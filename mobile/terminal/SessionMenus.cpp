@@ -16,6 +16,7 @@
 #include "app/sessions/Tabs.h"
 #include "app/sessions/service/AlertTexts.h"
 #include "app/sessions/service/KeptText.h"
+#include "app/sessions/service/PromptMarkTexts.h"
 #include "data/DevicePrefs.h"
 #include "data/Labels.h"
 #include "data/vault/Host.h"
@@ -396,8 +397,8 @@ QCoro::Task<void> runSessionEntry(TerminalPage &page, SessionCommand command)
         const QString accept = menuText(lang, "save");
         const std::optional<QString> text = co_await PhoneDialogs::askText(&page, title, placeholder, initial, accept);
         if (!self || !text || !self->tabAlive()) co_return;
-        self->tab().rename(*text);
         app::SessionTabs &list = self->services();
+        list.renameTab(self->tab(), *text);
         list.refresh();
         break;
     }
@@ -434,8 +435,8 @@ QCoro::Task<void> runSessionEntry(TerminalPage &page, SessionCommand command)
         session.jumpToPrompt(command == SessionCommand::nextPrompt);
         break;
     case SessionCommand::lastCommand: {
-        const auto &marks = session.renderer().marks();
-        if (!marks.empty()) co_await showPaneCommandSheet(&page, tabs, *pane, marks.back().row);
+        if (const auto row = app::lastPromptRow(session.renderer().marks()))
+            co_await showPaneCommandSheet(&page, tabs, *pane, *row);
         break;
     }
     case SessionCommand::shellIntegration:

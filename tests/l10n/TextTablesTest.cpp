@@ -23,9 +23,16 @@ TEST(TextTable, LookupFallsBackToEnglishThenToTheKey)
     const struct {
         const char *language, *key, *expected;
     } cases[] = {
-        {"es", "greet", "Hola {name}"},     {"de", "greet", "Hello {name}"}, {"fr", "pair", "{a} and {a}, {b}"},
-        {"it", "pair", "{a} and {a}, {b}"}, {"it", "onlyIt", "Solo"},        {"en", "onlyIt", "onlyIt"},
+        {"es", "greet", "Hola {name}"},
+        {"de", "greet", "Hello {name}"},
+        {"fr", "pair", "{a} and {a}, {b}"},
+        {"it", "pair", "{a} and {a}, {b}"},
+        {"it", "onlyIt", "Solo"},
+        {"en", "onlyIt", "onlyIt"},
         {"es", "missing", "missing"},
+        // A table made for a locale tag speaks its language.
+        {"es_MX", "greet", "Hola {name}"},
+        {"pt_BR", "greet", "Hello {name}"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(table.text(QString::fromLatin1(c.language), QString::fromLatin1(c.key)),
@@ -63,7 +70,7 @@ TEST(TextTable, LanguagesOfCodesAndLocaleTags)
         const char *input, *asCode, *asTag;
     } cases[] = {
         {"it", "it", "it"},    {"de", "en", "en"},    {"", "en", "en"},      {"EN", "en", "en"},
-        {"es_MX", "en", "es"}, {"fr-CA", "en", "fr"}, {"pt_BR", "en", "en"},
+        {"es_MX", "es", "es"}, {"fr-CA", "fr", "fr"}, {"pt_BR", "en", "en"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(TextTable::language(QString::fromLatin1(c.input)), QLatin1String(c.asCode)) << c.input;

@@ -54,7 +54,7 @@ const l10n::TextRow rows[] = {
     {"showLess", "Show less", "Mostrar menos", "Afficher moins", "Mostra meno"},
     l10n::rowOf("settingsChanged.one", l10n::shared::oneSettingChanged),
     {"settingsChanged.other", "{n} settings changed", "{n} ajustes cambiados", "{n} réglages modifiés",
-     "{n} impostazioni modificate"},
+     "{n} impostazioni cambiate"},
     l10n::rowOf("moreSummary", l10n::shared::moreSummary),
 };
 

@@ -18,4 +18,10 @@ PromptMarkTexts promptMarkTexts(const QString &language, const std::optional<wir
     return out;
 }
 
+std::optional<int> lastPromptRow(const std::vector<terminal::PromptMark> &marks)
+{
+    if (marks.empty()) return std::nullopt;
+    return marks.size() == 1 ? marks.front().row : marks[marks.size() - 2].row;
+}
+
 } // namespace app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core_api/wire/records/ShellRecords.h"
+#include "terminal/TermFrame.h"
 
 #include <QString>
 
@@ -26,5 +27,9 @@ struct PromptMarkTexts {
     bool failed = false;
 };
 PromptMarkTexts promptMarkTexts(const QString &language, const std::optional<wire::ShellCommand> &command);
+
+// The screen row of the last command that finished its prompt: with several marks the one before
+// the last, since the last is the prompt now waiting for input; none without marks.
+std::optional<int> lastPromptRow(const std::vector<terminal::PromptMark> &marks);
 
 } // namespace app

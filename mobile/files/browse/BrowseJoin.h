@@ -17,4 +17,8 @@ void joinBrowseScreens();
 // pane left it. `title` is the back title the pane was opened with.
 QWidget *shellFolder(BrowseServices services, QObject *session, const QString &title);
 
+// While the phone shell lives, a file link in a terminal opens the host's files over it, at the
+// link's folder with the linked file ready for editing.
+void openFileLinksOver(QWidget *phoneShell, BrowseServices services);
+
 } // namespace mobile::files

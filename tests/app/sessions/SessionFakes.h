@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -172,6 +173,8 @@ public:
         if (!audit) throw std::runtime_error("Connection refused");
         co_return *audit;
     }
+    std::set<std::string> folders; // the paths the server lists as folders
+    QCoro::Task<bool> isFolder(uint64_t, std::string path) override { co_return folders.count(path) > 0; }
 };
 
 // Time moves only when the test says so; due timers fire in time order.

@@ -9,6 +9,7 @@
 #include "app/sessions/ReconnectStatus.h"
 #include "app/sessions/ScreenAwake.h"
 #include "app/sessions/ServerWatch.h"
+#include "app/sessions/SessionMade.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabRestore.h"
 #include "app/sessions/TerminalLook.h"
@@ -27,6 +28,7 @@
 #include "data/vault/SavedWindow.h"
 #include "data/vault/SecretRefs.h"
 #include "data/vault/Snippet.h"
+#include "data/vault/SshKey.h"
 #include "data/vault/SyncService.h"
 #include "data/vault/VaultRef.h"
 #include "terminal/TerminalRenderer.h"
@@ -113,6 +115,37 @@ TEST(SessionsTabs, NamesTabsApartAndReusesFreedNames)
     TerminalTab &named = *w.c.tabs()[0];
     w.c.nameApart(named);
     EXPECT_EQ(named.name, QStringLiteral("web 3"));
+}
+
+TEST(SessionsTabs, ATabThatLeavesTheFrontGetsAFreshSidePanel)
+{
+    World w;
+    w.c.openLocal();
+    w.c.openLocal();
+    TerminalTab &first = *w.c.tabs()[0];
+    TerminalTab &second = *w.c.tabs()[1];
+    w.c.showTab(0);
+    first.sidePanel = true;
+    first.sideMounted = true;
+    first.sidePage = 2;
+    first.sideFolder = QStringLiteral("/srv");
+    const int round = first.sideRound;
+    const int secondRound = second.sideRound;
+
+    // A page of the main window keeps the tab in front it had.
+    w.c.showSftp();
+    EXPECT_EQ(first.sidePage, 2);
+    EXPECT_TRUE(first.sideMounted);
+
+    w.c.showTab(1);
+    EXPECT_EQ(first.sidePage, 5) << "back at the statistics";
+    EXPECT_FALSE(first.sideFolder);
+    EXPECT_FALSE(first.sideMounted);
+    EXPECT_EQ(first.sideRound, round + 1) << "a fresh side panel";
+    EXPECT_TRUE(first.sidePanel) << "shown or not stays as it was";
+    EXPECT_EQ(second.sideRound, secondRound) << "the tab now in front keeps its own";
+    w.c.refresh();
+    EXPECT_EQ(first.sideRound, round + 1) << "reset once, when it left";
 }
 
 TEST(SessionsTabs, AddsClosesAndRemembersTabs)
@@ -842,6 +875,87 @@ TEST(SessionsHops, HopsFollowTheHostsSettings)
     EXPECT_FALSE(w.c.keepaliveFor(*target));
     target->ssh.keepaliveSecs = 30;
     EXPECT_EQ(w.c.keepaliveFor(*target), 30u);
+
+    // Forwarding offers the identity's key; the agent's questions name a key without a label in
+    // the user's language.
+    EXPECT_FALSE(w.c.hops().agentFor(*target)) << "forwarding is off unless chosen";
+    auto key = std::make_shared<vault::SshKey>();
+    key->privateKey = QStringLiteral("pem");
+    w.data.keys.push_back(key);
+    w.data.identity(target->ssh.identityId)->keyId = key->id;
+    target->ssh.agentForwarding = true;
+    w.c.setLanguage(QStringLiteral("fr"));
+    const auto agent = w.c.hops().agentFor(*target);
+    ASSERT_TRUE(agent);
+    ASSERT_EQ(agent->keys.size(), 1u);
+    EXPECT_EQ(agent->keys[0].label, "Clé sans nom");
+    EXPECT_TRUE(agent->confirm) << "asking before each use is the default";
+}
+
+TEST(SessionsOpen, AFileLinkOpensTheHostsFilesAtItsFolderAndTheFileForEditing)
+{
+    World w;
+    auto host = w.host(QStringLiteral("web"));
+    w.c.connect(host);
+    terminal::TerminalSession &ssh = w.c.tabs().back()->pane().session();
+    ASSERT_TRUE(ssh.hooks().onFileLink) << "SSH panes open their file links";
+    w.c.openLocal();
+    EXPECT_FALSE(w.c.tabs().back()->pane().session().hooks().onFileLink) << "a local shell has no server files";
+    w.controllerCore->folders = {"/srv/app"};
+
+    const struct {
+        const char *link, *folder;
+        std::optional<QString> edit;
+    } cases[] = {
+        {"/srv/app/config.yml", "/srv/app", QStringLiteral("/srv/app/config.yml")},
+        {"/srv/app", "/srv/app", std::nullopt},
+        {"/var/log/", "/var/log", std::nullopt},
+        {"/notes.txt", "/", QStringLiteral("/notes.txt")},
+        {"/", "/", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        w.c.setFilesRequest(std::nullopt);
+        w.c.pendingEditPath = QStringLiteral("left over");
+        ssh.hooks().onFileLink(QString::fromLatin1(c.link));
+        ASSERT_TRUE(spinUntil([&] { return w.c.filesRequest().has_value(); })) << c.link;
+        EXPECT_EQ(w.c.filesRequest()->host, host) << c.link;
+        EXPECT_EQ(w.c.filesRequest()->folder, QString::fromLatin1(c.folder)) << c.link;
+        EXPECT_EQ(w.c.pendingEditPath, c.edit) << c.link;
+    }
+
+    // A shell with its own file pages takes the link instead.
+    std::vector<std::pair<QString, std::optional<QString>>> opened;
+    w.c.filesOpener = [&](std::shared_ptr<vault::Host>, QString folder, std::optional<QString> edit) {
+        opened.emplace_back(folder, edit);
+    };
+    w.c.setFilesRequest(std::nullopt);
+    ssh.hooks().onFileLink(QStringLiteral("/srv/app/run.sh"));
+    ASSERT_TRUE(spinUntil([&] { return !opened.empty(); }));
+    EXPECT_EQ(
+        opened[0],
+        (std::pair<QString, std::optional<QString>>{QStringLiteral("/srv/app"), QStringLiteral("/srv/app/run.sh")}));
+    EXPECT_FALSE(w.c.filesRequest());
+    w.c.filesOpener = nullptr;
+}
+
+TEST(SessionsHops, APasswordTypedForOneConnectionReachesTheAreasBeforeItOpens)
+{
+    const app::SessionMadeScope joined;
+    World w;
+    std::vector<std::pair<uint64_t, QString>> heard;
+    app::addSessionPassword([&](app::SessionMadeIn, terminal::TerminalSession &session, const QString &password) {
+        EXPECT_FALSE(w.core->opened.count(session.id())) << "heard before the session opens";
+        heard.emplace_back(session.id(), password);
+    });
+    auto host = w.host(QStringLiteral("db"), QStringLiteral("ann"));
+    w.c.connect(host);
+    w.c.connect(host, std::nullopt, QString());
+    EXPECT_TRUE(heard.empty()) << "no typed password, or an empty one, tells nothing";
+    w.c.connect(host, QStringLiteral("root"), QStringLiteral("typed-once"));
+    const uint64_t id = w.c.tabs().back()->pane().session().id();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0], (std::pair<uint64_t, QString>{id, QStringLiteral("typed-once")}));
+    EXPECT_TRUE(w.core->opened.count(id));
 }
 
 TEST(SessionsOpen, OtherProtocolsSayWhyTheyDoNotStart)

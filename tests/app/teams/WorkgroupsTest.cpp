@@ -174,6 +174,38 @@ TEST(WorkgroupService, OpensHostsTogetherInGridsOfSixteen)
     EXPECT_TRUE(w.c->tabs().empty());
 }
 
+TEST(WorkgroupService, APresetTakingPanesOfAWorkgroupsTabEditsOrLeavesTheWorkgroup)
+{
+    WorkgroupWorld w;
+    w.c->fillFromOpenTabs = true;
+    const auto five = w.open(w.hosts(5));
+    const auto pair = w.open(w.hosts(2));
+    awaitTask(w.service->save(five, QStringLiteral("five")));
+    awaitTask(w.service->save(pair, QStringLiteral("pair")));
+    ASSERT_FALSE(five->touched);
+    w.c->openLocal();
+    app::TerminalTab *lone = w.c->tabs().back().get();
+
+    // Three of the five panes: that tab stays, and its workgroup is edited.
+    ASSERT_TRUE(w.c->applyLayout(lone, vault::LayoutPreset::grid));
+    EXPECT_EQ(lone->panes.size(), 4u);
+    ASSERT_EQ(five->liveTabs().size(), 1u);
+    EXPECT_EQ(five->liveTabs().front()->panes.size(), 2u);
+    EXPECT_TRUE(five->touched) << "a workgroup's tab that gave panes is a change of the workgroup";
+
+    // Both panes of the pair: its tab leaves the bar and the workgroup.
+    w.c->openLocal();
+    app::TerminalTab *other = w.c->tabs().back().get();
+    w.c->moveTabToSlot(other, 0);
+    w.c->moveTabToSlot(pair->liveTabs().front().get(), 0);
+    ASSERT_TRUE(w.c->applyLayout(other, vault::LayoutPreset::mainAndTwo));
+    EXPECT_EQ(other->panes.size(), 3u);
+    EXPECT_TRUE(pair->liveTabs().empty()) << "the tab taken whole is no tab of the workgroup any longer";
+    const auto &open = w.service->open();
+    EXPECT_EQ(std::find(open.begin(), open.end(), pair), open.end()) << "a workgroup left without tabs is closed";
+    EXPECT_NE(std::find(open.begin(), open.end(), five), open.end());
+}
+
 TEST(WorkgroupService, SavingNamesTabsAndTheDirtyTestFollowsTheSavedForm)
 {
     WorkgroupWorld w;
@@ -445,6 +477,15 @@ TEST(WorkgroupActions, TheTabBarOffersSavingWhileTheWorkgroupIsNewOrEdited)
     EXPECT_EQ(w.data.workgroups.size(), 1u) << "saved in place";
     end->refresh();
     EXPECT_FALSE(end->saveButton()->isVisibleTo(end));
+
+    // The user names a tab of it: the workgroup is edited too.
+    w.c->renameTab(*tab, QStringLiteral("front end"));
+    EXPECT_EQ(tab->name, QStringLiteral("front end"));
+    EXPECT_TRUE(opened->touched) << "a tab's new name is a change of its workgroup";
+    end->refresh();
+    ASSERT_TRUE(end->saveButton()->isVisibleTo(end));
+    QTest::mouseClick(end->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !opened->touched; }, 3000));
 
     // A tab of no workgroup has no save button.
     const auto plain = std::make_shared<TerminalTab>(std::vector<std::shared_ptr<TerminalPane>>{}, QStringLiteral("x"));

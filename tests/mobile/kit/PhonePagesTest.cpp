@@ -10,6 +10,7 @@
 #include "mobile/kit/OptionsPage.h"
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/PhoneNavigator.h"
+#include "mobile/kit/PhoneTexts.h"
 #include "mobile/kit/Section.h"
 #include "mobile/kit/SheetBar.h"
 #include "mobile/kit/SheetFrame.h"
@@ -227,6 +228,21 @@ TEST(PhoneMoreRow, SummaryAndPillOnlyWhileClosed)
     MoreRow open(true, {"Port"}, {});
     EXPECT_TRUE(open.summary().isEmpty());
     EXPECT_TRUE(open.pill().isEmpty());
+
+    // The count in each language, singular and plural.
+    const struct {
+        const char *language, *one, *three;
+    } counts[] = {
+        {"en", "1 setting changed", "3 settings changed"},
+        {"es", "1 ajuste cambiado", "3 ajustes cambiados"},
+        {"fr", "1 réglage modifié", "3 réglages modifiés"},
+        {"it", "1 impostazione cambiata", "3 impostazioni cambiate"},
+    };
+    for (const auto &c : counts) {
+        const PhoneTexts &t = PhoneTexts::of(QString::fromLatin1(c.language));
+        EXPECT_EQ(t.changedCount(1), QString::fromUtf8(c.one)) << c.language;
+        EXPECT_EQ(t.changedCount(3), QString::fromUtf8(c.three)) << c.language;
+    }
 }
 
 TEST(PhoneGroupHeader, ToggleTurnsTheChevronAndAnnounces)

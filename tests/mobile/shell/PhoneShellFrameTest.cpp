@@ -1,6 +1,9 @@
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
+#include "app/themes/service/MyThemes.h"
 #include "data/vault/AppData.h"
+#include "data/vault/CustomTheme.h"
+#include "data/vault/Models.h"
 #include "data/vault/SyncService.h"
 #include "mobile/kit/AlertBox.h"
 #include "mobile/kit/Haptic.h"
@@ -352,6 +355,32 @@ TEST(PhonePrefs, OlderFilesKeepTheirDefaultsOutAndNewerOnesApply)
         EXPECT_EQ(w.controller.theme().name, c.theme) << c.json;
         EXPECT_EQ(log.size(), QByteArray(c.json).startsWith("not") ? 1 : 0) << log.join('|').toStdString();
     }
+}
+
+TEST(PhonePrefs, AStoredThemeOfTheUsersIsTakenOnceItSyncsIn)
+{
+    ShellFrameWorld w;
+    terminal::TerminalTheme light;
+    light.name = QStringLiteral("Quorvane Light");
+    auto *mine = new themes::MyThemes(w.data, {light}, &w.controller);
+    w.controller.followThemes(mine);
+    w.controller.setTheme(light);
+    QFile file(w.support.file());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"size": 14, "family": "JetBrains Mono", "theme": "Harbour", "v": 2})");
+    file.close();
+    mobile::PhonePrefs prefs(w.controller, w.support.file());
+    prefs.load();
+    EXPECT_EQ(w.controller.theme().name, QStringLiteral("Quorvane Light")) << "not here yet";
+
+    terminal::TerminalTheme harbour = light;
+    harbour.name = QStringLiteral("Harbour");
+    harbour.background = QColor(1, 2, 3);
+    w.data.themes.push_back(std::make_shared<vault::CustomTheme>(themes::toVault(vault::Models::newId(), harbour)));
+    w.data.changed();
+    EXPECT_EQ(w.controller.theme().name, QStringLiteral("Harbour")) << "taken when the vault brings it";
+    EXPECT_EQ(w.controller.theme().background, QColor(1, 2, 3));
+    w.controller.followThemes(nullptr);
 }
 
 TEST(PhonePrefs, WritesOnlyAfterLoadAndOnlyWhatChanged)

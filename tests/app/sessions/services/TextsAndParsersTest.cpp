@@ -5,6 +5,7 @@
 #include "app/sessions/service/AlertTexts.h"
 #include "app/sessions/service/KeptText.h"
 #include "app/sessions/service/PasswordPrompt.h"
+#include "app/sessions/service/PromptMarkTexts.h"
 #include "app/sessions/service/ShellSetup.h"
 #include "l10n/KeptTexts.h"
 
@@ -389,6 +390,15 @@ TEST(CommandMarks, DurationsAndSummaries)
     EXPECT_EQ(commandSummary(en, {std::string("sleep 90"), 0, 90000, false}),
               QStringLiteral("Exit code 0, Took 1 min 30 s"));
     EXPECT_EQ(commandSummary(en, {}), QStringLiteral("No command ran here"));
+
+    // The last command is the one whose prompt is done: the last mark is the prompt now waiting.
+    using terminal::PromptMark;
+    using terminal::PromptState;
+    EXPECT_EQ(lastPromptRow({}), std::nullopt);
+    EXPECT_EQ(lastPromptRow({PromptMark{4, PromptState::idle}}), 4);
+    EXPECT_EQ(lastPromptRow({PromptMark{2, PromptState::succeeded}, PromptMark{9, PromptState::failed},
+                             PromptMark{12, PromptState::idle}}),
+              9);
 }
 
 TEST(ShellSetup, ShellChoices)
